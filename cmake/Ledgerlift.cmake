@@ -1,0 +1,48 @@
+# Helpers shared by every module, test, fuzz target and benchmark.
+include(GoogleTest)
+
+add_library(ll_warnings INTERFACE)
+target_compile_options(ll_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LEDGERLIFT_WERROR}>:-Werror>)
+# GCC 12 reports -Wrestrict inside libstdc++'s own string code where there is no
+# overlap (GCC bug 105329); keep it visible but never fatal there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(ll_warnings INTERFACE -Wno-error=restrict)
+endif()
+
+add_library(ll_sanitize INTERFACE)
+if(LEDGERLIFT_SANITIZE)
+  target_compile_options(ll_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(ll_sanitize INTERFACE -fsanitize=address,undefined)
+endif()
+if(LEDGERLIFT_FUZZ)
+  target_compile_options(ll_sanitize INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(ll_sanitize INTERFACE -fsanitize=address,undefined)
+endif()
+
+# ll_module(NAME SOURCES ... DEPENDS ...): one static library per src/ folder.
+function(ll_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(ll_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(ll_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(ll_${name} PUBLIC ${ARG_DEPENDS} ll_sanitize PRIVATE ll_warnings)
+endfunction()
+
+# ll_test(NAME SOURCES ... DEPENDS ... [LABELS ...]): a GoogleTest executable whose
+# cases ctest discovers. Core tests carry the label "core".
+function(ll_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS core)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} ll_testsupport GTest::gmock GTest::gtest_main ll_warnings ll_sanitize)
+  target_compile_definitions(${name} PRIVATE
+    LEDGERLIFT_CORPUS_DIR="${LEDGERLIFT_CORPUS_DIR}"
+    LEDGERLIFT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  if("core" IN_LIST ARG_LABELS)
+    add_dependencies(core_tests ${name})
+  endif()
+endfunction()
+
+add_custom_target(core_tests)

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The test command: installs what the project needs, checks the formatting,
+# builds everything and runs every test, then builds the core with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs the core tests again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+bash scripts/format.sh --check
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERROR=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLEDGERLIFT_WERROR=ON \
+      -DLEDGERLIFT_SANITIZE=ON -DLEDGERLIFT_CORE_ONLY=ON -DLEDGERLIFT_BENCH=OFF
+cmake --build build-asan -j "$jobs" --target core_tests
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -L core --output-on-failure -j "$jobs"

@@ -1,0 +1,19 @@
+// Reading money amounts as banks write them, and the one entity OFX text needs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ledgerlift {
+
+// The amount in a text such as "$1,234.56", "1.234,56", "(12.34)" or "12.34 DR";
+// 0 for any text that is not an amount. Never throws.
+double StrToAmount(std::string_view text);
+
+// Every "&amp;", in any letter case, becomes "&". No other entity is decoded.
+std::string DecodeAmpersands(std::string_view text);
+
+// Largest value StrToAmount accepts; anything larger is no amount.
+constexpr double kMaxAmount = 999999999999.99;
+
+} // namespace ledgerlift

@@ -1,0 +1,27 @@
+// Keyword matching for month abbreviations and generic payee phrases. Both the
+// text and the keywords are normalised first (punctuation and spaces removed,
+// upper-cased), so "DEBIT CARD PURCHASE" also matches "DEBITCARD PURCHASE".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledgerlift {
+
+class TMatchHelper {
+public:
+    // MatchesAsString is a comma text of keywords (a keyword in double quotes
+    // may hold commas). ExtraValue, when not empty, is one more keyword.
+    static bool Match(std::string_view s, std::string_view MatchesAsString, bool HasToBeExact, bool HastoStartWith,
+        std::string_view ExtraValue = {});
+
+    // The normalised form of a text to test.
+    static std::string NormalizeText(std::string_view s);
+};
+
+// Splits comma text: commas separate items, an item in double quotes is taken
+// without them ("" inside quotes is one quote), blanks around items are dropped.
+std::vector<std::string> SplitCommaText(std::string_view text);
+
+} // namespace ledgerlift

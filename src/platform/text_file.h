@@ -1,0 +1,37 @@
+// Statement and settings files are read once into one buffer, decoded to UTF-8,
+// and cut into lines that are views into that buffer.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledgerlift {
+
+enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
+
+struct TextDocument {
+    std::string text; // the whole file as UTF-8, byte-order mark removed
+    std::vector<std::string_view> lines; // views into text, without their line ends
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Reads a whole file. False when it cannot be opened or read; errorText then
+// holds the system's reason.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* errorText = nullptr);
+
+// A byte-order mark selects UTF-8 or UTF-16; without one, valid UTF-8 stays
+// UTF-8 and anything else is taken as Windows-1252.
+std::string DecodeText(std::string bytes, TextEncoding* detected = nullptr);
+
+bool IsValidUtf8(std::string_view bytes);
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// Lines end at CR LF, LF or a lone CR. A final line end does not start another
+// line, so "a\nb\n" has two lines and "" none.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+// Decodes bytes and splits the result; the document owns the text its lines view.
+TextDocument MakeTextDocument(std::string bytes);
+
+} // namespace ledgerlift

@@ -1,0 +1,93 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+using namespace ledgerlift;
+using namespace std::string_literals;
+
+TEST(SplitLines, LineEnds)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                {}},
+        {"a",               {"a"}},
+        {"a\n",             {"a"}},
+        {"a\nb",            {"a", "b"}},
+        {"a\r\nb\r\n",      {"a", "b"}},
+        {"a\rb\rc",         {"a", "b", "c"}},
+        {"a\r\rb",          {"a", "", "b"}},
+        {"\n",              {""}},
+        {"\n\n",            {"", ""}},
+        {"a\r\n\r\nb",      {"a", "", "b"}},
+        {"a\n\rb",          {"a", "", "b"}},
+        {"x\r",             {"x"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const auto lines = SplitLines(c.text);
+        ASSERT_EQ(lines.size(), c.lines.size()) << testing::PrintToString(c.text);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], c.lines[i]) << testing::PrintToString(c.text);
+    }
+}
+
+TEST(DecodeText, ByteOrderMarksAndFallback)
+{
+    struct Case {
+        std::string bytes;
+        std::string text;
+        TextEncoding encoding;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"plain"s,                         "plain",               TextEncoding::Utf8},
+        {"caf\xC3\xA9"s,                   "caf\xC3\xA9",         TextEncoding::Utf8},
+        {"\xEF\xBB\xBF" "abc"s,            "abc",                 TextEncoding::Utf8Bom},
+        {"caf\xE9 \x80 \x96"s,             "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x93", TextEncoding::Windows1252},
+        {"\xFF\xFE" "a\0\xE9\0"s,          "a\xC3\xA9",           TextEncoding::Utf16LE},
+        {"\xFE\xFF" "\0a\x04\x10"s,        "a\xD0\x90",           TextEncoding::Utf16BE},
+        {"\xFF\xFE" "a\0b"s,               "a",                   TextEncoding::Utf16LE},  // odd byte dropped
+        {"\xFF\xFE" "\x3D\xD8\x00\xDE"s,   "\xF0\x9F\x98\x80",    TextEncoding::Utf16LE},  // surrogate pair
+        {"\xFF\xFE" "\x3D\xD8" "a\0"s,     "\xEF\xBF\xBD" "a",    TextEncoding::Utf16LE},  // lone surrogate
+        {"\xC0\xAF"s,                      "\xC3\x80\xC2\xAF",    TextEncoding::Windows1252},  // overlong UTF-8
+        {"\xED\xA0\x80"s,                  "\xC3\xAD\xC2\xA0\xE2\x82\xAC", TextEncoding::Windows1252},  // encoded surrogate
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        TextEncoding enc{};
+        EXPECT_EQ(DecodeText(c.bytes, &enc), c.text) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(enc, c.encoding) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(ReadFileBytes, ReadsAndReportsFailure)
+{
+    test::TempDir dir;
+    test::WriteAll(dir / "a.txt", std::string("one\r\ntwo\0three", 14));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes((dir / "a.txt").string(), bytes));
+    EXPECT_EQ(bytes.size(), 14u);
+    const TextDocument doc = MakeTextDocument(bytes);
+    ASSERT_EQ(doc.lines.size(), 2u);
+    EXPECT_EQ(doc.lines[1], std::string_view("two\0three", 9));
+
+    std::string error;
+    EXPECT_FALSE(ReadFileBytes((dir / "missing.txt").string(), bytes, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ReadFileBytes(dir.path().string(), bytes, &error)); // a folder
+}
+
+TEST(SplitLines, OneHugeLineWithLoneCarriageReturns)
+{
+    // Old Mac line ends in a large file stay linear and keep every line.
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "<X>1\r";
+    EXPECT_EQ(SplitLines(text).size(), 200000u);
+}

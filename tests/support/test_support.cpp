@@ -1,0 +1,62 @@
+#include "test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace ledgerlift::test {
+
+std::filesystem::path CorpusDir()
+{
+    if (const char* env = std::getenv("LEDGERLIFT_CORPUS_DIR"); env && *env)
+        return std::filesystem::is_directory(env) ? std::filesystem::path(env) : std::filesystem::path();
+    std::filesystem::path dir = LEDGERLIFT_CORPUS_DIR;
+    return std::filesystem::is_directory(dir) ? dir : std::filesystem::path();
+}
+
+std::vector<std::filesystem::path> CorpusFiles(const std::string& sub)
+{
+    std::vector<std::filesystem::path> files;
+    const auto root = CorpusDir();
+    if (root.empty() || !std::filesystem::is_directory(root / sub))
+        return files;
+    for (const auto& entry : std::filesystem::directory_iterator(root / sub))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ledgerlift-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::string ReadAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const std::filesystem::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace ledgerlift::test

@@ -1,0 +1,39 @@
+// Helpers for tests: the statement corpus beside the repository, temporary
+// folders that clean up after themselves, and whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ledgerlift::test {
+
+// The corpus folder, or an empty path when it is absent (tests then skip).
+std::filesystem::path CorpusDir();
+// Every regular file below CorpusDir()/sub, sorted by name.
+std::vector<std::filesystem::path> CorpusFiles(const std::string& sub);
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string ReadAll(const std::filesystem::path& file);
+void WriteAll(const std::filesystem::path& file, const std::string& bytes);
+
+} // namespace ledgerlift::test
+
+// Skips the current test with a message when the corpus is not there.
+#define LL_REQUIRE_CORPUS()                                                                                            \
+    do {                                                                                                               \
+        if (::ledgerlift::test::CorpusDir().empty())                                                                   \
+            GTEST_SKIP() << "statement corpus not found beside the repository; skipping";                              \
+    } while (0)
