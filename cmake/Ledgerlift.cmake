@@ -19,10 +19,15 @@ if(LEDGERLIFT_FUZZ)
   target_link_options(ll_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 
-# ll_module(NAME SOURCES ... DEPENDS ...): one static library per src/ folder.
+# ll_module(NAME DEPENDS ...): one static library per src/ folder, made of every
+# .cpp file in that folder. A folder without sources yet makes no library.
 function(ll_module name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_library(ll_${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(ll_${name} STATIC ${sources})
   target_include_directories(ll_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(ll_${name} PUBLIC ${ARG_DEPENDS} ll_sanitize PRIVATE ll_warnings)
 endfunction()
@@ -46,3 +51,13 @@ function(ll_test name)
 endfunction()
 
 add_custom_target(core_tests)
+
+# Includes every *.cmake file of the calling folder, in name order, so that test,
+# fuzz and benchmark folders grow one file per topic.
+macro(ll_include_parts)
+  file(GLOB _ll_parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _ll_parts)
+  foreach(_ll_part IN LISTS _ll_parts)
+    include(${_ll_part})
+  endforeach()
+endmacro()

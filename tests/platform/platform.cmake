@@ -1,0 +1,7 @@
+ll_test(platform_tests
+  SOURCES
+    date_value_test.cpp
+    text_file_test.cpp
+    unicode_case_test.cpp
+  DEPENDS ll_platform
+)
