@@ -5,3 +5,4 @@ ll_test(platform_tests
     unicode_case_test.cpp
   DEPENDS ll_platform
 )
+ll_test(atomic_file_tests SOURCES atomic_file_test.cpp DEPENDS ll_platform)

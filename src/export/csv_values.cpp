@@ -1,0 +1,84 @@
+#include "export/csv_values.h"
+
+#include "platform/locale_facts.h"
+
+namespace ledgerlift {
+
+namespace {
+
+bool isLongDigitRun(std::string_view v)
+{
+    if (v.size() <= 11)
+        return false;
+    for (const char c : v)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void PrepareCSVValue(std::string& out, std::string_view value)
+{
+    const std::string& separator = CurrentLocale().listSeparator;
+    if (CleanForQuotes) {
+        const std::string_view replacement = separator == "." ? " " : ".";
+        std::size_t i = 0;
+        while (i < value.size()) {
+            if (!separator.empty() && value.compare(i, separator.size(), separator) == 0) {
+                out += replacement;
+                i += separator.size();
+                continue;
+            }
+            const char c = value[i++];
+            if (c == '"')
+                out.push_back('.');
+            else if (c == '\r' || c == '\n')
+                out.push_back(' ');
+            else
+                out.push_back(c);
+        }
+        return;
+    }
+    const bool enclose = value.find_first_of("\r\n\"") != std::string_view::npos ||
+        (!separator.empty() && value.find(separator) != std::string_view::npos) || isLongDigitRun(value);
+    if (enclose)
+        out.push_back('"');
+    for (const char c : value) {
+        out.push_back(c);
+        if (c == '"')
+            out.push_back('"');
+    }
+    if (enclose)
+        out.push_back('"');
+}
+
+std::string PrepareCSVValue(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
+    PrepareCSVValue(out, value);
+    return out;
+}
+
+void AppendJoinedFields(
+    std::string& out, std::string_view separator, const std::vector<std::string>& fields, TPrepareFunction prepare)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += separator;
+        if (prepare)
+            prepare(out, fields[i]);
+        else
+            out += fields[i];
+    }
+}
+
+std::string JoinFields(std::string_view separator, const std::vector<std::string>& fields, TPrepareFunction prepare)
+{
+    std::string out;
+    AppendJoinedFields(out, separator, fields, prepare);
+    return out;
+}
+
+} // namespace ledgerlift
