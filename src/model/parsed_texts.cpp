@@ -1,0 +1,136 @@
+#include "model/parsed_texts.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+
+namespace ledgerlift {
+
+namespace {
+
+constexpr std::size_t kHeader = 8; // used, capacity (both uint32, entry bytes only)
+constexpr std::size_t kEntryHeader = 5; // field byte, uint32 length
+
+std::uint32_t load32(const char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void store32(char* p, std::uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+} // namespace
+
+ParsedTexts::~ParsedTexts()
+{
+    std::free(m_block);
+}
+
+ParsedTexts::ParsedTexts(ParsedTexts&& other) noexcept : m_block(other.m_block)
+{
+    other.m_block = nullptr;
+}
+
+ParsedTexts& ParsedTexts::operator=(ParsedTexts&& other) noexcept
+{
+    if (this != &other) {
+        std::free(m_block);
+        m_block = other.m_block;
+        other.m_block = nullptr;
+    }
+    return *this;
+}
+
+std::string_view ParsedTexts::get(std::uint8_t field) const
+{
+    if (!m_block)
+        return {};
+    const char* p = m_block + kHeader;
+    const char* end = p + load32(m_block);
+    while (p < end) {
+        const std::uint32_t len = load32(p + 1);
+        if (static_cast<std::uint8_t>(*p) == field)
+            return {p + kEntryHeader, len};
+        p += kEntryHeader + len;
+    }
+    return {};
+}
+
+void ParsedTexts::set(std::uint8_t field, std::string_view value)
+{
+    std::string aliasCopy;
+    if (m_block && !value.empty()) {
+        const char* begin = m_block;
+        const char* end = m_block + kHeader + load32(m_block);
+        std::less<const char*> before;
+        if (!before(value.data(), begin) && before(value.data(), end)) {
+            aliasCopy.assign(value);
+            value = aliasCopy;
+        }
+    }
+    if (value.size() > 0xFFFFFFF0u - kEntryHeader)
+        throw std::bad_alloc();
+
+    std::uint32_t used = m_block ? load32(m_block) : 0;
+    if (m_block) {
+        char* p = m_block + kHeader;
+        char* end = p + used;
+        while (p < end) {
+            const std::uint32_t len = load32(p + 1);
+            const std::size_t entry = kEntryHeader + len;
+            if (static_cast<std::uint8_t>(*p) == field) {
+                if (len == value.size() && !value.empty()) {
+                    std::memcpy(p + kEntryHeader, value.data(), len);
+                    return;
+                }
+                std::memmove(p, p + entry, static_cast<std::size_t>(end - (p + entry)));
+                used -= static_cast<std::uint32_t>(entry);
+                store32(m_block, used);
+                break;
+            }
+            p += entry;
+        }
+    }
+    if (value.empty()) {
+        if (m_block && used == 0) {
+            std::free(m_block);
+            m_block = nullptr;
+        }
+        return;
+    }
+
+    const std::size_t needed = used + kEntryHeader + value.size();
+    const std::size_t capacity = m_block ? load32(m_block + 4) : 0;
+    if (needed > capacity) {
+        std::size_t grown = capacity + capacity / 2;
+        if (grown < needed)
+            grown = needed;
+        if (grown > 0xFFFFFFFFu)
+            grown = needed;
+        char* block = static_cast<char*>(std::realloc(m_block, kHeader + grown));
+        if (!block)
+            throw std::bad_alloc();
+        if (!m_block)
+            store32(block, 0);
+        m_block = block;
+        store32(m_block + 4, static_cast<std::uint32_t>(grown));
+    }
+    char* p = m_block + kHeader + used;
+    *p = static_cast<char>(field);
+    store32(p + 1, static_cast<std::uint32_t>(value.size()));
+    std::memcpy(p + kEntryHeader, value.data(), value.size());
+    store32(m_block, static_cast<std::uint32_t>(needed));
+}
+
+std::size_t ParsedTexts::heapBytes() const
+{
+    return m_block ? kHeader + load32(m_block + 4) : 0;
+}
+
+} // namespace ledgerlift

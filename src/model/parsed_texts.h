@@ -1,0 +1,36 @@
+// The text fields of a transaction, packed. A statement of a million
+// transactions keeps a million records alive at once, and most of a record's
+// texts are empty, so the texts that are set share one heap block per record
+// instead of a std::string each (32 bytes even when empty).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ledgerlift {
+
+class ParsedTexts {
+public:
+    ParsedTexts() = default;
+    ~ParsedTexts();
+    ParsedTexts(const ParsedTexts&) = delete;
+    ParsedTexts& operator=(const ParsedTexts&) = delete;
+    ParsedTexts(ParsedTexts&& other) noexcept;
+    ParsedTexts& operator=(ParsedTexts&& other) noexcept;
+
+    // The text stored under a field number, empty when none. The view stays
+    // valid until the next set() on this object.
+    std::string_view get(std::uint8_t field) const;
+    // Stores a copy of value (an empty value removes the field).
+    void set(std::uint8_t field, std::string_view value);
+    // Bytes held on the heap, for memory figures.
+    std::size_t heapBytes() const;
+
+private:
+    // Block layout: uint32 used bytes, uint32 capacity, then entries of
+    // uint8 field, uint32 length (unaligned), bytes.
+    char* m_block = nullptr;
+};
+
+} // namespace ledgerlift

@@ -1,0 +1,934 @@
+#include "model/parsed_transaction.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "model/match_helper.h"
+#include "platform/locale_facts.h"
+#include "platform/unicode_case.h"
+
+namespace ledgerlift {
+
+std::string DefaultAccountLabel = "Default";
+
+namespace {
+TAccountRegistry* g_accountRegistry = nullptr;
+} // namespace
+
+struct TParsedTransaction::SplitData {
+    std::vector<TParsedTransaction*> list;
+    std::vector<std::unique_ptr<TParsedTransaction>> owned;
+    TParsedTransaction* owner = nullptr;
+};
+
+namespace {
+
+constexpr std::string_view kGenericPhrases = "\"DEBIT PURCHASE\",\"DEBIT CARD PURCHASE\",\"Mobile Purchase Sign "
+                                             "Based\",\"DEBIT PIN PURCHASE\",\"POS PURCHASE\",\"BILL PAYMENT\","
+                                             "\"ACH ELECTRONIC CREDIT\",\"OTHER DECREASE\",\"INCOMING WIRE TRANSFER\"";
+
+// The phrases above as the keyword matcher compares them.
+constexpr std::array<std::string_view, 9> kNormalizedPhrases{"DEBITPURCHASE", "DEBITCARDPURCHASE",
+    "MOBILEPURCHASESIGNBASED", "DEBITPINPURCHASE", "POSPURCHASE", "BILLPAYMENT", "ACHELECTRONICCREDIT", "OTHERDECREASE",
+    "INCOMINGWIRETRANSFER"};
+
+// A quick test that rules out most payees and memos before the full keyword
+// match: it builds the start of the text as the matcher normalises plain ASCII
+// text (punctuation and spaces dropped, upper case) and checks it against the
+// starts of the phrases. Any other byte leaves the decision to the matcher.
+bool mayStartWithGenericPhrase(std::string_view s)
+{
+    char prefix[24];
+    std::size_t n = 0;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            return true;
+        switch (c) {
+        case '(':
+        case ')':
+        case ':':
+        case '/':
+        case '$':
+        case '*':
+        case '&':
+        case '\\':
+        case '|':
+        case '.':
+        case ' ': continue;
+        default: break;
+        }
+        prefix[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        if (n == sizeof prefix)
+            break;
+    }
+    const std::string_view p(prefix, n);
+    for (std::string_view phrase : kNormalizedPhrases) {
+        const std::size_t k = std::min(p.size(), phrase.size());
+        if (p.substr(0, k) == phrase.substr(0, k))
+            return true;
+    }
+    return false;
+}
+
+bool matchGeneric(std::string_view s, bool exact)
+{
+    if (!mayStartWithGenericPhrase(s))
+        return false;
+    return exact ? TMatchHelper::Match(s, kGenericPhrases, true, false)
+                 : TMatchHelper::Match(s, kGenericPhrases, false, true);
+}
+
+void collapseDoubleSpaces(std::string& s)
+{
+    // One pass gives the same result as replacing "  " by " " until none is left.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ' ' && out > 0 && s[out - 1] == ' ')
+            continue;
+        s[out++] = s[i];
+    }
+    s.resize(out);
+}
+
+bool isBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view trimBlanks(std::string_view s)
+{
+    while (!s.empty() && isBlankOrControl(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlankOrControl(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A plain decimal number in the locale's format: optional sign, digits, the
+// decimal separator, optional exponent; no thousands separators.
+bool tryParsePlainNumber(std::string_view text, double& value)
+{
+    text = trimBlanks(text);
+    const std::string& sep = CurrentLocale().decimalSeparator;
+    std::string s;
+    s.reserve(text.size());
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool digits = false;
+    bool seenSeparator = false;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            s.push_back(c);
+            digits = true;
+            ++i;
+        } else if (!seenSeparator && !sep.empty() && text.substr(i, sep.size()) == sep) {
+            s.push_back('.');
+            seenSeparator = true;
+            i += sep.size();
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        s.push_back('e');
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            s.push_back(text[i++]);
+        bool expDigits = false;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            s.push_back(text[i++]);
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
+        return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+std::uint32_t tickCount()
+{
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(ms.count());
+}
+
+// Searching from the end finds the one occurrence at once in the usual case of
+// removing the newest transaction first.
+template <typename T> bool eraseLast(std::vector<T*>& list, const T* item)
+{
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i] == item) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TParsedTransaction
+
+TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount)
+{
+    if (anAccount)
+        anAccount->AddTransaction(this);
+}
+
+TParsedTransaction::~TParsedTransaction()
+{
+    if (m_split) {
+        // Parts still owned here go with their parent; parts owned elsewhere
+        // only forget it.
+        auto owned = std::move(m_split->owned);
+        while (!owned.empty())
+            owned.pop_back();
+        for (TParsedTransaction* part : m_split->list)
+            if (part && part->m_split)
+                part->m_split->owner = nullptr;
+        if (TParsedTransaction* owner = m_split->owner; owner && owner->m_split)
+            eraseLast(owner->m_split->list, this);
+    }
+    if (m_account)
+        m_account->RemoveTransaction(this);
+}
+
+double TParsedTransaction::Price() const
+{
+    const double amount = Amount();
+    if (m_price != 0 || m_quantity == 0 || amount == 0)
+        return m_price;
+    const double derived = (std::fabs(amount) - std::fabs(m_commission)) / std::fabs(m_quantity);
+    return std::nearbyint(derived * 10000.0) / 10000.0;
+}
+
+std::string_view TParsedTransaction::AccountName() const
+{
+    return m_account ? std::string_view(m_account->AccountName) : std::string_view();
+}
+
+std::string TParsedTransaction::AccountID() const
+{
+    return m_account ? m_account->GetAccountID() : std::string();
+}
+
+std::string_view TParsedTransaction::BankID() const
+{
+    return m_account ? std::string_view(m_account->BankID) : std::string_view();
+}
+
+std::string_view TParsedTransaction::BranchID() const
+{
+    return m_account ? std::string_view(m_account->BranchID) : std::string_view();
+}
+
+std::string_view TParsedTransaction::AccountRawType() const
+{
+    return m_account ? std::string_view(m_account->AccountRawType) : std::string_view();
+}
+
+std::string_view TParsedTransaction::Currency() const
+{
+    return m_account ? std::string_view(m_account->Currency) : std::string_view();
+}
+
+std::string_view TParsedTransaction::IntuBID() const
+{
+    return m_account ? std::string_view(m_account->IntuBID) : std::string_view();
+}
+
+std::string_view TParsedTransaction::FinancialOrganization() const
+{
+    return m_account ? std::string_view(m_account->FinancialOrganization) : std::string_view();
+}
+
+std::string_view TParsedTransaction::FinancialOrganizationID() const
+{
+    return m_account ? std::string_view(m_account->FinancialOrganizationID) : std::string_view();
+}
+
+std::string_view TParsedTransaction::FileName() const
+{
+    return m_account ? std::string_view(m_account->FileName) : std::string_view();
+}
+
+void TParsedTransaction::SetRow(std::int32_t value)
+{
+    m_row = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetDate(DateValue value)
+{
+    if (m_account)
+        m_account->refreshIfStale();
+    m_date = value;
+    m_touched = true;
+    if (m_initiatedDate == 0)
+        m_initiatedDate = value;
+    if (m_account)
+        m_account->UpdateMinMaxDateForTransaction(this);
+}
+
+void TParsedTransaction::SetSettleDate(DateValue value)
+{
+    m_settleDate = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetTradeDate(DateValue value)
+{
+    m_tradeDate = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetInitiatedDate(DateValue value)
+{
+    m_initiatedDate = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetAmountIn(double value)
+{
+    m_amountIn = value;
+    m_hasAmount = true;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetAmountOut(double value)
+{
+    m_amountOut = value;
+    m_hasAmount = true;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetAmount(double value)
+{
+    m_amountIn = 0;
+    m_amountOut = 0;
+    if (value <= 0)
+        m_amountOut = -value;
+    else
+        m_amountIn = value;
+    // -0.0 would show as "-0.00": keep the zero side positive.
+    if (m_amountOut == 0)
+        m_amountOut = 0;
+    m_hasAmount = true;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetRawCategory(std::string_view value)
+{
+    setText(kRawCategory, value);
+    m_hasCategory = true;
+}
+
+void TParsedTransaction::SetPayee(std::string_view value)
+{
+    setText(kPayee, value);
+}
+
+void TParsedTransaction::SetMemo(std::string_view value)
+{
+    setText(kMemo, value);
+    m_hasMemo = true;
+}
+
+void TParsedTransaction::SetReference(std::string_view value)
+{
+    setText(kReference, value);
+}
+
+void TParsedTransaction::SetCheckNum(std::string_view value)
+{
+    setText(kCheckNum, value);
+}
+
+void TParsedTransaction::SetTransType(std::string_view value)
+{
+    setText(kTransType, value);
+}
+
+void TParsedTransaction::SetOptionSellType(std::string_view value)
+{
+    setText(kOptionSellType, value);
+}
+
+void TParsedTransaction::SetOptionBuyType(std::string_view value)
+{
+    setText(kOptionBuyType, value);
+}
+
+void TParsedTransaction::SetAddress(std::string_view value)
+{
+    setText(kAddress, value);
+}
+
+void TParsedTransaction::SetCleared(std::string_view value)
+{
+    setText(kCleared, value);
+}
+
+void TParsedTransaction::SetReimbursed(std::string_view value)
+{
+    setText(kReimbursed, value);
+}
+
+void TParsedTransaction::SetInvestmentAction(std::string_view value)
+{
+    setText(kInvestmentAction, value);
+}
+
+void TParsedTransaction::SetSecurityName(std::string_view value)
+{
+    setText(kSecurityName, value);
+}
+
+void TParsedTransaction::SetSecurityID(std::string_view value)
+{
+    setText(kSecurityID, value);
+}
+
+void TParsedTransaction::SetTicker(std::string_view value)
+{
+    setText(kTicker, value);
+}
+
+void TParsedTransaction::SetSecurityType(std::string_view value)
+{
+    setText(kSecurityType, value);
+}
+
+void TParsedTransaction::SetPrice(double value)
+{
+    m_price = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetQuantity(double value)
+{
+    m_quantity = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetCommission(double value)
+{
+    m_commission = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetAmountTransferred(double value)
+{
+    m_amountTransferred = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetSplitPart(bool value)
+{
+    m_splitPart = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetSplitParent(bool value)
+{
+    m_splitParent = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetSplitAmount(double value)
+{
+    m_splitAmount = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetFees(double value)
+{
+    m_fees = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetMarkup(double value)
+{
+    m_markup = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetRawInvestmentAction(std::string_view value)
+{
+    m_texts.set(kRawInvestmentAction, value);
+}
+
+void TParsedTransaction::SetBalance(double value)
+{
+    m_balance = value;
+    m_touched = true;
+}
+
+void TParsedTransaction::SetTouched()
+{
+    m_touched = true;
+}
+
+TParsedTransaction::SplitData& TParsedTransaction::splitData()
+{
+    if (!m_split)
+        m_split = std::make_unique<SplitData>();
+    return *m_split;
+}
+
+std::vector<TParsedTransaction*>& TParsedTransaction::Split()
+{
+    return splitData().list;
+}
+
+const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const
+{
+    static const std::vector<TParsedTransaction*> none;
+    return m_split ? m_split->list : none;
+}
+
+TParsedTransaction* TParsedTransaction::AddSplitPart(std::unique_ptr<TParsedTransaction> part)
+{
+    if (!part)
+        return nullptr;
+    TParsedTransaction* raw = part.get();
+    SplitData& mine = splitData();
+    mine.list.push_back(raw);
+    mine.owned.push_back(std::move(part));
+    raw->splitData().owner = this;
+    return raw;
+}
+
+std::vector<std::unique_ptr<TParsedTransaction>> TParsedTransaction::releaseSplitParts()
+{
+    if (!m_split)
+        return {};
+    return std::exchange(m_split->owned, {});
+}
+
+TParsedTransaction* TParsedTransaction::splitOwner() const
+{
+    return m_split ? m_split->owner : nullptr;
+}
+
+void TParsedTransaction::EnhanceMemo()
+{
+    const std::string oldPayee(Payee());
+    const std::string oldMemo(Memo());
+    std::string payee = oldPayee;
+    std::string memo = oldMemo;
+    if (matchGeneric(oldPayee, true)) {
+        payee = oldMemo;
+    } else if (matchGeneric(oldPayee, false) && !oldMemo.empty() && oldPayee != oldMemo) {
+        payee = oldMemo;
+        memo = oldMemo + " " + oldPayee;
+    } else if (oldPayee != oldMemo && matchGeneric(oldMemo, false)) {
+        memo = oldPayee + " " + oldMemo;
+    }
+    collapseDoubleSpaces(payee);
+    collapseDoubleSpaces(memo);
+    if (payee != oldPayee)
+        m_texts.set(kPayee, payee);
+    if (memo != oldMemo)
+        m_texts.set(kMemo, memo);
+}
+
+void TParsedTransaction::PopulateSecurityById()
+{
+    const TSecurityRegistry* registry = SecurityRegistry();
+    if (!registry || SecurityID().empty())
+        return;
+    std::string key(SecurityType());
+    key += ':';
+    key += SecurityID();
+    if (const TSecurity* found = registry->Find(key)) {
+        m_texts.set(kSecurityName, found->Name);
+        m_texts.set(kTicker, found->Ticker);
+    }
+}
+
+void TParsedTransaction::PopulateSecurityByName()
+{
+    const TSecurityRegistry* registry = SecurityRegistry();
+    if (!registry)
+        return;
+    if (SecurityName().empty()) {
+        m_texts.set(kSecurityID, {});
+        m_texts.set(kSecurityType, {});
+        return;
+    }
+    const std::string key = UpperCaseAscii(trimBlanks(SecurityName()));
+    if (const TSecurity* found = registry->Find(key)) {
+        m_texts.set(kSecurityID, found->ID);
+        m_texts.set(kSecurityType, found->TypeID);
+        m_texts.set(kTicker, found->Ticker);
+    }
+}
+
+std::size_t TParsedTransaction::heapBytes() const
+{
+    std::size_t bytes = m_texts.heapBytes();
+    if (m_split)
+        bytes +=
+            sizeof(SplitData) + m_split->list.capacity() * sizeof(void*) + m_split->owned.capacity() * sizeof(void*);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// TParsedAccount
+
+TParsedAccount* TParsedAccount::Create(std::string_view AFileName)
+{
+    // The registry owns every account; this is one of the two places that
+    // create or destroy one by hand (the other is TAccountRegistry).
+    auto* account = new TParsedAccount(AFileName);
+    return account;
+}
+
+void TParsedAccount::Destroy(TParsedAccount* account)
+{
+    delete account;
+}
+
+TParsedAccount::TParsedAccount(std::string_view AFileName) : FileName(AFileName)
+{
+    AccountRegistry().add(this);
+    m_listId = "A" + std::to_string(AccountRegistry().Count()) + "-" + std::to_string(tickCount());
+}
+
+TParsedAccount::~TParsedAccount()
+{
+    // Newest first: destroy what this account owns, detach the rest.
+    while (!m_transactions.empty()) {
+        TParsedTransaction* t = m_transactions.back();
+        if (t->m_ownedByAccount) {
+            std::unique_ptr<TParsedTransaction> owned = releaseTransaction(t);
+            owned.reset(); // its destructor takes it off m_transactions
+            if (!m_transactions.empty() && m_transactions.back() == t)
+                m_transactions.pop_back();
+        } else {
+            if (t->m_account == this)
+                t->m_account = nullptr;
+            m_transactions.pop_back();
+        }
+    }
+    m_kept.clear();
+    if (g_accountRegistry)
+        g_accountRegistry->remove(this);
+}
+
+void TParsedAccount::refreshIfStale() const
+{
+    if (m_datesStale)
+        const_cast<TParsedAccount*>(this)->RefreshMinMaxDate();
+}
+
+DateValue TParsedAccount::MinDate() const
+{
+    refreshIfStale();
+    return m_minDate;
+}
+
+DateValue TParsedAccount::MaxDate() const
+{
+    refreshIfStale();
+    return m_maxDate;
+}
+
+void TParsedAccount::AddTransaction(TParsedTransaction* T)
+{
+    if (!T)
+        return;
+    // A transaction is listed by at most the account it points to, so only
+    // that account needs a search.
+    if (T->m_account == this && std::find(m_transactions.rbegin(), m_transactions.rend(), T) != m_transactions.rend())
+        return;
+    // Moving to another account: leaving it listed in the old one would leave
+    // a pointer there that outlives the transaction.
+    if (T->m_account && T->m_account != this)
+        T->m_account->RemoveTransaction(T);
+    refreshIfStale();
+    m_transactions.push_back(T);
+    T->m_account = this;
+    UpdateMinMaxDateForTransaction(T);
+}
+
+void TParsedAccount::RemoveTransaction(TParsedTransaction* T)
+{
+    auto it = std::find(m_transactions.rbegin(), m_transactions.rend(), T);
+    if (it == m_transactions.rend())
+        return;
+    if (m_transactions.size() == 1) {
+        // None remain: the dates keep the values they had before.
+        refreshIfStale();
+        m_transactions.clear();
+        return;
+    }
+    m_transactions.erase(std::next(it).base());
+    m_datesStale = true;
+}
+
+void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
+{
+    if (!T)
+        return;
+    refreshIfStale();
+    const DateValue d = T->Date();
+    if (m_minDate > d || m_minDate == 0)
+        m_minDate = d;
+    if (d > m_maxDate)
+        m_maxDate = d;
+}
+
+void TParsedAccount::RefreshMinMaxDate()
+{
+    m_datesStale = false;
+    m_minDate = 0;
+    m_maxDate = 0;
+    for (const TParsedTransaction* t : m_transactions) {
+        const DateValue d = t->Date();
+        if (d < m_minDate || m_minDate == 0)
+            m_minDate = d;
+        if (d > m_maxDate)
+            m_maxDate = d;
+    }
+}
+
+void TParsedAccount::keepTransaction(std::unique_ptr<TParsedTransaction> T)
+{
+    if (!T)
+        return;
+    AddTransaction(T.get());
+    T->m_ownedByAccount = true;
+    m_kept.push_back(std::move(T));
+}
+
+std::unique_ptr<TParsedTransaction> TParsedAccount::releaseTransaction(TParsedTransaction* T)
+{
+    if (!T || !T->m_ownedByAccount)
+        return nullptr;
+    for (std::size_t i = m_kept.size(); i-- > 0;) {
+        if (m_kept[i].get() == T) {
+            std::unique_ptr<TParsedTransaction> out = std::move(m_kept[i]);
+            m_kept.erase(m_kept.begin() + static_cast<std::ptrdiff_t>(i));
+            out->m_ownedByAccount = false;
+            return out;
+        }
+    }
+    return nullptr;
+}
+
+std::string TParsedAccount::GetAccountLabel(std::string_view AName, std::string_view AId, std::string_view ARawType)
+{
+    if (!AName.empty() && !AId.empty())
+        return std::string(AName) + ":" + std::string(AId);
+    if (!AId.empty())
+        return std::string(AId);
+    if (!AName.empty())
+        return std::string(AName);
+    if (!ARawType.empty())
+        return std::string(ARawType);
+    return DefaultAccountLabel;
+}
+
+std::string TParsedAccount::AccountLabel() const
+{
+    return GetAccountLabel(AccountName, AccountID, AccountRawType);
+}
+
+std::string TParsedAccount::GetAccountID() const
+{
+    if (AccountID.empty())
+        return SubAccountID;
+    if (!SubAccountID.empty() && SubAccountID != AccountID)
+        return AccountID + "-" + SubAccountID;
+    return AccountID;
+}
+
+std::uint8_t TParsedAccount::GetAccountType(std::string_view s)
+{
+    struct Rule {
+        std::string_view keyword;
+        std::uint8_t code;
+    };
+    // clang-format off
+    static constexpr Rule rules[] = {
+        {"DEBIT", 1}, {"BANK", 1}, {"CREDITUNION", 1}, {"CHECKING", 1}, {"CHEQUING", 1},
+        {"CASH", 3}, {"CREDITLINE", 7}, {"SAVING", 8}, {"INVESTMENT", 4}, {"INVST", 4},
+        {"VISA", 2}, {"MASTER", 2}, {"AMERICAN EXPRESS", 2}, {"CREDITCARD", 2}, {"CREDIT CARD", 2}, {"CCARD", 2},
+    };
+    // clang-format on
+    const std::string upper = UpperCaseAscii(s);
+    for (const Rule& rule : rules)
+        if (upper.find(rule.keyword) != std::string::npos)
+            return rule.code;
+    return kAccountTypeNone;
+}
+
+void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
+{
+    double parsed = 0;
+    if (tryParsePlainNumber(RawBalance, parsed))
+        Balance = parsed;
+    double running = Balance;
+    const std::size_t n = m_transactions.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        TParsedTransaction* t = m_transactions[FromBeginning ? k : n - 1 - k];
+        t->SetBalance(running);
+        const double delta = t->AmountIn() - t->AmountOut();
+        if (FromBeginning == Backwards)
+            running -= delta;
+        else
+            running += delta;
+    }
+}
+
+void TParsedAccount::PopulateSecurities()
+{
+    if (!SecurityRegistry())
+        return;
+    for (TParsedTransaction* t : m_transactions)
+        t->PopulateSecurityById();
+}
+
+// ---------------------------------------------------------------------------
+// Registries
+
+TAccountRegistry::TAccountRegistry()
+{
+    g_accountRegistry = this;
+}
+
+TAccountRegistry::~TAccountRegistry()
+{
+    // The accounts are destroyed from a list of our own, newest first, while
+    // no registry is published, so their destructors do not come back here.
+    g_accountRegistry = nullptr;
+    std::vector<TParsedAccount*> accounts = std::move(m_accounts);
+    m_accounts.clear();
+    while (!accounts.empty()) {
+        TParsedAccount* last = accounts.back();
+        accounts.pop_back();
+        delete last;
+    }
+}
+
+bool TAccountRegistry::Contains(const TParsedAccount* account) const
+{
+    return std::find(m_accounts.rbegin(), m_accounts.rend(), account) != m_accounts.rend();
+}
+
+void TAccountRegistry::add(TParsedAccount* account)
+{
+    m_accounts.push_back(account);
+}
+
+void TAccountRegistry::remove(TParsedAccount* account)
+{
+    eraseLast(m_accounts, account);
+}
+
+TAccountRegistry& AccountRegistry()
+{
+    static TAccountRegistry registry;
+    return registry;
+}
+
+namespace {
+
+std::unique_ptr<TSecurityRegistry>& securityRegistrySlot()
+{
+    static std::unique_ptr<TSecurityRegistry> slot;
+    return slot;
+}
+
+} // namespace
+
+TSecurityRegistry* SecurityRegistry()
+{
+    return securityRegistrySlot().get();
+}
+
+TSecurityRegistry& TSecurityRegistry::instance()
+{
+    auto& slot = securityRegistrySlot();
+    if (!slot)
+        slot.reset(new TSecurityRegistry());
+    return *slot;
+}
+
+void TSecurityRegistry::Discard()
+{
+    securityRegistrySlot().reset();
+}
+
+const TSecurity* TSecurityRegistry::Find(std::string_view key) const
+{
+    auto it = m_index.find(UpperCaseFull(key));
+    return it == m_index.end() ? nullptr : m_entries[it->second].security.get();
+}
+
+TSecurity& TSecurityRegistry::findOrAdd(std::string key)
+{
+    std::string folded = UpperCaseFull(key);
+    auto it = m_index.find(folded);
+    if (it != m_index.end())
+        return *m_entries[it->second].security;
+    auto security = std::make_unique<TSecurity>();
+    security->ID = std::to_string(m_entries.size() + 1);
+    m_index.emplace(std::move(folded), m_entries.size());
+    m_entries.push_back(Entry{std::move(key), std::move(security)});
+    return *m_entries.back().security;
+}
+
+void TSecurityRegistry::AddSecurityById(
+    std::string_view id, std::string_view idType, std::string_view name, std::string_view ticker)
+{
+    const std::string type = idType.empty() ? std::string("INTERNAL") : std::string(idType);
+    std::string key = UpperCaseAscii(type);
+    key += ':';
+    key += id;
+    TSecurityRegistry& registry = instance();
+    const std::size_t before = registry.Count();
+    TSecurity& security = registry.findOrAdd(std::move(key));
+    if (registry.Count() != before)
+        security.TypeID = type;
+    security.Name = std::string(name);
+    security.Ticker = std::string(ticker);
+}
+
+void TSecurityRegistry::AddSecurityByName(std::string_view name, std::string_view ticker, std::string_view securityType)
+{
+    std::string key = UpperCaseAscii(trimBlanks(name));
+    TSecurityRegistry& registry = instance();
+    const std::size_t before = registry.Count();
+    TSecurity& security = registry.findOrAdd(std::move(key));
+    if (registry.Count() != before)
+        security.TypeID = "INTERNAL";
+    security.Name = std::string(name);
+    if (!ticker.empty())
+        security.Ticker = std::string(ticker);
+    security.TypeID = std::string(securityType);
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,30 @@
+// The reader of the OFX family (QBO, QFX, OFX, OFC, ASO): OFX 1.x in SGML
+// form, where elements have no closing tags, and OFX 2.x in XML form. It is a
+// tolerant scanner that picks out the tags it knows, in any nesting, ignores
+// all others, and never reports bad input as an error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "model/parsed_transaction.h"
+#include "platform/date_value.h"
+
+namespace ledgerlift {
+
+class TOFXParser {
+public:
+    // Reads the statements in list (the file's lines, not modified) into
+    // accounts and transactions and hands every transaction to ViewCallback.
+    // Returns the number of transactions completed in the file (0 for a file
+    // without OFX data). Errors of the callbacks pass on to the caller after
+    // LoadCallback(2, 0) has been made.
+    static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
+        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
+
+    // An OFX date-time such as "20170115123000.000[-5:EST]", as written (the
+    // time zone is ignored); 0 when it is not a valid date.
+    static DateValue OFXStrToDate(std::string_view text);
+};
+
+} // namespace ledgerlift
