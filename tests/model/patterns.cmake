@@ -1,0 +1,5 @@
+ll_test(format_patterns_tests
+  SOURCES
+    format_patterns_test.cpp
+  DEPENDS ll_model
+)
