@@ -1,0 +1,5 @@
+ll_test(date_tests
+  SOURCES
+    date_helper_test.cpp
+  DEPENDS ll_model
+)
