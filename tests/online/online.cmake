@@ -1,0 +1,8 @@
+# Test archives and the test HTTP server are made by Debian's Python.
+find_program(LL_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT LL_PYTHON3)
+  find_program(LL_PYTHON3 NAMES python3 REQUIRED)
+endif()
+
+ll_test(zip_archive_tests SOURCES zip_archive_test.cpp DEPENDS ll_online)
+target_compile_definitions(zip_archive_tests PRIVATE LL_PYTHON3="${LL_PYTHON3}")
