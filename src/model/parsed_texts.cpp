@@ -128,6 +128,22 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value)
     store32(m_block, static_cast<std::uint32_t>(needed));
 }
 
+void ParsedTexts::reserve(std::size_t textBytes, std::size_t entries)
+{
+    const std::size_t used = m_block ? load32(m_block) : 0;
+    const std::size_t capacity = m_block ? load32(m_block + 4) : 0;
+    const std::size_t wanted = used + textBytes + entries * kEntryHeader;
+    if (wanted <= capacity || wanted > 0xFFFFFFF0u)
+        return;
+    char* block = static_cast<char*>(std::realloc(m_block, kHeader + wanted));
+    if (!block)
+        throw std::bad_alloc();
+    if (!m_block)
+        store32(block, 0);
+    m_block = block;
+    store32(m_block + 4, static_cast<std::uint32_t>(wanted));
+}
+
 std::size_t ParsedTexts::heapBytes() const
 {
     return m_block ? kHeader + load32(m_block + 4) : 0;

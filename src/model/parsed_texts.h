@@ -24,6 +24,9 @@ public:
     std::string_view get(std::uint8_t field) const;
     // Stores a copy of value (an empty value removes the field).
     void set(std::uint8_t field, std::string_view value);
+    // Makes room for entries of this many text bytes in all (each entry adds a
+    // few bytes of its own).
+    void reserve(std::size_t textBytes, std::size_t entries = 6);
     // Bytes held on the heap, for memory figures.
     std::size_t heapBytes() const;
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/match_helper.h"
+#include "model/parsed_number.h"
 #include "platform/locale_facts.h"
 #include "platform/unicode_case.h"
 
@@ -109,61 +110,6 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
-// A plain decimal number in the locale's format: optional sign, digits, the
-// decimal separator, optional exponent; no thousands separators.
-bool tryParsePlainNumber(std::string_view text, double& value)
-{
-    text = trimBlanks(text);
-    const std::string& sep = CurrentLocale().decimalSeparator;
-    std::string s;
-    s.reserve(text.size());
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    bool digits = false;
-    bool seenSeparator = false;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            s.push_back(c);
-            digits = true;
-            ++i;
-        } else if (!seenSeparator && !sep.empty() && text.substr(i, sep.size()) == sep) {
-            s.push_back('.');
-            seenSeparator = true;
-            i += sep.size();
-        } else {
-            break;
-        }
-    }
-    if (!digits)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        s.push_back('e');
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            s.push_back(text[i++]);
-        bool expDigits = false;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-            s.push_back(text[i++]);
-            expDigits = true;
-        }
-        if (!expDigits)
-            return false;
-    }
-    if (i != text.size())
-        return false;
-    double v = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
-        return false;
-    value = negative ? -v : v;
-    return true;
-}
-
 std::uint32_t tickCount()
 {
     const auto ms =
@@ -188,6 +134,8 @@ template <typename T> bool eraseLast(std::vector<T*>& list, const T* item)
 
 // ---------------------------------------------------------------------------
 // TParsedTransaction
+
+TParsedTransaction::TParsedTransaction() = default;
 
 TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount)
 {
@@ -627,8 +575,8 @@ TParsedAccount::~TParsedAccount()
             if (!m_transactions.empty() && m_transactions.back() == t)
                 m_transactions.pop_back();
         } else {
-            if (t->m_account == this)
-                t->m_account = nullptr;
+            t->m_account = nullptr;
+            t->m_listed = false;
             m_transactions.pop_back();
         }
     }
@@ -659,25 +607,28 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T)
 {
     if (!T)
         return;
-    // A transaction is listed by at most the account it points to, so only
-    // that account needs a search.
-    if (T->m_account == this && std::find(m_transactions.rbegin(), m_transactions.rend(), T) != m_transactions.rend())
+    // A transaction is listed by at most one account, the one it points to.
+    if (T->m_account == this && T->m_listed)
         return;
     // Moving to another account: leaving it listed in the old one would leave
     // a pointer there that outlives the transaction.
-    if (T->m_account && T->m_account != this)
+    if (T->m_account && T->m_account != this && T->m_listed)
         T->m_account->RemoveTransaction(T);
     refreshIfStale();
     m_transactions.push_back(T);
     T->m_account = this;
+    T->m_listed = true;
     UpdateMinMaxDateForTransaction(T);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T)
 {
+    if (!T || T->m_account != this || !T->m_listed)
+        return;
     auto it = std::find(m_transactions.rbegin(), m_transactions.rend(), T);
     if (it == m_transactions.rend())
         return;
+    T->m_listed = false;
     if (m_transactions.size() == 1) {
         // None remain: the dates keep the values they had before.
         refreshIfStale();
@@ -788,7 +739,7 @@ std::uint8_t TParsedAccount::GetAccountType(std::string_view s)
 void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
 {
     double parsed = 0;
-    if (tryParsePlainNumber(RawBalance, parsed))
+    if (TryParseLocaleNumber(RawBalance, parsed))
         Balance = parsed;
     double running = Balance;
     const std::size_t n = m_transactions.size();

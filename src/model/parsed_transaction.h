@@ -61,7 +61,7 @@ class TParsedTransaction {
 public:
     // A blank transaction; with an account it is appended to that account's
     // Transactions() (AddTransaction) at once.
-    TParsedTransaction() = default;
+    TParsedTransaction();
     explicit TParsedTransaction(TParsedAccount* anAccount);
     virtual ~TParsedTransaction();
     TParsedTransaction(const TParsedTransaction&) = delete;
@@ -207,6 +207,9 @@ public:
     void PopulateSecurityById();
     void PopulateSecurityByName();
 
+    // Makes room for texts of about this many bytes in all, so that a reader
+    // that knows them ahead fills the record with one allocation.
+    void reserveTexts(std::size_t bytes, std::size_t fields = 6) { m_texts.reserve(bytes, fields); }
     // Heap bytes this record holds beyond its own size, for memory figures.
     std::size_t heapBytes() const;
 
@@ -267,6 +270,7 @@ private:
     bool m_hasMemo = false;
     bool m_hasAmount = false;
     bool m_ownedByAccount = false; // kept by its account (keepTransaction)
+    bool m_listed = false; // in m_account's Transactions()
 };
 
 // A memorized transaction with seven more texts. Only the workspace makes one,
