@@ -1,0 +1,351 @@
+#include "settings/settings_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "platform/date_value.h"
+#include "platform/error.h"
+#include "platform/locale_facts.h"
+#include "platform/text_file.h"
+#include "settings/ini_document.h"
+#include "test_support.h"
+
+using namespace ledgerlift;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A store assigned to "settings.ini" in a fresh folder, the file holding text.
+struct StoreOnFile {
+    test::TempDir dir;
+    fs::path file = dir / "settings.ini";
+    TStorage store;
+
+    explicit StoreOnFile(const std::string& text = {})
+    {
+        if (!text.empty())
+            test::WriteAll(file, text);
+        store.AssignFile(file.string());
+    }
+    std::string text() const { return test::ReadAll(file); }
+};
+
+// Sets an environment variable for one test and restores it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST(TStorage, ReadsValuesByTheFileRules)
+{
+    struct Case {
+        const char* stored;
+        const char* asString;
+        int asInteger; // default 7
+        bool asBoolean; // default true
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"  text  ",        "text",          7,  true},
+        {"\"quoted\"",      "quoted",        7,  true},
+        {"'single'",        "single",        7,  true},
+        {"\"mixed'",        "\"mixed'",      7,  true},
+        {"\"",              "\"",            7,  true},
+        {"",                "",              7,  true},
+        {"-12",             "-12",           -12, true},
+        {"+5",              "+5",            5,  true},
+        {"0x10",            "0x10",          16, true},
+        {"0X1f",            "0X1f",          31, true},
+        {"$10",             "$10",           16, true},
+        {"$FFFFFFFF",       "$FFFFFFFF",     -1, true},
+        {"0x",              "0x",            7,  true},
+        {"$",               "$",             7,  true},
+        {"2147483647",      "2147483647",    2147483647, true},
+        {"-2147483648",     "-2147483648",   -2147483647 - 1, true},
+        {"2147483648",      "2147483648",    7,  true},
+        {"12abc",           "12abc",         7,  true},
+        {"yes",             "yes",           7,  true},
+        {"2",               "2",             2,  true},
+        {"0",               "0",             0,  false},
+        {"a=b",             "a=b",           7,  true},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        StoreOnFile s("[main]\r\nkey=" + std::string(c.stored) + "\r\n");
+        EXPECT_EQ(s.store.ReadString("key", "default"), c.asString) << "stored: " << c.stored;
+        EXPECT_EQ(s.store.ReadInteger("key", 7), c.asInteger) << "stored: " << c.stored;
+        EXPECT_EQ(s.store.ReadBoolean("key", true), c.asBoolean) << "stored: " << c.stored;
+    }
+}
+
+TEST(TStorage, NamesIgnoreCaseAndAbsentKeysGiveTheDefault)
+{
+    StoreOnFile s("; comment\n[MAIN]\nLanguage=de\nempty=\n[other]\nmissing=x\n");
+    EXPECT_EQ(s.store.ReadString("language", "en"), "de");
+    EXPECT_EQ(s.store.ReadString("LANGUAGE", "en"), "de");
+    EXPECT_EQ(s.store.ReadString("missing", "dflt"), "dflt"); // only "main" counts
+    EXPECT_TRUE(s.store.ValueStored("EMPTY"));
+    EXPECT_EQ(s.store.ReadString("empty", "dflt"), "");
+    EXPECT_FALSE(s.store.ValueStored("missing"));
+
+    s.store.WriteString("LANGUAGE", "fr");
+    EXPECT_EQ(s.text(), "; comment\n[MAIN]\nLANGUAGE=fr\nempty=\n[other]\nmissing=x\n");
+}
+
+TEST(TStorage, LongValuesAreCutTo2047Characters)
+{
+    std::string ascii(3000, 'a');
+    std::string accented;
+    for (int i = 0; i < 3000; ++i)
+        accented += "\xC3\xA9"; // é, two bytes
+    StoreOnFile s("[main]\nascii=" + ascii + "\naccented=" + accented + "\n");
+    EXPECT_EQ(s.store.ReadString("ascii", ""), std::string(2047, 'a'));
+    EXPECT_EQ(s.store.ReadString("accented", ""), accented.substr(0, 2 * 2047));
+}
+
+TEST(TStorage, WritesReplaceInPlaceAppendToTheSectionAndKeepOtherLines)
+{
+    StoreOnFile s("# kept\r\n[main]\r\na=1\r\nb=2\r\n\r\n[main_list]\r\n0=x\r\n");
+    s.store.WriteString("a", "one");
+    s.store.WriteInteger("c", -3);
+    s.store.WriteBoolean("d", true);
+    s.store.DeleteValue("b");
+    s.store.DeleteValue("not there");
+    EXPECT_EQ(s.text(), "# kept\r\n[main]\r\na=one\r\nc=-3\r\nd=1\r\n\r\n[main_list]\r\n0=x\r\n");
+
+    StoreOnFile fresh;
+    fresh.store.WriteString("k", "v");
+    EXPECT_EQ(fresh.text(), "[main]\nk=v\n");
+    // A value cannot span lines: line breaks become blanks rather than new keys.
+    fresh.store.WriteString("k", "line1\r\n[evil]\nx=1");
+    EXPECT_EQ(fresh.store.ReadString("k", ""), "line1  [evil] x=1");
+    EXPECT_FALSE(fresh.text().find("\n[evil]") != std::string::npos);
+}
+
+TEST(TStorage, StringLists)
+{
+    StoreOnFile s;
+    s.store.WriteStringList("DateFormatList", {"a", "b", "c", "d", "e"});
+    s.store.WriteStringList("DateFormatList", {"x", "y", "z"});
+    EXPECT_EQ(s.text(), "[main]\nDateFormatList=3\n[main_DateFormatList]\n0=x\n1=y\n2=z\n");
+    std::vector<std::string> list{"old"};
+    s.store.ReadStringList("dateformatlist", list);
+    EXPECT_EQ(list, (std::vector<std::string>{"x", "y", "z"}));
+
+    s.store.WriteStringList("DateFormatList", {});
+    EXPECT_FALSE(s.store.ValueStored("DateFormatList"));
+    EXPECT_EQ(s.text(), "[main]\n");
+
+    // clang-format off
+    struct Case { const char* file; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {"[main]\nL=3\n[main_L]\n0=a\n2=c\n",     {"a", "", "c"}},  // a missing item reads as empty
+        {"[main]\nL=abc\n[main_L]\n0=a\n",         {}},
+        {"[main]\nL=-2\n[main_L]\n0=a\n",          {}},
+        {"[main]\nL=2\n[MAIN_l]\n1= \" b \" \n0=a\n", {"a", " b "}},
+        {"[main]\nL=2\n",                          {"", ""}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        StoreOnFile f(c.file);
+        std::vector<std::string> read{"stale"};
+        f.store.ReadStringList("L", read);
+        EXPECT_EQ(read, c.expected) << c.file;
+    }
+
+    // A damaged count cannot make a read exhaust memory.
+    StoreOnFile huge("[main]\nL=2147483647\n");
+    std::vector<std::string> read;
+    huge.store.ReadStringList("L", read);
+    EXPECT_EQ(read.size(), static_cast<std::size_t>(TStorage::kMaxListItems));
+}
+
+TEST(TStorage, FloatsAndDatesFollowTheLocale)
+{
+    const DateValue date = EncodeDate(2024, 3, 7);
+    {
+        ScopedLocale pin(LocaleFacts::englishUS());
+        StoreOnFile s;
+        s.store.WriteFloat("f", 1234.5);
+        s.store.WriteFloat("tiny", 0.1);
+        s.store.WriteDate("d", date + 0.75); // the time of day is not kept
+        EXPECT_EQ(s.text(), "[main]\nf=1234.5\ntiny=0.1\nd=3/7/2024\n");
+        EXPECT_EQ(s.store.ReadFloat("f", 0), 1234.5);
+        EXPECT_EQ(s.store.ReadFloat("tiny", 0), 0.1);
+        EXPECT_EQ(s.store.ReadDate("d", 0), date);
+    }
+    {
+        ScopedLocale pin(LocaleFacts::germanDE());
+        StoreOnFile s("[main]\ndot=1.5\nbad=1,2,3\nnotdate=31.31.2024\nshort=7.3.24\n");
+        s.store.WriteFloat("f", -1234.5);
+        s.store.WriteDate("d", date);
+        EXPECT_EQ(s.store.ReadString("f", ""), "-1234,5");
+        EXPECT_EQ(s.store.ReadString("d", ""), "07.03.2024");
+        EXPECT_EQ(s.store.ReadFloat("f", 0), -1234.5);
+        EXPECT_EQ(s.store.ReadDate("d", 0), date);
+        EXPECT_EQ(s.store.ReadFloat("dot", 9), 9);
+        EXPECT_EQ(s.store.ReadFloat("bad", 9), 9);
+        EXPECT_EQ(s.store.ReadDate("notdate", 1), 1);
+        EXPECT_EQ(s.store.ReadDate("short", 1), date);
+    }
+}
+
+TEST(TStorage, UnassignedStoreReadsDefaultsAndWritesNothing)
+{
+    test::TempDir dir;
+    TStorage store;
+    EXPECT_EQ(store.FileName(), "");
+    EXPECT_EQ(store.StorageFolder(), "");
+    store.WriteString("k", "v");
+    store.WriteStringList("l", {"a"});
+    store.DeleteValue("k");
+    EXPECT_EQ(store.ReadString("k", "d"), "d");
+    EXPECT_EQ(store.ReadInteger("k", 4), 4);
+    EXPECT_FALSE(store.ValueStored("k"));
+    std::vector<std::string> list{"kept"};
+    store.ReadStringList("l", list);
+    EXPECT_EQ(list, std::vector<std::string>{"kept"});
+
+    store.AssignFile((dir / "x.ini").string());
+    EXPECT_EQ(store.StorageFolder(), dir.path().string() + "/");
+    EXPECT_EQ(store.ReadString("k", "d"), "d");
+    EXPECT_FALSE(fs::exists(dir / "x.ini")); // made by the first write only
+}
+
+TEST(TStorage, Utf16FilesStayUtf16)
+{
+    // "[main]\r\nname=Zoë\r\n" in UTF-16LE with its byte-order mark.
+    const std::u16string text = u"[main]\r\nname=Zo\u00EB\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    StoreOnFile s(bytes);
+    EXPECT_EQ(s.store.ReadString("name", ""), "Zo\xC3\xAB");
+    s.store.WriteString("city", "K\xC3\xB6ln \xF0\x9F\x8F\xA0"); // Köln and a character outside the BMP
+    const std::string written = s.text();
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+    TextEncoding encoding{};
+    EXPECT_EQ(DecodeText(written, &encoding), "[main]\r\nname=Zo\xC3\xAB\r\ncity=K\xC3\xB6ln \xF0\x9F\x8F\xA0\r\n");
+    EXPECT_EQ(encoding, TextEncoding::Utf16LE);
+
+    // An odd number of bytes reads without harm.
+    StoreOnFile odd(bytes + "x");
+    EXPECT_EQ(odd.store.ReadString("name", ""), "Zo\xC3\xAB");
+}
+
+TEST(TStorage, RefusedWritesRaiseWithThePath)
+{
+    test::TempDir dir;
+    test::WriteAll(dir / "plainfile", "x");
+    // A folder that is a regular file refuses, whoever the user is.
+    const std::string path = (dir / "plainfile" / "settings.ini").string();
+    TStorage store;
+    store.AssignFile(path);
+    try {
+        store.WriteString("k", "v");
+        FAIL() << "no error";
+    } catch (const LedgerliftError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    EXPECT_THROW(store.WriteStringList("l", {"a"}), LedgerliftError);
+    EXPECT_NO_THROW(store.DeleteValue("k")); // a refused deletion is not reported
+    EXPECT_EQ(store.ReadString("k", "d"), "d");
+}
+
+TEST(TStorage, WritesThroughASymbolicLinkKeepTheLink)
+{
+    test::TempDir dir;
+    fs::create_directory(dir / "dotfiles");
+    test::WriteAll(dir / "dotfiles" / "real.ini", "[main]\na=1\n");
+    fs::create_symlink("dotfiles/real.ini", dir / "link.ini");
+    TStorage store;
+    store.AssignFile((dir / "link.ini").string());
+    store.WriteString("b", "2");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(test::ReadAll(dir / "dotfiles" / "real.ini"), "[main]\na=1\nb=2\n");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 1);
+}
+
+TEST(AssignStorageFiles, PlacesEachFileByItsOwnRule)
+{
+    {
+        // First run: both files go into Mirelda/, which is made now; the files
+        // appear at their first write.
+        test::TempDir base;
+        ScopedEnv config("XDG_CONFIG_HOME", base.path().string());
+        AssignStorageFiles("Ledgerlift");
+        EXPECT_EQ(AppStorage().FileName(), base.path().string() + "/Mirelda/Ledgerlift.ini");
+        EXPECT_EQ(CompanyStorage().FileName(), base.path().string() + "/Mirelda/mirelda.ini");
+        EXPECT_TRUE(fs::is_directory(base / "Mirelda"));
+        EXPECT_FALSE(fs::exists(base / "Mirelda" / "Ledgerlift.ini"));
+        AppStorage().WriteString("language", "de");
+        CompanyStorage().WriteString("k", "v");
+        EXPECT_EQ(test::ReadAll(base / "Mirelda" / "Ledgerlift.ini"), "[main]\nlanguage=de\n");
+        EXPECT_TRUE(fs::exists(base / "Mirelda" / "mirelda.ini"));
+    }
+    {
+        // An application file left directly in the folder stays in use there.
+        test::TempDir base;
+        test::WriteAll(base / "Ledgerlift.ini", "[main]\nlanguage=fr\n");
+        AssignStorageFiles("Ledgerlift", base.path().string());
+        EXPECT_EQ(AppStorage().FileName(), base.path().string() + "/Ledgerlift.ini");
+        EXPECT_EQ(AppStorage().ReadString("language", ""), "fr");
+        EXPECT_EQ(CompanyStorage().FileName(), base.path().string() + "/Mirelda/mirelda.ini");
+    }
+    {
+        // A folder that cannot be made shows at the first write, not before.
+        test::TempDir dir;
+        test::WriteAll(dir / "notafolder", "");
+        const std::string base = (dir / "notafolder").string();
+        EXPECT_NO_THROW(AssignStorageFiles("Ledgerlift", base));
+        EXPECT_THROW(AppStorage().WriteString("k", "v"), LedgerliftError);
+    }
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", "relative/ignored");
+        ScopedEnv home("HOME", "/home/someone");
+        EXPECT_EQ(RoamingAppDataFolder(), "/home/someone/.config/");
+    }
+    AppStorage().AssignFile("");
+    CompanyStorage().AssignFile("");
+}
+
+TEST(IniDocument, EveryPrefixOfAFileReadsCleanly)
+{
+    const std::string good = "\xEF\xBB\xBF[main]\r\nlanguage = \"de\"\r\nL=2\r\n[main_L]\r\n0=a\r\n1=b\r\n";
+    for (std::size_t n = 0; n <= good.size(); ++n) {
+        // An exact-size copy, so a read past the end shows under the sanitizers.
+        const std::string prefix = good.substr(0, n);
+        IniDocument doc = IniDocument::FromBytes(prefix);
+        const auto value = doc.ReadValue("main", "language");
+        if (n >= 28) {
+            EXPECT_EQ(value, std::optional<std::string>("de")) << n;
+        }
+        doc.WriteValue("main", "k", "v");
+        EXPECT_EQ(IniDocument::FromBytes(doc.ToBytes()).ReadValue("MAIN", "K"), std::optional<std::string>("v")) << n;
+    }
+}
