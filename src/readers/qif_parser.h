@@ -1,0 +1,49 @@
+// The reader of Quicken Interchange Format files (QIF, QMTF): header lines
+// beginning with "!" choose a section (transactions of some account type,
+// memorized transactions, categories, securities, an account block), field
+// lines carry a one-letter code (two for the "K" kinds) and a value, and a
+// line "^" ends a record. One pass over the lines; malformed input yields
+// whatever records its recognised lines describe and is never an error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "model/parsed_transaction.h"
+
+namespace ledgerlift {
+
+class TQIFParser {
+public:
+    // One line cut into its parts. Views into the line.
+    struct TagValue {
+        std::string_view Tag; // the field code: first character, two for "K..."
+        std::string_view SubTag; // for "!" and "M" lines: the text before the first ":"
+        std::string_view Value; // the value (after the ":" when there is a SubTag)
+        std::string_view FullValue; // everything after the field code
+    };
+
+    // Blanks around the line and a pair of enclosing double quotes are dropped
+    // first.
+    static TagValue SplitTagValue(std::string_view line);
+
+    // Reads the lines of a QIF file (not modified) into accounts, transactions
+    // with their split parts, memorized transactions, categories and securities.
+    // Transactions go to ViewCallback, memorized transactions to
+    // ViewMemorizedCallback and categories to ViewCategoryCallback, in the order
+    // of the lines; receivers own what they get. A missing category receiver
+    // drops the categories; a record without a receiver stays with its account.
+    // LoadCallback gets (0, 0), then (1, records delivered so far) before every
+    // line (false stops the reading; what is open is still delivered), then
+    // (2, 0), also when a callback throws; the error then passes on.
+    // ResetCallback is never called. aDateFormat is the date order for "D"
+    // fields ("m/d/y", "d/m/y", "y/m/d"); aCurrency goes to every account made
+    // here. Returns the number of transaction and memorized records delivered.
+    static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
+        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+        const TImportCategoryItemCallback& ViewCategoryCallback,
+        const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
+        std::string_view aDateFormat, std::string_view aCurrency);
+};
+
+} // namespace ledgerlift

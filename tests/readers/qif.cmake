@@ -1,0 +1,6 @@
+ll_test(qif_tests
+  SOURCES
+    qif_parser_test.cpp
+    qif_corpus_test.cpp
+  DEPENDS ll_readers
+)
