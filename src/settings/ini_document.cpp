@@ -263,11 +263,16 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key)
     const auto range = findSection(section);
     if (!range)
         return false;
-    const auto line = findKey(*range, key);
-    if (!line)
-        return false;
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*line));
-    return true;
+    // Every line of that key goes, so that a value repeated by hand is gone too.
+    bool deleted = false;
+    for (std::size_t i = range->end; i > range->header + 1; --i) {
+        const LineInfo info = classify(m_lines[i - 1]);
+        if (info.kind == LineKind::Key && SameIniName(info.name, key)) {
+            m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i - 1));
+            deleted = true;
+        }
+    }
+    return deleted;
 }
 
 bool IniDocument::EraseSection(std::string_view section)

@@ -41,7 +41,7 @@ public:
     // section at the end of the file. Line breaks in the value become blanks, as a
     // value cannot span lines.
     void WriteValue(std::string_view section, std::string_view key, std::string_view value);
-    // False when there was no such key.
+    // Removes every line of the key in the section; false when there was none.
     bool DeleteKey(std::string_view section, std::string_view key);
     // Removes every section of that name with its lines; false when there was none.
     bool EraseSection(std::string_view section);

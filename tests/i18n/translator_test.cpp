@@ -324,3 +324,26 @@ TEST(ProcessWideTranslator, StartsInTheUsersLanguageWithTheProgramFolder)
     test::WriteAll(home / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     EXPECT_EQ(DocumentsFolder(), home.path().string() + "/Docs/");
 }
+
+TEST(LanguageFile, FilesOfAnyContentReadWithoutHarm)
+{
+    std::string binary(1 << 16, '\0');
+    unsigned state = 777;
+    for (auto& c : binary) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    const std::string longValue(4 << 20, 'v');
+    TranslatorOnFolders f;
+    // Values are used unchanged, however long.
+    EXPECT_EQ(f.translate("[TfmMain]\n1=" + longValue + "\n"), (Calls{{1, longValue}}));
+    EXPECT_EQ(f.translate("[" + longValue + "\n1=x\n", longValue), (Calls{{1, "x"}}));
+    for (const std::string& content :
+        {binary, std::string("\xFF\xFE[\0T", 5), std::string("\xEF\xBB"), std::string(1 << 20, '\n')}) {
+        TestWindow window("TfmMain");
+        test::WriteAll(f.user / "xx.lng", content);
+        f.translator.SetLanguage("xx");
+        f.translator.Translate(&window);
+        EXPECT_EQ(window.postTranslates, 1);
+    }
+}

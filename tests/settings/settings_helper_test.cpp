@@ -349,3 +349,31 @@ TEST(IniDocument, EveryPrefixOfAFileReadsCleanly)
         EXPECT_EQ(IniDocument::FromBytes(doc.ToBytes()).ReadValue("MAIN", "K"), std::optional<std::string>("v")) << n;
     }
 }
+
+TEST(TStorage, FilesOfAnyContentReadWithoutHarm)
+{
+    std::string binary(1 << 16, '\0');
+    unsigned state = 12345;
+    for (auto& c : binary) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    const std::string megabyteLine = "[main]\nlanguage=" + std::string(4 << 20, 'x') + "\nnext=1\n";
+    std::string manyLines = "[main]\n";
+    for (int i = 0; i < 100000; ++i)
+        manyLines += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (const std::string& content : {binary, megabyteLine, manyLines, std::string("\xFF\xFE[\0m", 5)}) {
+        StoreOnFile s(content);
+        EXPECT_LE(s.store.ReadString("language", "").size(), TStorage::kMaxValueLength);
+        std::vector<std::string> list;
+        s.store.ReadStringList("language", list);
+        s.store.WriteString("added", "yes");
+        EXPECT_EQ(s.store.ReadString("added", ""), "yes");
+    }
+    StoreOnFile big(megabyteLine);
+    EXPECT_EQ(big.store.ReadInteger("next", 0), 1);
+    big.store.WriteString("next", "2");
+    EXPECT_EQ(big.text().size(), megabyteLine.size());
+    StoreOnFile many(manyLines);
+    EXPECT_EQ(many.store.ReadInteger("k99999", 0), 99999);
+}
