@@ -1,0 +1,55 @@
+// Workbooks of one sheet of text cells, written as an Excel 97-2003 (.xls) or an
+// Office Open XML (.xlsx) file by the file name's extension. Rows stream in from
+// a SheetSource in sheet order, so no writer needs the whole table at once.
+//
+// Every cell is a text cell holding the row's text. What a format cannot hold is
+// cut: a cell keeps at most kMaxCellLength UTF-16 code units (a surrogate pair is
+// never split), and bytes that are not UTF-8 become U+FFFD. A sheet with more
+// rows than the format holds is refused before any file is made. A failed save
+// leaves the file that was there untouched (the workbook goes to a temporary file
+// that replaces the target only when complete).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledgerlift {
+
+class SheetSource {
+public:
+    virtual ~SheetSource() = default;
+    // The number of rows NextRow will deliver; a workbook that cannot hold them
+    // is refused before any file is created. Rows beyond what the format holds
+    // are refused while writing too, should the hint fall short.
+    virtual std::size_t RowCountHint() const = 0;
+    // Replaces cells with the texts (UTF-8) of the next row, column 1 first;
+    // false once every row has been delivered. The views must stay valid until
+    // the next call.
+    virtual bool NextRow(std::vector<std::string_view>& cells) = 0;
+};
+
+enum class WorkbookFormat { Xls, Xlsx };
+
+// The format that a file name's extension asks for (".xls" or ".xlsx" in any
+// letter case), or nothing.
+std::optional<WorkbookFormat> WorkbookFormatOf(std::string_view fileName);
+
+inline constexpr std::size_t kMaxCellLength = 32767;
+// The name a new workbook gives its only sheet.
+inline constexpr std::string_view kSheetName = "Sheet1";
+inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";
+
+// Writes by the extension of path; LedgerliftError when the extension names no
+// workbook format, when the rows do not fit, or kCannotSaveMessage when the
+// file cannot be written.
+void WriteWorkbook(const std::string& path, SheetSource& rows);
+
+// The refusal of a sheet with more rows (or columns) than a format holds.
+// count 0 means "more than the limit, how many is unknown".
+[[noreturn]] void ThrowTooManyRows(std::string_view formatName, std::size_t limit, std::size_t count);
+[[noreturn]] void ThrowTooManyColumns(std::string_view formatName, std::size_t limit, std::size_t count);
+
+} // namespace ledgerlift

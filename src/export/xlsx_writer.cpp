@@ -1,0 +1,142 @@
+#include "export/xlsx_writer.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include <xlsxwriter.h>
+
+#include "platform/atomic_file.h"
+#include "platform/error.h"
+#include "platform/unicode_case.h"
+
+namespace ledgerlift {
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "_x0041_" in a cell's XML stands for "A"; the same letters in a text must not.
+bool startsEscapeSequence(std::string_view text, std::size_t pos)
+{
+    if (pos + 7 > text.size() || text[pos] != '_' || (text[pos + 1] != 'x' && text[pos + 1] != 'X') ||
+        text[pos + 6] != '_')
+        return false;
+    for (std::size_t i = pos + 2; i < pos + 6; ++i)
+        if (!isHexDigit(text[i]))
+            return false;
+    return true;
+}
+
+bool mustEscape(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n') || c == 0xFFFE || c == 0xFFFF;
+}
+
+bool isPlain(std::string_view text)
+{
+    if (text.size() > kMaxCellLength)
+        return false;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b >= 0x80 || b == '_')
+            return false;
+    }
+    return true;
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+
+} // namespace
+
+void AppendXlsxCellText(std::string& out, std::string_view text)
+{
+    if (isPlain(text)) {
+        out.append(text);
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t units = 0; // UTF-16 code units of the text as read back
+    std::size_t chars = 0; // characters as libxlsxwriter counts them, escapes included
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const char32_t c = NextUtf8Char(text, pos);
+        const std::size_t unitCost = c >= 0x10000 ? 2 : 1;
+        if (mustEscape(c) || (c == '_' && startsEscapeSequence(text, start))) {
+            const char32_t shown = c == '_' ? U'\x5F' : c;
+            if (units + unitCost > kMaxCellLength || chars + 7 > kMaxCellLength)
+                break;
+            const char escape[7] = {'_', 'x', kHex[(shown >> 12) & 0xF], kHex[(shown >> 8) & 0xF],
+                kHex[(shown >> 4) & 0xF], kHex[shown & 0xF], '_'};
+            out.append(escape, sizeof escape);
+            chars += 7;
+        } else {
+            if (units + unitCost > kMaxCellLength || chars + 1 > kMaxCellLength)
+                break;
+            AppendUtf8(out, c);
+            chars += 1;
+        }
+        units += unitCost;
+    }
+}
+
+std::string XlsxCellText(std::string_view text)
+{
+    std::string out;
+    AppendXlsxCellText(out, text);
+    return out;
+}
+
+void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
+{
+    if (rows.RowCountHint() > kXlsxMaxRows)
+        ThrowTooManyRows("XLSX", kXlsxMaxRows, rows.RowCountHint());
+
+    AtomicFileWriter file(path, kCannotSaveMessage);
+    // libxlsxwriter keeps the sheet's rows in a temporary file until it zips them.
+    std::error_code ec;
+    std::string tmpdir = std::filesystem::temp_directory_path(ec).string();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = ec ? nullptr : tmpdir.data();
+    options.use_zip64 = LXW_FALSE;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(file.TempPath().c_str(), &options));
+    if (!workbook)
+        throw LedgerliftError(kCannotSaveMessage);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr); // named Sheet1
+    if (!sheet)
+        throw LedgerliftError(kCannotSaveMessage);
+
+    std::vector<std::string_view> cells;
+    std::string text;
+    std::size_t row = 0;
+    while (rows.NextRow(cells)) {
+        if (row == kXlsxMaxRows)
+            ThrowTooManyRows("XLSX", kXlsxMaxRows, 0);
+        if (cells.size() > kXlsxMaxColumns)
+            ThrowTooManyColumns("XLSX", kXlsxMaxColumns, cells.size());
+        for (std::size_t col = 0; col < cells.size(); ++col) {
+            if (cells[col].empty())
+                continue;
+            text.clear();
+            AppendXlsxCellText(text, cells[col]);
+            if (worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text.c_str(),
+                    nullptr) != LXW_NO_ERROR)
+                throw LedgerliftError(kCannotSaveMessage);
+        }
+        ++row;
+    }
+    // workbook_close writes the file and frees the workbook, whether or not it succeeds.
+    if (workbook_close(workbook.release()) != LXW_NO_ERROR)
+        throw LedgerliftError(kCannotSaveMessage);
+    file.Commit();
+}
+
+} // namespace ledgerlift
