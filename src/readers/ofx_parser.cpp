@@ -1,0 +1,1001 @@
+#include "readers/ofx_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "model/amount_helper.h"
+#include "model/parsed_number.h"
+#include "platform/locale_facts.h"
+
+namespace ledgerlift {
+
+namespace {
+
+// Aggregates whose opening tag starts an investment transaction: a tag whose
+// name is any part of this text starts one (so INCOME does, INCOMETYPE not).
+constexpr std::string_view kActionList = "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,"
+                                         "JRNLFUND,JRNLSEC,MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,"
+                                         "SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
+
+// Tag names longer than this are not part of anything the reader knows.
+constexpr std::size_t kMaxKnownTag = kActionList.size() + 3;
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+enum class Tag : std::uint8_t {
+    Other,
+    StmtRs,
+    CcStmtRs,
+    InvStmtRs,
+    StmtRsEnd,
+    CcStmtRsEnd,
+    InvStmtRsEnd,
+    SecList,
+    SecListEnd,
+    SecInfo,
+    SecInfoEnd,
+    UniqueId,
+    UniqueIdType,
+    SecName,
+    Ticker,
+    AcctId,
+    CcAcctTo,
+    CcAcctToEnd,
+    BankId,
+    BranchId,
+    IntuBid,
+    Org,
+    Fid,
+    AcctType,
+    CurDef,
+    LedgerBal,
+    AvailBal,
+    LedgerBalEnd,
+    BalAmt,
+    StmtTrn,
+    TrnType,
+    DtPosted,
+    DtSettle,
+    DtUser,
+    DtTrade,
+    TrnAmt,
+    Total,
+    FitId,
+    Name,
+    Memo,
+    CheckNum,
+    Units,
+    UnitPrice,
+    Markup,
+    Commission,
+    OptSellType,
+    OptBuyType,
+    Fees,
+};
+
+struct TagInfo {
+    Tag id = Tag::Other;
+    bool starts = false; // opens a transaction
+    bool ends = false; // closes one (never together with starts)
+};
+
+// The transaction boundary rules for any upper-case tag text.
+TagInfo classifyBoundary(std::string_view tag, Tag id)
+{
+    TagInfo info;
+    info.id = id;
+    if (tag.size() > kMaxKnownTag)
+        return info;
+    const std::string_view name = tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : std::string_view();
+    info.starts = tag == "<STMTTRN>" || (!name.empty() && kActionList.find(name) != std::string_view::npos);
+    if (!info.starts && tag.starts_with("</")) {
+        const std::string_view closed = tag.size() >= 3 ? tag.substr(2, tag.size() - 3) : std::string_view();
+        info.ends = tag == "</STMTTRN>" || (!closed.empty() && kActionList.find(closed) != std::string_view::npos);
+    }
+    return info;
+}
+
+// Open-addressing table of the tags met in statements, so that most tags are
+// classified by one hash and one comparison.
+class TagTable {
+public:
+    TagTable()
+    {
+        struct Known {
+            std::string_view name;
+            Tag id;
+        };
+        // clang-format off
+        static constexpr Known known[] = {
+            {"STMTRS", Tag::StmtRs}, {"CCSTMTRS", Tag::CcStmtRs}, {"INVSTMTRS", Tag::InvStmtRs},
+            {"/STMTRS", Tag::StmtRsEnd}, {"/CCSTMTRS", Tag::CcStmtRsEnd}, {"/INVSTMTRS", Tag::InvStmtRsEnd},
+            {"SECLIST", Tag::SecList}, {"/SECLIST", Tag::SecListEnd}, {"SECINFO", Tag::SecInfo},
+            {"/SECINFO", Tag::SecInfoEnd}, {"UNIQUEID", Tag::UniqueId}, {"UNIQUEIDTYPE", Tag::UniqueIdType},
+            {"SECNAME", Tag::SecName}, {"TICKER", Tag::Ticker}, {"ACCTID", Tag::AcctId},
+            {"CCACCTTO", Tag::CcAcctTo}, {"/CCACCTTO", Tag::CcAcctToEnd}, {"BANKID", Tag::BankId},
+            {"BRANCHID", Tag::BranchId}, {"INTU.BID", Tag::IntuBid}, {"ORG", Tag::Org}, {"FID", Tag::Fid},
+            {"ACCTTYPE", Tag::AcctType}, {"CURDEF", Tag::CurDef}, {"LEDGERBAL", Tag::LedgerBal},
+            {"AVAILBAL", Tag::AvailBal}, {"/LEDGERBAL", Tag::LedgerBalEnd}, {"BALAMT", Tag::BalAmt},
+            {"STMTTRN", Tag::StmtTrn}, {"TRNTYPE", Tag::TrnType}, {"DTPOSTED", Tag::DtPosted},
+            {"DTSETTLE", Tag::DtSettle}, {"DTUSER", Tag::DtUser}, {"DTTRADE", Tag::DtTrade},
+            {"TRNAMT", Tag::TrnAmt}, {"TOTAL", Tag::Total}, {"FITID", Tag::FitId}, {"NAME", Tag::Name},
+            {"MEMO", Tag::Memo}, {"CHECKNUM", Tag::CheckNum}, {"UNITS", Tag::Units},
+            {"UNITPRICE", Tag::UnitPrice}, {"MARKUP", Tag::Markup}, {"COMMISSION", Tag::Commission},
+            {"OPTSELLTYPE", Tag::OptSellType}, {"OPTBUYTYPE", Tag::OptBuyType}, {"FEES", Tag::Fees},
+        };
+        // Common elements and aggregates that the reader ignores; listed so
+        // that they, and every closing tag, skip the boundary search.
+        static constexpr std::string_view common[] = {
+            "OFX", "SIGNONMSGSRSV1", "SONRS", "STATUS", "CODE", "SEVERITY", "MESSAGE", "DTSERVER", "LANGUAGE",
+            "FI", "DTPROFUP", "DTACCTUP", "SESSCOOKIE", "INTU.USERID", "BANKMSGSRSV1", "CREDITCARDMSGSRSV1",
+            "INVSTMTMSGSRSV1", "SECLISTMSGSRSV1", "STMTTRNRS", "CCSTMTTRNRS", "INVSTMTTRNRS", "TRNUID",
+            "CLTCOOKIE", "BANKACCTFROM", "CCACCTFROM", "INVACCTFROM", "BANKACCTTO", "BROKERID", "BANKTRANLIST",
+            "INVTRANLIST", "DTSTART", "DTEND", "DTASOF", "SIC", "PAYEEID", "PAYEE", "SRVRTID", "CURRENCY",
+            "CURRATE", "CURSYM", "ORIGCURRENCY", "INVTRAN", "SECID", "INVBANKTRAN", "SUBACCTFUND", "SUBACCTSEC",
+            "INCOMETYPE", "BUYTYPE", "SELLTYPE", "INVPOSLIST", "POSSTOCK", "POSMF", "POSDEBT", "POSOPT",
+            "POSOTHER", "INVPOS", "HELDINACCT", "POSTYPE", "MKTVAL", "DTPRICEASOF", "INVBAL", "AVAILCASH",
+            "MARGINBALANCE", "SHORTBALANCE", "BUYPOWER", "BALLIST", "BAL", "DESC", "BALTYPE", "VALUE",
+            "STOCKINFO", "MFINFO", "OPTINFO", "DEBTINFO", "OTHERINFO", "FIID", "RATING", "YIELD", "STOCKTYPE",
+            "MFTYPE", "ASSETCLASS", "PARVALUE", "DEBTTYPE", "DTMAT", "COUPONRT", "OPTTYPE", "STRIKEPRICE",
+            "DTEXPIRE", "SHPERCTRCT", "INV401KSOURCE", "LOANID", "TAXES", "WITHHOLDING", "LOAD", "GAIN",
+            "ACCRDINT", "TFERACTION", "POSTYPE", "AVGCOSTBASIS", "UNITPRICE", "INVACCTTYPE", "MKTGINFO",
+            "CORRECTFITID", "CORRECTACTION", "EXTDNAME", "ADDR1", "ADDR2", "CITY", "STATE", "POSTALCODE",
+            "COUNTRY", "PHONE", "INV401K", "INV401KBAL", "OPENORDERS", "INCBAL",
+        };
+        // clang-format on
+        std::string text;
+        for (const Known& k : known) {
+            text = "<" + std::string(k.name) + ">";
+            insert(text, classifyBoundary(text, k.id));
+        }
+        for (const Known& k : known) {
+            text = "</" + std::string(k.name) + ">";
+            if (!k.name.starts_with("/") && !lookup(text))
+                insert(text, classifyBoundary(text, Tag::Other));
+        }
+        for (const std::string_view name : common) {
+            for (const char* prefix : {"<", "</"}) {
+                text = prefix + std::string(name) + ">";
+                if (!lookup(text))
+                    insert(text, classifyBoundary(text, Tag::Other));
+            }
+        }
+        const std::string_view actions = kActionList;
+        std::size_t begin = 0;
+        while (begin < actions.size()) {
+            std::size_t end = actions.find(',', begin);
+            if (end == std::string_view::npos)
+                end = actions.size();
+            for (const char* prefix : {"<", "</"}) {
+                text = prefix + std::string(actions.substr(begin, end - begin)) + ">";
+                if (!lookup(text))
+                    insert(text, classifyBoundary(text, Tag::Other));
+            }
+            begin = end + 1;
+        }
+    }
+
+    TagInfo classify(std::string_view tag) const
+    {
+        if (const TagInfo* info = lookup(tag))
+            return *info;
+        return classifyBoundary(tag, Tag::Other);
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        std::string key;
+        TagInfo info;
+        bool used = false;
+    };
+
+    static std::size_t hash(std::string_view s)
+    {
+        std::size_t h = 1469598103934665603ull;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return h;
+    }
+
+    const TagInfo* lookup(std::string_view tag) const
+    {
+        for (std::size_t i = hash(tag) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            const Slot& slot = m_slots[i];
+            if (!slot.used)
+                return nullptr;
+            if (slot.key == tag)
+                return &slot.info;
+        }
+    }
+
+    void insert(const std::string& tag, TagInfo info)
+    {
+        for (std::size_t i = hash(tag) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+            Slot& slot = m_slots[i];
+            if (!slot.used) {
+                slot.key = tag;
+                slot.info = info;
+                slot.used = true;
+                return;
+            }
+            if (slot.key == tag)
+                return;
+        }
+    }
+
+    std::array<Slot, kSlots> m_slots{};
+};
+
+const TagTable& tagTable()
+{
+    static const TagTable table;
+    return table;
+}
+
+// A text read from the file: a view into the file's lines, or into own
+// storage when it had to be joined from pieces of several lines or decoded.
+class TextSlot {
+public:
+    TextSlot() = default;
+    TextSlot(const TextSlot&) = delete;
+    TextSlot& operator=(const TextSlot&) = delete;
+
+    std::string_view view() const { return m_view; }
+    bool present() const { return !m_view.empty(); }
+    void clear() { m_view = {}; }
+    // Keeps a view when text lives in the file, copies it otherwise.
+    void assign(std::string_view text, bool fromFile)
+    {
+        if (fromFile) {
+            m_view = text;
+        } else {
+            m_own.assign(text);
+            m_view = m_own;
+        }
+    }
+    void assignOwned(std::string&& text)
+    {
+        m_own = std::move(text);
+        m_view = m_own;
+    }
+
+private:
+    std::string_view m_view;
+    std::string m_own;
+};
+
+// The trimmed lines after the start of the data, read as one stream of text
+// with nothing between the lines. Positions are (line, offset in the trimmed
+// line); the stream never copies a line, and every search moves forward.
+class LineStream {
+public:
+    struct Pos {
+        std::size_t line = 0;
+        std::size_t off = 0;
+        friend bool operator<(const Pos& a, const Pos& b)
+        {
+            return a.line < b.line || (a.line == b.line && a.off < b.off);
+        }
+        friend bool operator==(const Pos& a, const Pos& b) = default;
+    };
+
+    LineStream(std::span<const std::string_view> lines, std::size_t startLine, std::size_t startOffset)
+        : m_lines(lines), m_startLine(startLine), m_startOffset(startOffset)
+    {
+    }
+
+    Pos end() const { return Pos{m_lines.size(), 0}; }
+    bool atEnd(const Pos& p) const { return p.line >= m_lines.size(); }
+
+    // A position moved past empty rests of lines, so that positions compare.
+    Pos normalize(Pos p)
+    {
+        while (p.line < m_lines.size() && p.off >= segment(p.line).size()) {
+            ++p.line;
+            p.off = 0;
+        }
+        if (p.line >= m_lines.size())
+            return end();
+        return p;
+    }
+
+    Pos begin() { return normalize(Pos{m_startLine, 0}); }
+
+    Pos next(Pos p) { return normalize(Pos{p.line, p.off + 1}); }
+
+    // The first c at or after from, or end().
+    Pos find(char c, Pos from)
+    {
+        for (Pos p = from; p.line < m_lines.size(); p = Pos{p.line + 1, 0}) {
+            const std::string_view s = segment(p.line);
+            if (p.off < s.size()) {
+                if (const void* hit = std::memchr(s.data() + p.off, c, s.size() - p.off))
+                    return Pos{p.line, static_cast<std::size_t>(static_cast<const char*>(hit) - s.data())};
+            }
+        }
+        return end();
+    }
+
+    // The text from a up to b (exclusive). A view into the line when it lies
+    // in one line (or all but one of its pieces are empty); otherwise joined
+    // into scratch. joined tells which.
+    std::string_view slice(Pos a, Pos b, std::string& scratch, bool& joined)
+    {
+        joined = false;
+        if (a.line >= m_lines.size() || !(a < b))
+            return {};
+        if (a.line == b.line)
+            return segment(a.line).substr(a.off, b.off - a.off);
+        std::string_view only;
+        std::size_t pieces = 0;
+        auto visit = [&](std::string_view piece, bool collect) {
+            if (piece.empty())
+                return;
+            if (collect) {
+                scratch.append(piece);
+            } else {
+                ++pieces;
+                only = piece;
+            }
+        };
+        auto walk = [&](bool collect) {
+            for (std::size_t line = a.line; line <= b.line && line < m_lines.size(); ++line) {
+                std::string_view s = segment(line);
+                if (line == b.line)
+                    s = s.substr(0, b.off);
+                if (line == a.line)
+                    s = s.substr(std::min(a.off, s.size()));
+                visit(s, collect);
+            }
+        };
+        walk(false);
+        if (pieces <= 1)
+            return only;
+        scratch.clear();
+        walk(true);
+        joined = true;
+        return scratch;
+    }
+
+private:
+    std::string_view segment(std::size_t line)
+    {
+        if (line != m_cachedLine) {
+            std::string_view s = m_lines[line];
+            if (line == m_startLine)
+                s = s.substr(std::min(m_startOffset, s.size()));
+            m_cached = trim(s);
+            m_cachedLine = line;
+        }
+        return m_cached;
+    }
+
+    std::span<const std::string_view> m_lines;
+    std::size_t m_startLine;
+    std::size_t m_startOffset;
+    std::size_t m_cachedLine = static_cast<std::size_t>(-1);
+    std::string_view m_cached;
+};
+
+enum TxnText : std::uint8_t {
+    kTrnType,
+    kDtPosted,
+    kDtSettle,
+    kDtUser,
+    kDtTrade,
+    kAmount,
+    kFitId,
+    kName,
+    kMemo,
+    kCheckNum,
+    kUniqueId,
+    kUniqueIdType,
+    kUnits,
+    kUnitPrice,
+    kMarkup,
+    kCommission,
+    kOptSellType,
+    kOptBuyType,
+    kFees,
+    kTxnTextCount,
+};
+
+enum SecText : std::uint8_t { kSecUniqueId, kSecUniqueIdType, kSecName, kSecTicker, kSecTextCount };
+
+std::string_view fileNamePart(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+class OfxReader {
+public:
+    OfxReader(std::span<const std::string_view> list, std::string_view filename, const TLoadCallback& load,
+        const TImportItemCallback& view)
+        : m_list(list), m_fileName(fileNamePart(filename)), m_load(load), m_view(view)
+    {
+    }
+
+    ~OfxReader() { abandon(); }
+
+    int run()
+    {
+        scan();
+        deliver();
+        discardEmptyCurrent();
+        return m_kept;
+    }
+
+    // Whatever was not handed over stays with its account (which then owns
+    // it); an empty current account is discarded. Safe to call twice.
+    void abandon() noexcept
+    {
+        for (LoadAccount& entry : m_accounts)
+            for (auto& t : entry.owned)
+                if (t)
+                    entry.account->keepTransaction(std::move(t));
+        discardEmptyCurrent();
+    }
+
+private:
+    struct LoadAccount {
+        TParsedAccount* account = nullptr;
+        std::vector<std::unique_ptr<TParsedTransaction>> owned;
+    };
+
+    bool progress() { return m_load(1, m_kept); }
+
+    void scan();
+    void handle();
+    void deliver();
+    void completeTransaction();
+    void clearTransactionTexts()
+    {
+        for (TextSlot& t : m_txn)
+            t.clear();
+    }
+    void clearSecurityTexts()
+    {
+        for (TextSlot& t : m_sec)
+            t.clear();
+    }
+    TParsedAccount& ensureAccount()
+    {
+        if (m_current < 0)
+            newAccount();
+        return *m_accounts[static_cast<std::size_t>(m_current)].account;
+    }
+    TParsedAccount& newAccount()
+    {
+        m_accounts.emplace_back();
+        m_accounts.back().account = TParsedAccount::Create(m_fileName);
+        m_current = static_cast<std::ptrdiff_t>(m_accounts.size()) - 1;
+        return *m_accounts.back().account;
+    }
+    TParsedAccount* current() const
+    {
+        return m_current < 0 ? nullptr : m_accounts[static_cast<std::size_t>(m_current)].account;
+    }
+    void discardEmptyCurrent() noexcept
+    {
+        if (m_current < 0)
+            return;
+        LoadAccount& entry = m_accounts[static_cast<std::size_t>(m_current)];
+        if (entry.account->HasTransactions())
+            return;
+        // Nothing is listed, so nothing of this load is left in entry.owned.
+        TParsedAccount::Destroy(entry.account);
+        m_accounts.erase(m_accounts.begin() + m_current);
+        m_current = -1;
+    }
+    void closeStatement()
+    {
+        m_inStatement = false;
+        m_txnOpen = false;
+        m_inCardTransfer = false;
+    }
+    void storeValue(TextSlot& slot) { slot.assign(m_value, !m_valueJoined); }
+    void subAccount();
+
+    std::span<const std::string_view> m_list;
+    std::string m_fileName;
+    const TLoadCallback& m_load;
+    const TImportItemCallback& m_view;
+
+    std::vector<LoadAccount> m_accounts;
+    std::ptrdiff_t m_current = -1;
+    int m_kept = 0;
+
+    // The tag and value in hand.
+    TagInfo m_tag;
+    std::string m_tagUpper;
+    std::string_view m_value;
+    bool m_valueJoined = false;
+    std::string m_valueScratch;
+    std::string m_tagScratch;
+    bool m_reprocess = false;
+
+    bool m_inStatement = false;
+    bool m_inBalance = false;
+    bool m_inCardTransfer = false;
+    bool m_inSecurityList = false;
+    bool m_securityComplete = false;
+    bool m_txnOpen = false;
+    bool m_emitPending = false;
+    bool m_clearPending = false;
+    std::string m_action;
+    std::array<TextSlot, kTxnTextCount> m_txn;
+    std::array<TextSlot, kSecTextCount> m_sec;
+};
+
+void OfxReader::scan()
+{
+    // Until the data starts, lines are only searched for the opening tag; the
+    // header block and any XML declaration never reach the scanner.
+    std::size_t startLine = m_list.size();
+    std::size_t startOffset = 0;
+    for (std::size_t i = 0; i < m_list.size(); ++i) {
+        if (!progress())
+            return;
+        std::size_t at = m_list[i].find("<OFX>");
+        if (at == std::string_view::npos)
+            at = m_list[i].find("<OFC>");
+        if (at != std::string_view::npos) {
+            startLine = i;
+            startOffset = at + 5;
+            break;
+        }
+    }
+    if (startLine == m_list.size())
+        return;
+
+    LineStream stream(m_list, startLine, startOffset);
+    LineStream::Pos pos = stream.begin();
+    // The next "<" and ">" found so far; still the next ones while pos has not
+    // passed them, so no stretch of text is searched twice.
+    LineStream::Pos nextLt{0, 0}, nextGt{0, 0};
+    bool ltKnown = false, gtKnown = false;
+    auto findLt = [&] {
+        if (!ltKnown || nextLt < pos) {
+            nextLt = stream.find('<', pos);
+            ltKnown = true;
+        }
+        return nextLt;
+    };
+    auto findGt = [&] {
+        if (!gtKnown || nextGt < pos) {
+            nextGt = stream.find('>', pos);
+            gtKnown = true;
+        }
+        return nextGt;
+    };
+
+    for (;;) {
+        if (m_reprocess) {
+            if (!progress())
+                return;
+            m_reprocess = false;
+            handle();
+            continue;
+        }
+        if (stream.atEnd(pos))
+            return;
+
+        // One step takes a tag (or drops text up to a stray ">").
+        if (!progress())
+            return;
+        const LineStream::Pos lt = findLt();
+        const LineStream::Pos gt = findGt();
+        if (stream.atEnd(lt) && stream.atEnd(gt))
+            return; // text without any tag left: nothing to read
+        if (gt < lt) {
+            pos = stream.next(gt);
+            continue;
+        }
+        // A tag that the end of the input cuts off is no tag: read as one, its
+        // clipped name could pass for an investment aggregate ("<TR" is part
+        // of TRANSFER) and end the open transaction, which a file that simply
+        // stops must not do.
+        if (stream.atEnd(gt))
+            return;
+        const LineStream::Pos tagEnd = stream.next(gt);
+        bool joined = false;
+        const std::string_view tagText = stream.slice(lt, tagEnd, m_tagScratch, joined);
+        pos = tagEnd;
+        if (tagText.size() <= kMaxKnownTag) {
+            m_tagUpper.assign(tagText);
+            for (char& c : m_tagUpper)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            m_tag = tagTable().classify(m_tagUpper);
+        } else {
+            m_tagUpper.clear();
+            m_tag = TagInfo{};
+        }
+
+        // The next step takes its value and handles both.
+        if (!progress())
+            return;
+        const LineStream::Pos valueEnd = findLt();
+        m_value = trim(stream.slice(pos, valueEnd, m_valueScratch, m_valueJoined));
+        pos = valueEnd;
+        handle();
+    }
+}
+
+void OfxReader::handle()
+{
+    const Tag id = m_tag.id;
+
+    // Security list, inside or outside statements.
+    switch (id) {
+    case Tag::SecList:
+        m_inSecurityList = true;
+        clearSecurityTexts();
+        break;
+    case Tag::SecInfo: m_securityComplete = false; break;
+    case Tag::SecInfoEnd: m_securityComplete = true; break;
+    case Tag::SecListEnd:
+        m_inSecurityList = false;
+        m_securityComplete = true;
+        break;
+    case Tag::UniqueId:
+        if (m_inSecurityList)
+            storeValue(m_sec[kSecUniqueId]);
+        break;
+    case Tag::UniqueIdType:
+        if (m_inSecurityList)
+            storeValue(m_sec[kSecUniqueIdType]);
+        break;
+    case Tag::SecName:
+        if (m_inSecurityList)
+            storeValue(m_sec[kSecName]);
+        break;
+    case Tag::Ticker:
+        if (m_inSecurityList)
+            storeValue(m_sec[kSecTicker]);
+        break;
+    default: break;
+    }
+    if (m_securityComplete && m_sec[kSecUniqueId].present()) {
+        TSecurityRegistry::AddSecurityById(m_sec[kSecUniqueId].view(), m_sec[kSecUniqueIdType].view(),
+            m_sec[kSecName].view(), m_sec[kSecTicker].view());
+        clearSecurityTexts();
+        m_securityComplete = false;
+    }
+
+    // Statements.
+    switch (id) {
+    case Tag::StmtRs:
+    case Tag::CcStmtRs:
+    case Tag::InvStmtRs:
+        if (!m_inStatement) {
+            m_inStatement = true;
+            TParsedAccount& account = newAccount();
+            if (id == Tag::StmtRs) {
+                account.AccountType = kAccountTypeBank;
+                account.AccountRawType = "Bank";
+            } else if (id == Tag::CcStmtRs) {
+                account.AccountType = kAccountTypeCreditCard;
+                account.AccountRawType = "Credit Card";
+            } else {
+                account.AccountType = kAccountTypeInvestment;
+                account.AccountRawType = "Investment";
+            }
+        } else {
+            // A statement that opens inside another closes the first one;
+            // the tag then opens the new one in the next step.
+            if (m_txnOpen)
+                completeTransaction();
+            closeStatement();
+            m_reprocess = true;
+        }
+        m_inBalance = false;
+        break;
+    case Tag::StmtRsEnd:
+    case Tag::CcStmtRsEnd:
+    case Tag::InvStmtRsEnd:
+        if (m_inStatement) {
+            if (m_txnOpen)
+                completeTransaction();
+            closeStatement();
+        } else {
+            m_inStatement = true; // an account is made when something needs one
+        }
+        m_inBalance = false;
+        m_inCardTransfer = false;
+        break;
+    default: break;
+    }
+    if (!m_inStatement) {
+        if (TParsedAccount* account = current(); account && !account->HasTransactions())
+            discardEmptyCurrent();
+        return;
+    }
+
+    // Account-level tags; anything else is a transaction boundary or text.
+    switch (id) {
+    case Tag::AcctId:
+        if (m_inCardTransfer)
+            subAccount();
+        else
+            ensureAccount().AccountID.assign(m_value);
+        break;
+    case Tag::CcAcctTo: m_inCardTransfer = true; break;
+    case Tag::CcAcctToEnd: m_inCardTransfer = false; break;
+    case Tag::BankId: ensureAccount().BankID.assign(m_value); break;
+    case Tag::BranchId: ensureAccount().BranchID.assign(m_value); break;
+    case Tag::IntuBid: ensureAccount().IntuBID.assign(m_value); break;
+    case Tag::Org: ensureAccount().FinancialOrganization.assign(m_value); break;
+    case Tag::Fid: ensureAccount().FinancialOrganizationID.assign(m_value); break;
+    case Tag::AcctType: {
+        TParsedAccount& account = ensureAccount();
+        account.AccountName.assign(m_value);
+        account.AccountRawType.assign(m_value);
+        account.AccountType = TParsedAccount::GetAccountType(m_value);
+        break;
+    }
+    case Tag::CurDef: ensureAccount().Currency.assign(m_value); break;
+    case Tag::LedgerBal: m_inBalance = true; break;
+    case Tag::AvailBal:
+    case Tag::LedgerBalEnd: m_inBalance = false; break;
+    default:
+        if (id == Tag::BalAmt && m_inBalance) {
+            TParsedAccount& account = ensureAccount();
+            account.RawBalance.assign(m_value);
+            const std::string& sep = CurrentLocale().decimalSeparator;
+            if (sep != ".") {
+                const std::size_t dot = account.RawBalance.find('.');
+                if (dot != std::string::npos)
+                    account.RawBalance.replace(dot, 1, sep);
+            }
+            break;
+        }
+        if (m_tag.starts) {
+            if (m_txnOpen) {
+                // Finish the open one with its own action first.
+                m_emitPending = true;
+                m_txnOpen = false;
+                m_reprocess = true;
+            } else {
+                m_txnOpen = true;
+                m_action = id == Tag::StmtTrn ? std::string() : m_tagUpper.substr(1, m_tagUpper.size() - 2);
+                m_emitPending = false;
+                m_clearPending = true;
+            }
+        } else if (m_tag.ends) {
+            if (m_txnOpen) {
+                m_emitPending = true;
+                m_txnOpen = false;
+            }
+        }
+        break;
+    }
+
+    if (m_emitPending) {
+        m_emitPending = false;
+        completeTransaction();
+    }
+    if (m_clearPending) {
+        m_clearPending = false;
+        clearTransactionTexts();
+    }
+    if (!m_txnOpen)
+        return;
+    switch (id) {
+    case Tag::TrnType: storeValue(m_txn[kTrnType]); break;
+    case Tag::DtPosted: storeValue(m_txn[kDtPosted]); break;
+    case Tag::DtSettle: storeValue(m_txn[kDtSettle]); break;
+    case Tag::DtUser: storeValue(m_txn[kDtUser]); break;
+    case Tag::DtTrade: storeValue(m_txn[kDtTrade]); break;
+    case Tag::TrnAmt:
+    case Tag::Total: storeValue(m_txn[kAmount]); break;
+    case Tag::FitId: storeValue(m_txn[kFitId]); break;
+    case Tag::Name:
+    case Tag::Memo: {
+        TextSlot& slot = m_txn[id == Tag::Name ? kName : kMemo];
+        if (m_value.find('&') != std::string_view::npos)
+            slot.assignOwned(DecodeAmpersands(m_value));
+        else
+            storeValue(slot);
+        break;
+    }
+    case Tag::CheckNum: storeValue(m_txn[kCheckNum]); break;
+    case Tag::UniqueId: storeValue(m_txn[kUniqueId]); break;
+    case Tag::UniqueIdType: storeValue(m_txn[kUniqueIdType]); break;
+    case Tag::Units: storeValue(m_txn[kUnits]); break;
+    case Tag::UnitPrice: storeValue(m_txn[kUnitPrice]); break;
+    case Tag::Markup: storeValue(m_txn[kMarkup]); break;
+    case Tag::Commission: storeValue(m_txn[kCommission]); break;
+    case Tag::OptSellType: storeValue(m_txn[kOptSellType]); break;
+    case Tag::OptBuyType: storeValue(m_txn[kOptBuyType]); break;
+    case Tag::Fees: storeValue(m_txn[kFees]); break;
+    default: break;
+    }
+}
+
+void OfxReader::subAccount()
+{
+    TParsedAccount& account = ensureAccount();
+    if (account.SubAccountID.empty()) {
+        account.SubAccountID.assign(m_value);
+        return;
+    }
+    if (account.SubAccountID == m_value)
+        return;
+    // Another card of the same statement: its transactions get an account of
+    // their own, described like the statement's.
+    const TParsedAccount& previous = account;
+    TParsedAccount& card = newAccount();
+    card.AccountID = previous.AccountID;
+    card.AccountName = previous.AccountName;
+    card.AccountRawType = previous.AccountRawType;
+    card.AccountType = previous.AccountType;
+    card.Currency = previous.Currency;
+    card.BankID = previous.BankID;
+    card.BranchID = previous.BranchID;
+    card.IntuBID = previous.IntuBID;
+    card.SubAccountID.assign(m_value);
+}
+
+void OfxReader::completeTransaction()
+{
+    TParsedAccount& account = ensureAccount();
+    LoadAccount& entry = m_accounts[static_cast<std::size_t>(m_current)];
+    auto t = std::make_unique<TParsedTransaction>();
+
+    std::size_t textBytes = m_action.size();
+    std::size_t textCount = m_action.empty() ? 0 : 1;
+    for (TxnText k : {kMemo, kName, kCheckNum, kFitId, kTrnType, kUniqueId, kUniqueIdType, kOptSellType, kOptBuyType})
+        if (m_txn[k].present()) {
+            textBytes += m_txn[k].view().size();
+            ++textCount;
+        }
+    t->reserveTexts(textBytes, textCount);
+
+    const TextSlot* dated = nullptr;
+    for (TxnText k : {kDtPosted, kDtUser, kDtSettle, kDtTrade})
+        if (m_txn[k].present()) {
+            dated = &m_txn[k];
+            break;
+        }
+    if (dated)
+        t->SetDate(TOFXParser::OFXStrToDate(dated->view()));
+    const DateValue date = t->Date();
+    auto dateOr = [&](TxnText k) { return m_txn[k].present() ? TOFXParser::OFXStrToDate(m_txn[k].view()) : date; };
+    t->SetInitiatedDate(dateOr(kDtUser));
+    t->SetSettleDate(dateOr(kDtSettle));
+    t->SetTradeDate(dateOr(kDtTrade));
+
+    if (m_txn[kOptSellType].present())
+        t->SetOptionSellType(m_txn[kOptSellType].view());
+    if (m_txn[kOptBuyType].present())
+        t->SetOptionBuyType(m_txn[kOptBuyType].view());
+    if (m_txn[kAmount].present()) {
+        const double amount = StrToAmount(m_txn[kAmount].view());
+        if (amount <= 0)
+            t->SetAmountOut(0.0 - amount);
+        else
+            t->SetAmountIn(amount);
+    }
+    if (m_txn[kMemo].present())
+        t->SetMemo(m_txn[kMemo].view());
+    if (m_txn[kName].present())
+        t->SetPayee(m_txn[kName].view());
+    if (m_txn[kCheckNum].present())
+        t->SetCheckNum(m_txn[kCheckNum].view());
+    if (m_txn[kFitId].present())
+        t->SetReference(m_txn[kFitId].view());
+    if (!m_action.empty())
+        t->SetInvestmentAction(m_action);
+    if (m_txn[kTrnType].present())
+        t->SetTransType(m_txn[kTrnType].view());
+    if (m_txn[kUniqueId].present()) {
+        t->SetSecurityID(m_txn[kUniqueId].view());
+        t->SetSecurityType(m_txn[kUniqueIdType].view());
+    }
+    if (m_txn[kUnitPrice].present())
+        t->SetPrice(StrToAmount(m_txn[kUnitPrice].view()));
+    if (m_txn[kCommission].present())
+        t->SetCommission(StrToAmount(m_txn[kCommission].view()));
+    if (m_txn[kUnits].present())
+        t->SetQuantity(StrToAmount(m_txn[kUnits].view()));
+    if (m_txn[kFees].present())
+        t->SetFees(StrToAmount(m_txn[kFees].view()));
+    if (m_txn[kMarkup].present())
+        t->SetMarkup(StrToAmount(m_txn[kMarkup].view()));
+
+    ++m_kept;
+    t->SetRow(m_kept);
+    entry.owned.reserve(entry.owned.size() + 1);
+    account.AddTransaction(t.get());
+    entry.owned.push_back(std::move(t));
+    clearTransactionTexts();
+}
+
+void OfxReader::deliver()
+{
+    for (LoadAccount& entry : m_accounts) {
+        TParsedAccount& account = *entry.account;
+        const auto& list = account.Transactions();
+        const bool newestFirst = list.size() >= 2 && list.front()->Date() > list.back()->Date();
+        account.ApplyBalance(newestFirst, newestFirst);
+        account.PopulateSecurities();
+        for (std::size_t i = 0; i < entry.owned.size(); ++i) {
+            entry.owned[i]->EnhanceMemo();
+            m_view(std::move(entry.owned[i]));
+            if (!m_load(1, static_cast<int>(i)))
+                break;
+        }
+    }
+}
+
+} // namespace
+
+int TOFXParser::ParseStrings(std::span<const std::string_view> list, std::string_view filename,
+    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback)
+{
+    int kept = 0;
+    try {
+        LoadCallback(0, 0);
+        OfxReader reader(list, filename, LoadCallback, ViewCallback);
+        kept = reader.run();
+    } catch (...) {
+        // The reader has left what it could not deliver with its accounts.
+        LoadCallback(2, 0);
+        throw;
+    }
+    LoadCallback(2, 0);
+    return kept;
+}
+
+DateValue TOFXParser::OFXStrToDate(std::string_view text)
+{
+    std::string_view date = text.substr(0, text.find('['));
+    int millisecond = 0;
+    if (const std::size_t dot = date.find('.'); dot != std::string_view::npos) {
+        double fraction = 0;
+        if (TryParseLocaleNumber(date.substr(dot), fraction)) {
+            // A small allowance keeps ".123" at 123 ms although 0.123 * 1000
+            // is a hair below 123 in binary.
+            const double ms = std::trunc(fraction * 1000.0 + 1e-7);
+            millisecond = ms >= 0 && ms < 1000 ? static_cast<int>(ms) : 0;
+        }
+        date = date.substr(0, dot);
+    }
+    auto field = [&](std::size_t from, std::size_t count) {
+        if (from >= date.size())
+            return 0;
+        const std::string_view part = date.substr(from, count);
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return 0;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const int year = field(0, 4), month = field(4, 2), day = field(6, 2);
+    const int hour = field(8, 2), minute = field(10, 2), second = field(12, 2);
+    if (!IsValidDate(year, month, day) || hour >= 24 || minute >= 60 || second >= 60)
+        return 0;
+    return EncodeDateTime(year, month, day, hour, minute, second, millisecond);
+}
+
+} // namespace ledgerlift
