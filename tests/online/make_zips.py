@@ -1,6 +1,7 @@
 """Builds the ZIP archives that the archive reader's tests open.
 
 Usage: make_zips.py OUTPUT_FOLDER
+       make_zips.py package OUT.zip ENTRY=FILE...
 Every archive is made with Python's zipfile, so the reader is checked against
 an independent writer; a few are patched afterwards where zipfile cannot write
 what the test needs (another compression method, a damaged signature).
@@ -9,6 +10,14 @@ import os
 import struct
 import sys
 import zipfile
+
+if sys.argv[1] == "package":
+    # make_zips.py package OUT.zip ENTRY=FILE...: an update package, deflated.
+    with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
+        for item in sys.argv[3:]:
+            entry, _, source = item.partition("=")
+            z.write(source, entry)
+    sys.exit(0)
 
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)

@@ -1,0 +1,185 @@
+#include "online/app_identity.h"
+
+#include <cmath>
+#include <string>
+
+#include "online/http_client.h"
+#include "online/shell_open.h"
+#include "platform/text_file.h"
+#include "platform/unicode_case.h"
+#include "settings/settings_helper.h"
+
+#ifndef LEDGERLIFT_VERSION
+#error "LEDGERLIFT_VERSION must come from the build"
+#endif
+
+namespace ledgerlift {
+
+namespace {
+
+constexpr std::size_t kMaxOriginCharacters = 50;
+
+std::string& messageTitle()
+{
+    static std::string title = "Ledgerlift";
+    return title;
+}
+
+// Blanks and control characters at both ends go.
+std::string_view trimControls(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// The first line of "origin.txt" in folder: at most 50 characters, trimmed.
+std::string originTag(const std::string& folder)
+{
+    std::string bytes;
+    if (!ReadFileBytes(folder + "origin.txt", bytes))
+        return {};
+    const TextDocument document = MakeTextDocument(std::move(bytes));
+    if (document.lines.empty())
+        return {};
+    const std::string_view line = document.lines.front();
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < kMaxOriginCharacters && end < line.size(); ++count)
+        NextUtf8Char(line, end);
+    return std::string(trimControls(line.substr(0, end)));
+}
+
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+}
+
+} // namespace
+
+std::string_view HostSettingDefault(std::string_view key)
+{
+    for (const auto& setting : kHostSettings)
+        if (setting.key == key)
+            return setting.defaultValue;
+    return {};
+}
+
+TMyApp::TMyApp()
+{
+    Version = GetAppVersion();
+    buildAddresses();
+    SetMessageTitle("Ledgerlift");
+}
+
+void TMyApp::InitStorage(TStorage& appStorage, TStorage& companyStorage)
+{
+    FAppStorage = &appStorage;
+    FCompanyStorage = &companyStorage;
+    buildAddresses();
+}
+
+std::string TMyApp::HostValue(std::string_view key) const
+{
+    const std::string fallback(HostSettingDefault(key));
+    std::string value = FAppStorage ? FAppStorage->ReadString(key, fallback) : fallback;
+    if (value.empty())
+        value = fallback;
+    while (!value.empty() && value.back() == '/')
+        value.pop_back();
+    return value;
+}
+
+void TMyApp::buildAddresses()
+{
+    const std::string updateHost = HostValue(kUpdateHostKey);
+    // An origin tag may hold any character, so the version is encoded.
+    const std::string version = PercentEncodeQuery(Version);
+    VersionURL = updateHost + "/ledgerlift.inf?version=" + version;
+    DownloadURL = updateHost + "/ledgerlift.zip?version=" + version;
+    DownloadWebURL = WebSiteURL() + "/ledgerlift/download";
+    InstallNotifyURL = HostValue(kInstallNotifyKey);
+}
+
+TMyApp& MyApp()
+{
+    static TMyApp app;
+    return app;
+}
+
+std::string BuildVersion()
+{
+    return LEDGERLIFT_VERSION;
+}
+
+std::string GetAppVersion(const std::string& programFile)
+{
+    const std::string running = ProgramFile();
+    const std::string file = programFile.empty() ? running : programFile;
+    // The version is compiled into this program; another file's is not known.
+    const std::string base = file == running ? BuildVersion() : std::string();
+    std::string tag;
+    try {
+        tag = originTag(folderOf(file));
+    } catch (...) {
+        tag.clear();
+    }
+    return tag.empty() ? base : base + "-" + tag;
+}
+
+void SetMessageTitle(const std::string& title)
+{
+    messageTitle() = title;
+}
+
+const std::string& MessageTitle()
+{
+    return messageTitle();
+}
+
+std::string GetCopyright(int FirstYear, int currentYear)
+{
+    const std::string span = FirstYear == currentYear ? std::to_string(FirstYear)
+                                                      : std::to_string(FirstYear) + "-" + std::to_string(currentYear);
+    return "Copyright \u00A9 " + span + " Mirelda";
+}
+
+std::string GetCopyright(int FirstYear)
+{
+    return GetCopyright(FirstYear, DecodeDate(Now()).year);
+}
+
+void NotifyInstalled(const std::string& url, const std::string& appName, const std::string& version)
+{
+    // Short time-outs: the main window's creation waits for this exchange.
+    const HttpTimeouts timeouts{5000, 10000};
+    PostFormNoReply(url, {{"app", appName}, {"version", version}, {"installed", "1"}, {"os", "linux"}}, timeouts);
+}
+
+bool RunFirstRun(TStorage& appStorage, DateValue today)
+{
+    if (!appStorage.IsAssigned())
+        return false;
+    try {
+        if (!appStorage.ReadString("installed", "").empty())
+            return false;
+        appStorage.WriteString("installed", std::to_string(static_cast<long long>(std::floor(today))));
+        appStorage.Flush();
+    } catch (...) {
+        // A marker that cannot be written would make every start notify again.
+        return false;
+    }
+    const TMyApp& app = MyApp();
+    NotifyInstalled(app.InstallNotifyURL, app.Name, app.Version);
+    return true;
+}
+
+bool RunFirstRun()
+{
+    TStorage* store = MyApp().FAppStorage;
+    return store ? RunFirstRun(*store, Now()) : false;
+}
+
+} // namespace ledgerlift

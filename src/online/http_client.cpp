@@ -1,0 +1,341 @@
+#include "online/http_client.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/text_file.h"
+#include "platform/unicode_case.h"
+
+namespace ledgerlift {
+
+namespace {
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// A handle with what every request of the program shares: time-outs, redirects
+// over HTTP(S) only, and HTTP error statuses counted as failures.
+CurlPtr newRequest(const std::string& url, const HttpTimeouts& timeouts)
+{
+    initCurlOnce();
+    CurlPtr h(curl_easy_init());
+    if (!h)
+        return nullptr;
+    CURL* c = h.get();
+    const bool ok = curl_easy_setopt(c, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connectMs)) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_USERAGENT, "Ledgerlift") == CURLE_OK;
+    return ok ? std::move(h) : nullptr;
+}
+
+// Ends a transfer when no byte has moved for the stall time. libcurl's own
+// low-speed check averages over several seconds, so a stall after a quick start
+// would go unnoticed for that long; this looks at the byte counts themselves.
+class StallGuard {
+public:
+    explicit StallGuard(std::int64_t stallMs) : m_stall(std::chrono::milliseconds(stallMs)) { }
+
+    // True when the transfer should end.
+    bool stalled(curl_off_t down, curl_off_t up)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (down != m_down || up != m_up) {
+            m_down = down;
+            m_up = up;
+            m_lastMove = now;
+            return false;
+        }
+        return now - m_lastMove > m_stall;
+    }
+
+private:
+    std::chrono::steady_clock::duration m_stall;
+    std::chrono::steady_clock::time_point m_lastMove = std::chrono::steady_clock::now();
+    curl_off_t m_down = 0;
+    curl_off_t m_up = 0;
+};
+
+int stallOnly(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    return static_cast<StallGuard*>(user)->stalled(down, up) ? 1 : 0;
+}
+
+bool watchStalls(CURL* c, StallGuard& guard)
+{
+    return curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stallOnly) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &guard) == CURLE_OK &&
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+}
+
+struct TextSink {
+    std::string body;
+    bool tooLong = false;
+};
+
+std::size_t writeText(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* sink = static_cast<TextSink*>(user);
+    const std::size_t n = size * count;
+    if (static_cast<std::int64_t>(sink->body.size() + n) > kMaxTextResponse) {
+        sink->tooLong = true;
+        return 0;
+    }
+    sink->body.append(data, n);
+    return n;
+}
+
+bool performText(CURL* c, std::string& body, const HttpTimeouts& timeouts)
+{
+    TextSink sink;
+    StallGuard guard(timeouts.stallMs);
+    if (curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeText) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink) != CURLE_OK || !watchStalls(c, guard))
+        return false;
+    if (curl_easy_perform(c) != CURLE_OK || sink.tooLong)
+        return false;
+    body = std::move(sink.body);
+    return true;
+}
+
+std::string asUtf8(std::string_view bytes)
+{
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();)
+        AppendUtf8(out, NextUtf8Char(bytes, pos));
+    return out;
+}
+
+bool isAsciiAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void appendEscaped(std::string& out, unsigned char c)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
+
+struct DownloadState {
+    CURL* handle = nullptr;
+    int fd = -1;
+    std::int64_t received = 0;
+    std::int64_t maxBytes = 0;
+    const DownloadCallbacks* callbacks = nullptr;
+    StallGuard* guard = nullptr;
+    bool stopped = false;
+    bool failed = false;
+};
+
+bool writeAllTo(int fd, const char* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+std::size_t writeDownload(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto* s = static_cast<DownloadState*>(user);
+    const std::size_t n = size * count;
+    curl_off_t expected = -1;
+    if (curl_easy_getinfo(s->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) != CURLE_OK)
+        expected = -1;
+    if (expected > s->maxBytes || s->received + static_cast<std::int64_t>(n) > s->maxBytes ||
+        !writeAllTo(s->fd, data, n)) {
+        s->failed = true;
+        return 0;
+    }
+    s->received += static_cast<std::int64_t>(n);
+    // Nothing may be thrown through libcurl's C frames.
+    try {
+        if (s->callbacks->onPiece && !s->callbacks->onPiece(s->received, expected)) {
+            s->stopped = true;
+            return 0;
+        }
+    } catch (...) {
+        s->failed = true;
+        return 0;
+    }
+    return n;
+}
+
+int downloadWaits(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto* s = static_cast<DownloadState*>(user);
+    if (s->guard->stalled(down, up)) {
+        s->failed = true;
+        return 1;
+    }
+    try {
+        if (s->callbacks->onWait && !s->callbacks->onWait()) {
+            s->stopped = true;
+            return 1;
+        }
+    } catch (...) {
+        s->failed = true;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string FormUrlEncode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isAsciiAlnum(c) || c == '*' || c == '-' || c == '.' || c == '_')
+            out += ch;
+        else if (c == ' ')
+            out += '+';
+        else
+            appendEscaped(out, c);
+    }
+    return out;
+}
+
+std::string PercentEncodeQuery(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            out += ch;
+        else
+            appendEscaped(out, c);
+    }
+    return out;
+}
+
+std::string BuildFormBody(const FormFields& fields)
+{
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        body += FormUrlEncode(name);
+        body += '=';
+        body += FormUrlEncode(value);
+        body += '&';
+    }
+    return body;
+}
+
+bool PostForm(const std::string& url, const FormFields& fields, std::string& response, const HttpTimeouts& timeouts)
+{
+    response.clear();
+    try {
+        CurlPtr h = newRequest(url, timeouts);
+        if (!h)
+            return false;
+        const std::string body = BuildFormBody(fields);
+        curl_slist* list = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded; charset=UTF-8");
+        SlistPtr headers(list);
+        if (list)
+            list = curl_slist_append(list, "Accept-Charset: UTF-8");
+        // No "Expect: 100-continue" pause before larger bodies.
+        if (list)
+            list = curl_slist_append(list, "Expect:");
+        if (!list)
+            return false;
+        if (curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK ||
+            curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) != CURLE_OK ||
+            curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.c_str()) != CURLE_OK)
+            return false;
+        std::string raw;
+        if (!performText(h.get(), raw, timeouts))
+            return false;
+        response = asUtf8(raw);
+        return true;
+    } catch (...) {
+        // A network operation reports every failure as its result.
+        return false;
+    }
+}
+
+bool PostFormNoReply(const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts)
+{
+    std::string dropped;
+    return PostForm(url, fields, dropped, timeouts);
+}
+
+bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts)
+{
+    body.clear();
+    try {
+        CurlPtr h = newRequest(url, timeouts);
+        return h && performText(h.get(), body, timeouts);
+    } catch (...) {
+        return false;
+    }
+}
+
+DownloadResult HttpDownload(const std::string& url, int fd, const DownloadCallbacks& callbacks, std::int64_t maxBytes,
+    const HttpTimeouts& timeouts)
+{
+    try {
+        CurlPtr h = newRequest(url, timeouts);
+        if (!h)
+            return DownloadResult::Failed;
+        DownloadState state;
+        state.handle = h.get();
+        state.fd = fd;
+        state.maxBytes = maxBytes;
+        state.callbacks = &callbacks;
+        StallGuard guard(timeouts.stallMs);
+        state.guard = &guard;
+        CURL* c = h.get();
+        if (curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeDownload) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &state) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, downloadWaits) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) != CURLE_OK)
+            return DownloadResult::Failed;
+        const CURLcode rc = curl_easy_perform(c);
+        if (state.stopped)
+            return DownloadResult::Stopped;
+        return rc == CURLE_OK && !state.failed ? DownloadResult::Done : DownloadResult::Failed;
+    } catch (...) {
+        return DownloadResult::Failed;
+    }
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,359 @@
+#include "online/self_updater.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "online/app_identity.h"
+#include "online/shell_open.h"
+#include "online/zip_archive.h"
+#include "platform/atomic_file.h"
+#include "platform/text_file.h"
+#include "platform/unicode_case.h"
+
+namespace ledgerlift {
+
+namespace {
+
+bool g_downloadMayContinue = false;
+
+// Removes a file left from an earlier run; false when one is there and stays.
+bool removeLeftover(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    return false;
+}
+
+// The temporary folder is shared with other users: files are created afresh,
+// never through a link, and readable by the owner only, so nobody can swap the
+// program between its check and its start.
+int createPrivateFile(const std::string& path, mode_t mode)
+{
+    if (!removeLeftover(path))
+        return -1;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool writeAll(int fd, const char* data, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string withoutExtension(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path;
+    return path.substr(0, dot);
+}
+
+// Reads an entry that must be exactly size bytes long.
+bool readWholeEntry(Stream& stream, std::int64_t size, const std::function<bool(const char*, std::size_t)>& sink)
+{
+    char buffer[65536];
+    std::int64_t left = size;
+    while (left > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof buffer));
+        const std::size_t n = stream.read(buffer, want);
+        if (n == 0 || !sink(buffer, n))
+            return false;
+        left -= static_cast<std::int64_t>(n);
+    }
+    // Data beyond the stated size mean the archive lied about it.
+    char extra;
+    return stream.read(&extra, 1) == 0;
+}
+
+bool sameFileContent(const std::string& a, const std::string& b)
+{
+    std::string left, right;
+    return ReadFileBytes(a, left) && ReadFileBytes(b, right) && left == right;
+}
+
+} // namespace
+
+VersionInfo ParseVersionInfo(std::string_view text)
+{
+    VersionInfo info;
+    bool haveVersion = false;
+    bool haveDescription = false;
+    const TextDocument document = MakeTextDocument(std::string(text));
+    for (const std::string_view line : document.lines) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        // The name runs up to the first "=": "version = x" names "version ".
+        const std::string_view name = line.substr(0, eq);
+        const std::string_view value = line.substr(eq + 1);
+        if (!haveVersion && EqualsIgnoreCaseAscii(name, "version")) {
+            info.version = value;
+            haveVersion = true;
+        } else if (!haveDescription && EqualsIgnoreCaseAscii(name, "description")) {
+            info.description = value;
+            haveDescription = true;
+        }
+    }
+    return info;
+}
+
+bool IsNewerVersion(std::string_view remote, std::string_view local)
+{
+    return remote.compare(local) > 0;
+}
+
+int DownloadPercent(std::int64_t received, std::int64_t expected)
+{
+    if (expected <= 0 || expected < received)
+        return 100;
+    const std::int64_t scaled = received * 100;
+    std::int64_t quotient = scaled / expected;
+    const std::int64_t twiceRemainder = (scaled % expected) * 2;
+    if (twiceRemainder > expected || (twiceRemainder == expected && quotient % 2 != 0))
+        ++quotient;
+    return static_cast<int>(quotient);
+}
+
+std::vector<std::string> SetupParameters(const std::string& programFile)
+{
+    return {"setup", programFile};
+}
+
+std::string ExtractSetupProgram(const std::string& packagePath)
+{
+    const std::string setupPath = withoutExtension(packagePath);
+    if (setupPath == packagePath)
+        return {};
+    const std::string entryName = fileNameOf(setupPath);
+    const int fd = createPrivateFile(setupPath, 0700);
+    if (fd < 0)
+        return {};
+    bool ok = false;
+    try {
+        TZipArchive zip;
+        zip.OpenArchive(packagePath);
+        const std::int64_t size = zip.ZipEntries().GetUncompressedSize(entryName);
+        auto stream = zip.OpenFile(entryName);
+        ok = stream && size <= kMaxSetupProgramSize &&
+            readWholeEntry(*stream, size, [fd](const char* data, std::size_t n) { return writeAll(fd, data, n); });
+    } catch (...) {
+        ok = false;
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(setupPath.c_str());
+        return {};
+    }
+    return setupPath;
+}
+
+bool VerifySetupProgram(const std::string& setupPath, const std::string& packagePath, std::string_view publicKeyHex)
+{
+    try {
+        if (sodium_init() < 0)
+            return false;
+        unsigned char key[crypto_sign_PUBLICKEYBYTES];
+        std::size_t keyLength = 0;
+        const std::string hex(publicKeyHex);
+        if (sodium_hex2bin(key, sizeof key, hex.c_str(), hex.size(), nullptr, &keyLength, nullptr) != 0 ||
+            keyLength != sizeof key || hex.size() != 2 * sizeof key)
+            return false;
+
+        TZipArchive zip;
+        zip.OpenArchive(packagePath);
+        const std::string signatureName = fileNameOf(setupPath) + ".sig";
+        if (zip.ZipEntries().GetUncompressedSize(signatureName) != crypto_sign_BYTES)
+            return false;
+        auto stream = zip.OpenFile(signatureName);
+        std::string signature;
+        if (!stream || !readWholeEntry(*stream, crypto_sign_BYTES, [&](const char* data, std::size_t n) {
+                signature.append(data, n);
+                return true;
+            }))
+            return false;
+
+        std::string program;
+        if (!ReadFileBytes(setupPath, program))
+            return false;
+        return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                   reinterpret_cast<const unsigned char*>(program.data()), program.size(), key) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+TSelfUpdater::TSelfUpdater(TShowUpdateProc showUpdate)
+    : m_showUpdate(std::move(showUpdate)), m_publicKey(MyApp().UpdatePublicKey()), m_tempFolder(TempFolder())
+{
+}
+
+bool TSelfUpdater::DownloadMayContinue()
+{
+    return g_downloadMayContinue;
+}
+
+std::uint16_t TSelfUpdater::DoUpdate(const std::string& Version, const std::string& VersionURL,
+    const std::string& SetupURL, const std::vector<std::string>& SpecialParams, const std::string& SetupName,
+    const std::string& ProductURL)
+{
+    std::uint16_t result = kUpdateNoAnswer;
+    FSetupName = SetupName;
+    FSetupURL = SetupURL;
+    FParameters = SpecialParams;
+
+    std::string body;
+    if (!HttpGetText(VersionURL, body, m_versionTimeouts))
+        return result;
+    const VersionInfo remote = ParseVersionInfo(body);
+    if (!IsNewerVersion(remote.version, Version))
+        return kUpdateUpToDate;
+    if (!m_showUpdate)
+        return result;
+    const TUpdateProceedProc proceed = [this](TUpdateProgressProc progress, TUpdateCancelProc cancel,
+                                           TUpdateFailureProc failure) {
+        return Proceed(std::move(progress), std::move(cancel), std::move(failure));
+    };
+    switch (m_showUpdate(remote.version, remote.description, proceed, ProductURL, ProductURL)) {
+    case TModalResult::mrOk: result = kUpdateStarted; break;
+    case TModalResult::mrAbort: result = kUpdateFailed; break;
+    default: break;
+    }
+    return result;
+}
+
+bool TSelfUpdater::Proceed(
+    TUpdateProgressProc aProgressProc, TUpdateCancelProc aCancelProc, TUpdateFailureProc aFailureProc)
+{
+    FProgressProc = std::move(aProgressProc);
+    FCancelProc = std::move(aCancelProc);
+    FFailureProc = std::move(aFailureProc);
+    const auto failure = [this] {
+        if (FFailureProc)
+            FFailureProc();
+    };
+    const auto cancelled = [this] {
+        if (FCancelProc && FCancelProc()) {
+            g_downloadMayContinue = false;
+            return true;
+        }
+        return false;
+    };
+
+    bool result = false;
+    const std::string packagePath = m_tempFolder + FSetupName;
+    do {
+        const int fd = createPrivateFile(packagePath, 0600);
+        if (fd < 0) {
+            failure();
+            break;
+        }
+        g_downloadMayContinue = true;
+        DownloadCallbacks callbacks;
+        callbacks.onPiece = [&](std::int64_t received, std::int64_t expected) {
+            if (FProgressProc)
+                FProgressProc(DownloadPercent(received, expected));
+            return !cancelled();
+        };
+        // Also asked while no data arrive, so a stalled download can be stopped.
+        callbacks.onWait = [&] { return !cancelled(); };
+        const DownloadResult download = HttpDownload(FSetupURL, fd, callbacks, kMaxPackageSize, m_downloadTimeouts);
+        const bool closed = ::close(fd) == 0;
+        if (download == DownloadResult::Failed || !closed)
+            failure();
+        if (download != DownloadResult::Done || !closed || !g_downloadMayContinue) {
+            ::unlink(packagePath.c_str());
+            break;
+        }
+
+        const std::string setupPath = ExtractSetupProgram(packagePath);
+        if (setupPath.empty())
+            break;
+        if (!VerifySetupProgram(setupPath, packagePath, m_publicKey)) {
+            ::unlink(setupPath.c_str());
+            break;
+        }
+        startSetupProgram(setupPath);
+        if (m_terminate)
+            m_terminate();
+        result = true;
+    } while (false);
+    g_downloadMayContinue = false;
+    failure();
+    return result;
+}
+
+void TSelfUpdater::startSetupProgram(const std::string& setupPath)
+{
+    std::vector<std::string> argv{"pkexec", setupPath};
+    argv.insert(argv.end(), FParameters.begin(), FParameters.end());
+    // pkexec runs the new program as root without the user's session (no
+    // display), and returns when its setup mode has copied it into place. The
+    // updated program is then started from here, as the user.
+    const int status = System().runProcess(argv);
+    if (status == 0 && FParameters.size() == 2 && FParameters[0] == "setup" &&
+        sameFileContent(FParameters[1], setupPath))
+        System().startProcess({FParameters[1]});
+}
+
+bool TSelfUpdater::CopyMe(const std::string& source, const std::string& dest)
+{
+    if (!System().isElevated())
+        return false;
+    bool copied = false;
+    for (int attempt = 0; attempt < 4 && !copied; ++attempt) {
+        System().sleepMs(1000);
+        std::error_code ec;
+        std::filesystem::copy_file(dest, dest + "_previous", std::filesystem::copy_options::overwrite_existing, ec);
+        std::string bytes;
+        if (!ReadFileBytes(source, bytes))
+            continue;
+        const bool existed = ::access(dest.c_str(), F_OK) == 0;
+        try {
+            // A new file is renamed into place, so a running old program is no
+            // obstacle and a failed copy leaves the old file whole.
+            WriteFileAtomically(dest, bytes, "Cannot save to this file");
+            copied = true;
+        } catch (...) {
+            continue;
+        }
+        struct stat st { };
+        if (!existed && ::stat(source.c_str(), &st) == 0)
+            ::chmod(dest.c_str(), st.st_mode & 07777);
+    }
+    return copied;
+}
+
+bool TSelfUpdater::StartMe(const std::string& location)
+{
+    System().sleepMs(500);
+    if (::access(location.c_str(), F_OK) != 0)
+        return false;
+    // Under pkexec this process is root outside the user's session: the
+    // program that asked for the update starts the new one as the user.
+    if (System().isElevated() && std::getenv("PKEXEC_UID"))
+        return true;
+    return System().startProcess({location});
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,119 @@
+// The self-update: the version check against the update host, the offer
+// through the update window, the package download with progress and cancel,
+// taking the new program out of the package, checking its Ed25519 signature,
+// and the elevated start of the new program in setup mode. Also the two steps
+// of setup mode itself, CopyMe and StartMe.
+//
+// The window is reached only through the callback types below, so the whole
+// cycle runs headless in tests; programs are started through System().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "online/http_client.h"
+
+namespace ledgerlift {
+
+using TUpdateProgressProc = std::function<void(int position)>;
+using TUpdateCancelProc = std::function<bool()>;
+using TUpdateFailureProc = std::function<void()>;
+using TUpdateProceedProc = std::function<bool(
+    TUpdateProgressProc aProgressProc, TUpdateCancelProc aCancelProc, TUpdateFailureProc aFailureProc)>;
+
+// How the update window closed.
+enum class TModalResult { mrNone, mrOk, mrCancel, mrAbort };
+
+// The update window's ShowUpdate: shows the offer modally and returns its
+// result; "Update Now" calls the proceed callback with the window's progress,
+// cancel and failure handlers.
+using TShowUpdateProc = std::function<TModalResult(const std::string& aVersion, const std::string& Description,
+    const TUpdateProceedProc& aProceedProc, const std::string& ProductURLLabel, const std::string& ProductURL)>;
+
+// Results of DoUpdate.
+constexpr std::uint16_t kUpdateUpToDate = 0;
+constexpr std::uint16_t kUpdateStarted = 1;
+constexpr std::uint16_t kUpdateFailed = 2;
+constexpr std::uint16_t kUpdateNoAnswer = 3; // or the user declined
+
+// Bounds on what a package may make us write.
+constexpr std::int64_t kMaxPackageSize = std::int64_t{512} << 20;
+constexpr std::int64_t kMaxSetupProgramSize = std::int64_t{256} << 20;
+
+struct VersionInfo {
+    std::string version;
+    std::string description;
+};
+
+// "name=value" lines (CR LF, LF or CR); names without regard to case, the first
+// line of a name counts, the value is everything after the first "=".
+VersionInfo ParseVersionInfo(std::string_view text);
+// Ordinal comparison of the texts: 3.0.0.10 is not newer than 3.0.0.9.
+bool IsNewerVersion(std::string_view remote, std::string_view local);
+// received * 100 / expected to the nearest whole number, halves to even; 100
+// when there is no usable length (none, zero, or smaller than received).
+int DownloadPercent(std::int64_t received, std::int64_t expected);
+
+// The arguments that start a program in setup mode to replace programFile.
+std::vector<std::string> SetupParameters(const std::string& programFile);
+
+// Takes the new program out of the package: the package path without its
+// extension, whose file name is also the entry's name ("Ledgerlift"). Empty
+// when anything fails; the partial file is then deleted.
+std::string ExtractSetupProgram(const std::string& packagePath);
+// True when the package's entry "<program name>.sig" is a valid Ed25519
+// signature of the extracted program under the public key (64 hex digits).
+bool VerifySetupProgram(const std::string& setupPath, const std::string& packagePath, std::string_view publicKeyHex);
+
+class TSelfUpdater {
+public:
+    explicit TSelfUpdater(TShowUpdateProc showUpdate);
+
+    // The check, and the offer through the window when the host names a newer
+    // version. SpecialParams are the new program's arguments (SetupParameters).
+    std::uint16_t DoUpdate(const std::string& Version, const std::string& VersionURL, const std::string& SetupURL,
+        const std::vector<std::string>& SpecialParams, const std::string& SetupName, const std::string& ProductURL);
+    // Downloads, extracts, verifies and starts the new program; true when it
+    // was started (and termination was asked for).
+    bool Proceed(TUpdateProgressProc aProgressProc, TUpdateCancelProc aCancelProc, TUpdateFailureProc aFailureProc);
+
+    // Setup mode: with elevated rights, up to 4 tries a second apart to back up
+    // dest as dest + "_previous" and put a copy of source in its place.
+    static bool CopyMe(const std::string& source, const std::string& dest);
+    // Setup mode: after half a second, starts location when it exists.
+    static bool StartMe(const std::string& location);
+
+    // The public key that packages must be signed with; MyApp's by default.
+    void setPublicKey(std::string hex) { m_publicKey = std::move(hex); }
+    // Where the package is saved; TempFolder() by default.
+    void setTempFolder(std::string folder) { m_tempFolder = std::move(folder); }
+    void setDownloadTimeouts(const HttpTimeouts& timeouts) { m_downloadTimeouts = timeouts; }
+    void setVersionCheckTimeouts(const HttpTimeouts& timeouts) { m_versionTimeouts = timeouts; }
+    // Asks the application to end after the new program was started.
+    void setTerminateProc(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+
+    // True while the running download may go on (process-wide).
+    static bool DownloadMayContinue();
+
+private:
+    void startSetupProgram(const std::string& setupPath);
+
+    std::string FSetupName;
+    std::string FSetupURL;
+    std::vector<std::string> FParameters;
+    TUpdateProgressProc FProgressProc;
+    TUpdateCancelProc FCancelProc;
+    TUpdateFailureProc FFailureProc;
+
+    TShowUpdateProc m_showUpdate;
+    std::string m_publicKey;
+    std::string m_tempFolder;
+    HttpTimeouts m_downloadTimeouts;
+    HttpTimeouts m_versionTimeouts{10000, kVersionCheckTimeoutMs};
+    std::function<void()> m_terminate;
+};
+
+} // namespace ledgerlift
