@@ -15,7 +15,9 @@ namespace {
 
 // A folder of its own for the files a run writes, removed at exit.
 struct Scratch {
-    std::string dir = "/tmp/ll-fuzz-ini-XXXXXX";
+    // Memory-backed where possible: every write is synced to disk.
+    std::string dir =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/ll-fuzz-ini-XXXXXX" : "/tmp/ll-fuzz-ini-XXXXXX";
     Scratch()
     {
         if (!::mkdtemp(dir.data()))

@@ -21,7 +21,9 @@ void check(bool ok)
 
 // A folder of its own for the files a run writes, removed at exit.
 struct Scratch {
-    std::string dir = "/tmp/ll-fuzz-lng-XXXXXX";
+    // Memory-backed where possible: every write is synced to disk.
+    std::string dir =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm/ll-fuzz-lng-XXXXXX" : "/tmp/ll-fuzz-lng-XXXXXX";
     Scratch()
     {
         if (!::mkdtemp(dir.data()))

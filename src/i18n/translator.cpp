@@ -226,7 +226,7 @@ const std::vector<std::string>* TTesselTranslator::GetTranslateStrings(const std
     for (const auto& section : FLanguageFileContent) {
         if (SameIniName(section.name, Name))
             return &section.lines;
-        if (!fallback && section.name == kDefaultSection)
+        if (!fallback && SameIniName(section.name, kDefaultSection))
             fallback = &section.lines;
     }
     return fallback;

@@ -119,6 +119,7 @@ TEST(LanguageFile, LinesReachTheWindowAsKeyAndValue)
         {"[TfmMain]\n10008=Convert [now]\n3=x\n",   {}},                        // a "[" starts a header, "now"
         {"1=before\n[Other]\n2=o\n",                {{1, "before"}}},           // "---default---" stands in
         {"1=before\n[TfmMain]\n2=m\n",              {{2, "m"}}},
+        {"[---DEFAULT---]\n1=named\n",            {{1, "named"}}},
         {"[Other]\n1=o\n",                          {}},
         {"",                                        {}},
     };
