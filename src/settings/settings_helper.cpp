@@ -1,5 +1,7 @@
 #include "settings/settings_helper.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
