@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The main job: builds the program and runs it. Until the command-line
-# conversion exists, this shows the recognisers at work through their tests.
+# The main job: builds the program and converts every statement in examples/
+# into one CSV file, then says where it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
-./build/tests/model/recogniser_tests
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target ledgerlift
+mkdir -p out
+./build/src/app/ledgerlift 'examples/*' out/examples.csv >/dev/null
+echo "Converted $(ls examples | wc -l) statements in examples/ to: $(pwd)/out/examples.csv"

@@ -1,0 +1,55 @@
+// The program entry: an installer hand-over, a quiet conversion, or (later)
+// the desktop window.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/qt_locale.h"
+#include "app/quiet_conversion.h"
+
+namespace {
+
+void printUsage(std::FILE* to)
+{
+    std::fputs("Usage: ledgerlift INPUT... OUTPUT\n"
+               "\n"
+               "Converts bank, credit-card and brokerage statements (OFX, QFX, QBO, OFC, ASO,\n"
+               "QIF, QMTF) into one file. INPUT may hold the wildcards * and ? (quote them to\n"
+               "keep the shell from expanding them). OUTPUT must end in .csv; the rows of\n"
+               "every input are written in the order they were loaded.\n"
+               "\n"
+               "The output options and patterns are those saved by the desktop window.\n"
+               "\n"
+               "  --help      show this text\n"
+               "  --version   show the version\n"
+               "\n"
+               "Exit status: 0 when every input was read and the output written, 1 when\n"
+               "something failed (the reason is on standard error), 2 for a usage error.\n",
+        to);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace ledgerlift;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printUsage(stdout);
+        return kExitOk;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("Ledgerlift %s\n", LEDGERLIFT_VERSION);
+        return kExitOk;
+    }
+
+    SetCurrentLocale(LocaleFactsFromSystem());
+
+    if (isCommandLineQuiet(args))
+        return RunQuietConversion(args);
+
+    printUsage(stderr);
+    return kExitUsage;
+}

@@ -1,0 +1,58 @@
+// The CSV writers: plain CSV of the transactions, categories or memorized
+// transactions, the three-column POSH layout, the layout of the Mint importer,
+// and tab-separated clipboard text. Every line comes from the workspace's
+// column sets, so a CSV line carries exactly the texts of its table row.
+//
+// Files are UTF-8 without byte-order mark, every line ending in CR LF. They are
+// written to a temporary file beside the target and renamed over it when
+// complete, so a failed save leaves the old file as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "export/csv_values.h"
+#include "workspace/main_options.h"
+#include "workspace/parsed_file_presenter.h"
+
+namespace ledgerlift {
+
+// Texts of the writers that a translation may replace.
+struct ExportTexts {
+    std::string CannotSave = "Cannot save to this file"; // 10063
+    std::string MintSaved = "CSV Mint file is saved";
+    std::string MintHint =
+        "copy the CSV file to Mac.\n\rStart Quicken 2015 for Mac and select File->Import->Mint.com CSV";
+    std::string CopiedToClipboard = "Data is copied to the clipboard. Switch to other application and paste."; // 10026
+};
+ExportTexts& ExportMessages();
+
+// The section whose rows the Convert and clipboard commands write.
+enum class ActiveSection { Transactions, Categories, Memorized };
+
+// One line of a column set (captions when the record is null), each text passed
+// through prepare when given, joined with the separator c.
+std::string PopulateTransactionLine(const TParsedFilePresenter& presenter, std::string_view c,
+    const TParsedTransaction* T, TPrepareFunction PrepareFunction);
+std::string PopulateCategoryLine(const TParsedFilePresenter& presenter, std::string_view c,
+    const TParsedCategory* Category, TPrepareFunction PrepareFunction);
+std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::string_view c,
+    const TParsedTransaction* M, TPrepareFunction PrepareFunction);
+
+// The writers. Each returns true when the file was written; on failure it shows
+// "Cannot save to this file" through messages (when given) and returns false.
+// They use CleanForQuotes as it is: callers set it from the options first.
+bool SaveCSVFile(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+bool SaveCSVFileCategories(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+bool SaveCSVFileMemorized(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+// On success also writes "CSV Mint file is saved" to the status bar and shows
+// the import hint.
+bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);
+
+// The clipboard text of a section: tab-separated, unprepared, CR LF after each line.
+std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);
+
+} // namespace ledgerlift

@@ -1,0 +1,37 @@
+// Texts the workspace shows that a translation may replace: the captions of the
+// three column sets and the messages of loading. The translation of the main
+// window overwrites them; they are read each time a header or message is made.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace ledgerlift {
+
+constexpr int kTransactionColumnCount = 32;
+constexpr int kCategoryColumnCount = 7;
+constexpr int kMemorizedColumnCount = 5;
+
+// Captions of the transaction columns, in column order.
+std::array<std::string, kTransactionColumnCount>& FieldCaptions();
+// Translation id of each transaction column in the main window's section; 0
+// for the columns that have none.
+extern const std::array<int, kTransactionColumnCount> kFieldCaptionIds;
+// Captions of the category columns ("Row #" follows the transaction caption).
+std::array<std::string, kCategoryColumnCount>& CategoryCaptions();
+// Captions of the memorized columns; "Payee", "Memo" and "Amount" are taken from
+// FieldCaptions() when a header is made.
+std::array<std::string, kMemorizedColumnCount>& MemorizedCaptions();
+
+// Messages, with their translation ids in the main window's section.
+struct WorkspaceTexts {
+    std::string CannotOpenFile = "Cannot open the file"; // 10049
+    std::string NoTransactionsFound = "The file is loaded, but no bank or credit card transactions are found.";
+    std::string LoadedSoFar = "Loaded so far:"; // 14003, section TfmImportLoading
+};
+WorkspaceTexts& WorkspaceMessages();
+
+// Restores every caption and message to its built-in text.
+void ResetWorkspaceCaptions();
+
+} // namespace ledgerlift

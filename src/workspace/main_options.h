@@ -1,0 +1,68 @@
+// The output options and patterns that the main window's check boxes, radio
+// buttons and pattern boxes hold, restored from and stored to the
+// application's settings. The window and the quiet conversion share this one
+// object; the writers take it as an argument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ledgerlift {
+
+class TStorage;
+class TParsedFilePresenter;
+
+// The output radio buttons.
+enum class OutputChoice { PDF, POSH, CSV, XLS, XLSX, CSVMint };
+
+// An editable pattern box: its items and its text.
+struct PatternBox {
+    std::vector<std::string> items;
+    std::string text;
+};
+
+class TMainOptions {
+public:
+    TMainOptions(); // the built-in state of a first start
+
+    bool FirstRowColumnNames = true; // "&First Row Column Names"
+    bool Clean = false; // "Clean to avoid quotes"
+    bool FixReferences = false; // "Add R to references"
+    bool OpenAfterSave = true; // "Open After Save"
+    OutputChoice Output = OutputChoice::CSV;
+
+    PatternBox CurrencyFormat;
+    PatternBox SharesFormat;
+    PatternBox DateFormat;
+    // The last valid pattern of each box.
+    std::string CurrentCurrencyFormat;
+    std::string CurrentSharesFormat;
+    std::string CurrentDateFormat;
+
+    int QIFDateFormatIndex = 0; // 0 "MM/DD/YYYY", 1 "DD/MM/YYYY", 2 "YYYY/MM/DD"
+    std::string LoadPath;
+    std::string SavePath;
+
+    static const std::vector<std::string>& BuiltInCurrencyFormats();
+    static const std::vector<std::string>& BuiltInSharesFormats();
+    static const std::vector<std::string>& BuiltInDateFormats();
+
+    // A number pattern is valid when 1234.5678, -1234.5678 and 0 format without
+    // error; a date pattern when the current date and time does.
+    static bool IsValidFloatFormat(const std::string& pattern);
+    static bool IsValidDateFormat(const std::string& pattern);
+
+    // Reads the keys as the window does at start: paths, QIF date order, the
+    // pattern lists and texts (then taken over), and the three check boxes.
+    void Restore(const TStorage& storage);
+    // Writes the keys the window stores on closing (all but its bounds).
+    void Store(TStorage& storage) const;
+
+    // Each box text that is a valid pattern becomes the current one of its kind;
+    // true when any current pattern changed.
+    bool TakeOverPatterns();
+    // Gives the workspace the three current patterns.
+    void ApplyPatterns(TParsedFilePresenter& presenter) const;
+};
+
+} // namespace ledgerlift

@@ -1,0 +1,509 @@
+#include "workspace/parsed_file_presenter.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "model/date_helper.h"
+#include "platform/error.h"
+#include "platform/locale_facts.h"
+#include "platform/text_file.h"
+#include "platform/unicode_case.h"
+#include "readers/parser_helper.h"
+#include "workspace/import_loading.h"
+
+namespace ledgerlift {
+
+namespace {
+
+constexpr const char* kInitialCurrencyFormat = ",0.00;-,0.00";
+constexpr const char* kInitialSharesFormat = ",0.0000;-,0.0000";
+
+std::shared_ptr<const CellFormats> initialFormats()
+{
+    try {
+        return std::make_shared<const CellFormats>(
+            CurrentLocale().shortDateFormat, kInitialCurrencyFormat, kInitialSharesFormat);
+    } catch (const LedgerliftError&) {
+        // A locale whose short date pattern this formatter cannot apply.
+        return std::make_shared<const CellFormats>("yyyy-mm-dd", kInitialCurrencyFormat, kInitialSharesFormat);
+    }
+}
+
+int sign(double a, double b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int directionFactor(const RowList& list, int column)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= list.Columns().size())
+        return 0;
+    switch (list.Columns()[static_cast<std::size_t>(column)].sortDirection) {
+    case SortDirection::Ascending: return 1;
+    case SortDirection::Descending: return -1;
+    default: return 0;
+    }
+}
+
+unsigned lastEntry(const std::vector<std::string>& history)
+{
+    if (history.empty())
+        return 0;
+    const std::string& s = history.back();
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size() ? value : 0;
+}
+
+std::vector<ColumnInfo> makeColumns(const std::vector<std::string>& captions, bool (*rightAligned)(int))
+{
+    std::vector<ColumnInfo> columns;
+    columns.reserve(captions.size());
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        columns.push_back(ColumnInfo{captions[i], rightAligned(static_cast<int>(i)), SortDirection::None, false});
+    return columns;
+}
+
+} // namespace
+
+TParsedFilePresenter::TParsedFilePresenter() : m_formats(initialFormats()) { }
+
+TParsedFilePresenter::~TParsedFilePresenter()
+{
+    ClearListView(nullptr);
+}
+
+void TParsedFilePresenter::Init(ISourceView* SourceView, IStatusBar* StatusBar, IMessageSink* Messages)
+{
+    FSourceView = SourceView;
+    FStatusBar = StatusBar;
+    m_messages = Messages;
+}
+
+void TParsedFilePresenter::SetDateFormat(const std::string& s)
+{
+    m_formats = std::make_shared<const CellFormats>(s, m_formats->CurrencyFormat(), m_formats->SharesFormat());
+}
+
+void TParsedFilePresenter::SetCurrencyFormat(const std::string& s)
+{
+    m_formats = std::make_shared<const CellFormats>(m_formats->DateFormat(), s, m_formats->SharesFormat());
+}
+
+void TParsedFilePresenter::SetSharesFormat(const std::string& s)
+{
+    m_formats = std::make_shared<const CellFormats>(m_formats->DateFormat(), m_formats->CurrencyFormat(), s);
+}
+
+void TParsedFilePresenter::SetStatusBar(const std::string& s)
+{
+    if (FStatusBar)
+        FStatusBar->SetStatusText(s);
+}
+
+void TParsedFilePresenter::PopulateHeaderOrRow(
+    std::vector<std::string>& list, const TParsedTransaction* Transaction) const
+{
+    if (!Transaction) {
+        list = TransactionHeader();
+        return;
+    }
+    FillTransactionRow(list, *Transaction, CellContext{*m_formats});
+}
+
+void TParsedFilePresenter::PopulateHeaderOrRowCategory(
+    std::vector<std::string>& list, const TParsedCategory* Category) const
+{
+    if (!Category) {
+        list = CategoryHeader();
+        return;
+    }
+    FillCategoryRow(list, *Category, CellContext{*m_formats});
+}
+
+void TParsedFilePresenter::PopulateHeaderOrRowMemorized(
+    std::vector<std::string>& list, const TParsedTransaction* Memorized) const
+{
+    if (!Memorized) {
+        list = MemorizedHeader();
+        return;
+    }
+    FillMemorizedRow(list, *Memorized, CellContext{*m_formats});
+}
+
+void TParsedFilePresenter::PopulateColumnHeader()
+{
+    PopulateColumnHeaderTransactions();
+    PopulateColumnHeaderCategories();
+    PopulateColumnHeaderMemorized();
+}
+
+void TParsedFilePresenter::PopulateColumnHeaderTransactions()
+{
+    FListView.BeginUpdate();
+    FListView.SetColumns(makeColumns(TransactionHeader(), IsTransactionColumnRightAligned));
+    if (FListView.Count() > 0) {
+        RepopulateItems();
+        FListView.NotifyFitColumns(0);
+    }
+    FListView.EndUpdate();
+}
+
+void TParsedFilePresenter::PopulateColumnHeaderCategories()
+{
+    FListViewCategories.BeginUpdate();
+    auto columns = makeColumns(CategoryHeader(), IsCategoryColumnRightAligned);
+    columns[0].sortDirection = SortDirection::Ascending;
+    columns[0].checked = true;
+    FListViewCategories.SetColumns(std::move(columns));
+    if (FListViewCategories.Count() > 0) {
+        RepopulateCategoryItems();
+        FListViewCategories.NotifyFitColumns(0);
+    }
+    FListViewCategories.EndUpdate();
+}
+
+void TParsedFilePresenter::PopulateColumnHeaderMemorized()
+{
+    FListViewMemorized.BeginUpdate();
+    auto columns = makeColumns(MemorizedHeader(), IsMemorizedColumnRightAligned);
+    columns[0].sortDirection = SortDirection::Ascending;
+    columns[0].checked = true;
+    FListViewMemorized.SetColumns(std::move(columns));
+    if (FListViewMemorized.Count() > 0) {
+        RepopulateMemorizedItems();
+        FListViewMemorized.NotifyFitColumns(0);
+    }
+    FListViewMemorized.EndUpdate();
+}
+
+std::string TParsedFilePresenter::cellText(
+    const Row& row, const RowList& list, int column, const CellFormats& formats) const
+{
+    std::string out;
+    const CellContext context{formats};
+    if (&list == &FListViewCategories) {
+        if (row.category)
+            AppendCategoryCell(out, *row.category, column, context);
+    } else if (&list == &FListViewMemorized) {
+        if (row.transaction)
+            AppendMemorizedCell(out, *row.transaction, column, context);
+    } else if (row.transaction) {
+        AppendTransactionCell(out, *row.transaction, column, context);
+    }
+    return out;
+}
+
+std::string TParsedFilePresenter::CellText(const RowList& list, std::size_t row, int column) const
+{
+    if (row >= list.Count())
+        return {};
+    const Row& r = list[row];
+    return cellText(r, list, column, r.formats ? *r.formats : *m_formats);
+}
+
+void TParsedFilePresenter::fillRow(RowList& list, std::size_t row)
+{
+    if (row >= list.Count())
+        return;
+    list[row].formats = m_formats;
+    list.NotifyRowsChanged(row, row);
+}
+
+void TParsedFilePresenter::FillTransactionListItem(std::size_t row)
+{
+    if (row < FListView.Count() && FListView[row].transaction)
+        fillRow(FListView, row);
+}
+
+void TParsedFilePresenter::FillCategoryListItem(std::size_t row)
+{
+    if (row < FListViewCategories.Count() && FListViewCategories[row].category)
+        fillRow(FListViewCategories, row);
+}
+
+void TParsedFilePresenter::FillMemorizedListItem(std::size_t row)
+{
+    if (row < FListViewMemorized.Count() && FListViewMemorized[row].transaction)
+        fillRow(FListViewMemorized, row);
+}
+
+void TParsedFilePresenter::RepopulateItems()
+{
+    FListView.BeginUpdate();
+    for (std::size_t i = 0; i < FListView.Count(); ++i)
+        FillTransactionListItem(i);
+    FListView.EndUpdate();
+}
+
+void TParsedFilePresenter::RepopulateCategoryItems()
+{
+    FListViewCategories.BeginUpdate();
+    for (std::size_t i = 0; i < FListViewCategories.Count(); ++i)
+        FillCategoryListItem(i);
+    FListViewCategories.EndUpdate();
+}
+
+void TParsedFilePresenter::RepopulateMemorizedItems()
+{
+    FListViewMemorized.BeginUpdate();
+    for (std::size_t i = 0; i < FListViewMemorized.Count(); ++i)
+        FillMemorizedListItem(i);
+    FListViewMemorized.EndUpdate();
+}
+
+void TParsedFilePresenter::AdjustColumnWidthByHeader(RowList& lv)
+{
+    if (lv.Count() > 0)
+        lv.NotifyFitColumns(30);
+}
+
+int TParsedFilePresenter::CompareItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
+{
+    const int factor = directionFactor(FListView, Column);
+    DoDefault = false;
+    if (!Item1.transaction || !Item2.transaction)
+        return 0;
+    const TParsedTransaction& a = *Item1.transaction;
+    const TParsedTransaction& b = *Item2.transaction;
+    switch (Column) {
+    case kColRow: return factor * sign(a.Row(), b.Row());
+    case kColDate: return factor * sign(a.Date(), b.Date());
+    case kColAmount: return factor * sign(a.Amount(), b.Amount());
+    case kColPrice: return factor * sign(a.Price(), b.Price());
+    case kColQuantity: return factor * sign(a.Quantity(), b.Quantity());
+    case kColCommission: return factor * sign(a.Commission(), b.Commission());
+    default: DoDefault = true; return 0;
+    }
+}
+
+int TParsedFilePresenter::CompareCategoryItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
+{
+    const int factor = directionFactor(FListViewCategories, Column);
+    DoDefault = false;
+    if (!Item1.category || !Item2.category)
+        return 0;
+    switch (Column) {
+    case kCatRow: return factor * sign(Item1.category->Row, Item2.category->Row);
+    case kCatBudget: return factor * sign(Item1.category->Budget, Item2.category->Budget);
+    default: DoDefault = true; return 0;
+    }
+}
+
+int TParsedFilePresenter::CompareMemorizedItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
+{
+    // Memorized columns are recognised by the transaction positions: 0 is the
+    // row number, 1 the date (not shown), 3 the amount.
+    const int factor = directionFactor(FListViewMemorized, Column);
+    DoDefault = false;
+    if (!Item1.transaction || !Item2.transaction)
+        return 0;
+    const TParsedTransaction& a = *Item1.transaction;
+    const TParsedTransaction& b = *Item2.transaction;
+    switch (Column) {
+    case kColRow: return factor * sign(a.Row(), b.Row());
+    case kColDate: return factor * sign(a.Date(), b.Date());
+    case kColAmount: return factor * sign(a.Amount(), b.Amount());
+    default: DoDefault = true; return 0;
+    }
+}
+
+void TParsedFilePresenter::ColumnClicked(RowList& lv, int Column)
+{
+    auto& columns = lv.Columns();
+    if (Column < 0 || static_cast<std::size_t>(Column) >= columns.size())
+        return;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (static_cast<int>(i) == Column)
+            columns[i].sortDirection = columns[i].sortDirection == SortDirection::Ascending ? SortDirection::Descending
+                                                                                            : SortDirection::Ascending;
+        else
+            columns[i].sortDirection = SortDirection::None;
+    }
+    const int factor = columns[static_cast<std::size_t>(Column)].sortDirection == SortDirection::Ascending ? 1 : -1;
+
+    auto compare = [&](const Row& a, const Row& b, bool& doDefault) {
+        if (&lv == &FListViewCategories)
+            return CompareCategoryItems(a, b, Column, doDefault);
+        if (&lv == &FListViewMemorized)
+            return CompareMemorizedItems(a, b, Column, doDefault);
+        return CompareItems(a, b, Column, doDefault);
+    };
+
+    // Text columns compare the cell texts, made once per row rather than once
+    // per comparison.
+    bool textColumn = false;
+    if (lv.Count() >= 2) {
+        bool doDefault = false;
+        compare(lv[0], lv[1], doDefault);
+        textColumn = doDefault;
+    }
+    if (!textColumn) {
+        lv.Sort([&](const Row& a, const Row& b) {
+            bool doDefault = false;
+            return compare(a, b, doDefault) < 0;
+        });
+        return;
+    }
+    std::vector<std::string> keys;
+    keys.reserve(lv.Count());
+    for (std::size_t i = 0; i < lv.Count(); ++i)
+        keys.push_back(UpperCaseFull(CellText(lv, i, Column)));
+    std::vector<std::size_t> order(lv.Count());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+        [&](std::size_t a, std::size_t b) { return factor > 0 ? keys[a] < keys[b] : keys[b] < keys[a]; });
+    lv.Reorder(order);
+}
+
+void TParsedFilePresenter::PopulateSecurityDetails()
+{
+    for (std::size_t i = 0; i < FListView.Count(); ++i) {
+        TParsedTransaction* T = FListView[i].transaction.get();
+        if (!T || !T->Ticker().empty() || (T->SecurityName().empty() && T->SecurityID().empty()))
+            continue;
+        T->PopulateSecurityByName();
+        if (!T->Ticker().empty())
+            FillTransactionListItem(i);
+    }
+}
+
+LoadOutcome TParsedFilePresenter::ShowFile(
+    const std::string& aFileName, std::string_view /*Currency*/, int DateFormatIndex)
+{
+    std::string bytes;
+    if (!ReadFileBytes(aFileName, bytes)) {
+        if (m_messages)
+            m_messages->ShowMessage(WorkspaceMessages().CannotOpenFile, aFileName, MessageIcon::Error);
+        return LoadOutcome::CannotOpen;
+    }
+    TextDocument document = MakeTextDocument(std::move(bytes));
+
+    struct UpdateGuard {
+        RowList* lists[3];
+        explicit UpdateGuard(RowList& a, RowList& b, RowList& c) : lists{&a, &b, &c}
+        {
+            for (RowList* l : lists)
+                l->BeginUpdate();
+        }
+        ~UpdateGuard()
+        {
+            for (RowList* l : lists)
+                l->EndUpdate();
+        }
+    };
+
+    int found = 0;
+    {
+        UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
+        found = ParseStatementStrings(
+            document.lines, aFileName, [this](int mode, int progress) { return LoadingProgress(mode, progress); },
+            [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
+            [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
+            [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
+            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "");
+        if (found <= 0) {
+            SetStatusBar(WorkspaceMessages().NoTransactionsFound);
+        } else {
+            FLoadList.push_back(std::to_string(FListView.Count()));
+            FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
+            AdjustColumnWidthByHeader(FListView);
+            AdjustColumnWidthByHeader(FListViewCategories);
+            AdjustColumnWidthByHeader(FListViewMemorized);
+            PopulateSecurityDetails();
+        }
+    }
+    // The source view shows the text just read; it need not be read again.
+    if (FSourceView)
+        FSourceView->SetSourceText(std::move(document.text));
+    return found > 0 ? LoadOutcome::Loaded : LoadOutcome::NoTransactions;
+}
+
+void TParsedFilePresenter::TryImportCallback(std::unique_ptr<TParsedTransaction> T)
+{
+    if (!T)
+        return;
+    TParsedTransaction* parent = T.get();
+    std::vector<std::unique_ptr<TParsedTransaction>> parts;
+    if (parent->SplitParent())
+        parts = parent->releaseSplitParts();
+    parent->SetRow(static_cast<std::int32_t>(FListView.Count() + 1));
+    FListView.Append(Row{std::move(T), nullptr, m_formats, true});
+    for (auto& part : parts) {
+        if (!part)
+            continue;
+        part->SetDate(parent->Date());
+        part->SetPayee(parent->Payee());
+        part->SetRow(static_cast<std::int32_t>(FListView.Count() + 1));
+        FListView.Append(Row{std::move(part), nullptr, m_formats, true});
+    }
+}
+
+void TParsedFilePresenter::TryImportCategoryCallback(std::unique_ptr<TParsedCategory> C)
+{
+    if (!C)
+        return;
+    C->Row = static_cast<std::int32_t>(FListViewCategories.Count() + 1);
+    FListViewCategories.Append(Row{nullptr, std::move(C), m_formats, true});
+}
+
+void TParsedFilePresenter::TryImportMemorizedCallback(std::unique_ptr<TParsedTransaction> M)
+{
+    if (!M)
+        return;
+    M->SetRow(static_cast<std::int32_t>(FListViewMemorized.Count() + 1));
+    FListViewMemorized.Append(Row{std::move(M), nullptr, m_formats, true});
+}
+
+void TParsedFilePresenter::ChangeDateFormat()
+{
+    ClearListView(&FListView, GetLastLoadCount());
+    ClearListView(&FListViewCategories, GetLastLoadCountCategories());
+}
+
+bool TParsedFilePresenter::LoadingProgress(int mode, int progress)
+{
+    return TfmImportLoading::Loading(mode, progress);
+}
+
+unsigned TParsedFilePresenter::GetLastLoadCount() const
+{
+    return lastEntry(FLoadList);
+}
+
+unsigned TParsedFilePresenter::GetLastLoadCountCategories() const
+{
+    return lastEntry(FCategoriesLoadList);
+}
+
+void TParsedFilePresenter::ResetToPreviousState()
+{
+    if (!FLoadList.empty())
+        FLoadList.pop_back();
+    ClearListView(&FListView, GetLastLoadCount());
+    if (!FCategoriesLoadList.empty())
+        FCategoriesLoadList.pop_back();
+    ClearListView(&FListViewCategories, GetLastLoadCountCategories());
+}
+
+void TParsedFilePresenter::ClearListView(RowList* lv, std::size_t aLastCount)
+{
+    if (lv) {
+        lv->TruncateTo(aLastCount);
+        return;
+    }
+    FListView.TruncateTo(0);
+    FListViewCategories.TruncateTo(0);
+    FListViewMemorized.TruncateTo(0);
+    FLoadList.clear();
+    FCategoriesLoadList.clear();
+}
+
+TParsedFilePresenter& ParsedFilePresenter()
+{
+    static TParsedFilePresenter presenter;
+    return presenter;
+}
+
+} // namespace ledgerlift

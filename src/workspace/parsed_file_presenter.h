@@ -1,0 +1,156 @@
+// The loaded-statement workspace: everything loaded and not yet thrown away.
+// Three row lists (transactions, QIF categories, QIF memorized transactions),
+// the load history from which the last load can be undone, and the output
+// patterns the rows are shown with. The desktop window and the command line
+// both drive this one object; they reach the user through the small sink
+// interfaces below.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workspace/row_list.h"
+
+namespace ledgerlift {
+
+class IStatusBar {
+public:
+    virtual ~IStatusBar() = default;
+    virtual void SetStatusText(const std::string& text) = 0;
+};
+
+class ISourceView {
+public:
+    virtual ~ISourceView() = default;
+    // The text of the file loaded last (UTF-8), shown on the "Source" tab.
+    virtual void SetSourceText(std::string text) = 0;
+};
+
+enum class MessageIcon { Information, Warning, Error };
+
+class IMessageSink {
+public:
+    virtual ~IMessageSink() = default;
+    // text is the message a person reads; detail names what it concerns (a
+    // path) for sinks that can show it, such as standard error.
+    virtual void ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon) = 0;
+};
+
+// What became of one ShowFile.
+enum class LoadOutcome {
+    Loaded, // transactions were found
+    NoTransactions, // read, but no transactions (categories or memorized ones may have come)
+    CannotOpen, // the file could not be read; nothing changed
+};
+
+class TParsedFilePresenter {
+public:
+    TParsedFilePresenter();
+    ~TParsedFilePresenter();
+    TParsedFilePresenter(const TParsedFilePresenter&) = delete;
+    TParsedFilePresenter& operator=(const TParsedFilePresenter&) = delete;
+
+    // Binds the workspace to its sinks; any may be null.
+    void Init(ISourceView* SourceView, IStatusBar* StatusBar, IMessageSink* Messages);
+
+    // ----- patterns -----
+    // Each throws LedgerliftError("Format is invalid") for a pattern that
+    // cannot be applied and then keeps the one it had. Rows keep their texts
+    // until they are filled again.
+    void SetDateFormat(const std::string& s);
+    void SetCurrencyFormat(const std::string& s);
+    void SetSharesFormat(const std::string& s);
+    const std::string& DateFormat() const { return m_formats->DateFormat(); }
+    const std::string& CurrencyFormat() const { return m_formats->CurrencyFormat(); }
+    const std::string& SharesFormat() const { return m_formats->SharesFormat(); }
+    const std::shared_ptr<const CellFormats>& Formats() const { return m_formats; }
+
+    void SetStatusBar(const std::string& s);
+
+    // ----- lists -----
+    RowList& ListView() { return FListView; }
+    RowList& ListViewCategories() { return FListViewCategories; }
+    RowList& ListViewMemorized() { return FListViewMemorized; }
+    const RowList& ListView() const { return FListView; }
+    const RowList& ListViewCategories() const { return FListViewCategories; }
+    const RowList& ListViewMemorized() const { return FListViewMemorized; }
+
+    // ----- column sets and rows -----
+    // The cell texts of a record with the current patterns, or the captions when
+    // the record is null.
+    void PopulateHeaderOrRow(std::vector<std::string>& list, const TParsedTransaction* Transaction) const;
+    void PopulateHeaderOrRowCategory(std::vector<std::string>& list, const TParsedCategory* Category) const;
+    void PopulateHeaderOrRowMemorized(std::vector<std::string>& list, const TParsedTransaction* Memorized) const;
+
+    // Rebuild the columns of the lists from the current captions.
+    void PopulateColumnHeader();
+    void PopulateColumnHeaderTransactions();
+    void PopulateColumnHeaderCategories();
+    void PopulateColumnHeaderMemorized();
+
+    // The text of one cell as the row shows it (with the formats it was filled with).
+    std::string CellText(const RowList& list, std::size_t row, int column) const;
+
+    // Refill rows with the current patterns.
+    void FillTransactionListItem(std::size_t row);
+    void FillCategoryListItem(std::size_t row);
+    void FillMemorizedListItem(std::size_t row);
+    void RepopulateItems();
+    void RepopulateCategoryItems();
+    void RepopulateMemorizedItems();
+    void AdjustColumnWidthByHeader(RowList& lv);
+
+    // Comparers behind the sort hooks: sign of the comparison of two rows for
+    // the clicked column, with DoDefault set when the cell texts decide.
+    int CompareItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
+    int CompareCategoryItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
+    int CompareMemorizedItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
+    // A click on a column header: the column's direction turns ascending (from
+    // none or descending) or descending (from ascending), the others lose theirs,
+    // and the rows are sorted.
+    void ColumnClicked(RowList& lv, int Column);
+
+    void PopulateSecurityDetails();
+
+    // ----- loading and undo -----
+    // Reads one statement file and appends its records. DateFormatIndex picks
+    // the QIF date order (0 m/d/y, 1 d/m/y, 2 y/m/d). Currency is not used.
+    LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex);
+
+    void TryImportCallback(std::unique_ptr<TParsedTransaction> T);
+    void TryImportCategoryCallback(std::unique_ptr<TParsedCategory> C);
+    void TryImportMemorizedCallback(std::unique_ptr<TParsedTransaction> M);
+    void ChangeDateFormat();
+    bool LoadingProgress(int mode, int progress);
+
+    const std::vector<std::string>& LoadList() const { return FLoadList; }
+    const std::vector<std::string>& CategoriesLoadList() const { return FCategoriesLoadList; }
+    unsigned GetLastLoadCount() const;
+    unsigned GetLastLoadCountCategories() const;
+    void ResetToPreviousState();
+    // Deletes the rows of lv beyond the first aLastCount; with no list, empties
+    // all three lists and both load histories.
+    void ClearListView(RowList* lv, std::size_t aLastCount = 0);
+
+private:
+    void fillRow(RowList& list, std::size_t row);
+    std::string cellText(const Row& row, const RowList& list, int column, const CellFormats& formats) const;
+
+    std::shared_ptr<const CellFormats> m_formats;
+    RowList FListView;
+    RowList FListViewCategories;
+    RowList FListViewMemorized;
+    std::vector<std::string> FLoadList;
+    std::vector<std::string> FCategoriesLoadList;
+    IStatusBar* FStatusBar = nullptr;
+    ISourceView* FSourceView = nullptr;
+    IMessageSink* m_messages = nullptr;
+};
+
+// The one workspace of the process, created on first use.
+TParsedFilePresenter& ParsedFilePresenter();
+
+} // namespace ledgerlift

@@ -1,0 +1,171 @@
+#include "export/csv_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/locale_facts.h"
+#include "test_support.h"
+#include "workspace/column_sets.h"
+
+using namespace ledgerlift;
+
+namespace {
+
+struct Messages : IMessageSink, IStatusBar {
+    void ShowMessage(const std::string& text, const std::string& detail, MessageIcon) override
+    {
+        shown.push_back(text + "|" + detail);
+    }
+    void SetStatusText(const std::string& text) override { status = text; }
+    std::vector<std::string> shown;
+    std::string status;
+};
+
+struct CsvTest : testing::Test {
+    void SetUp() override
+    {
+        presenter.Init(nullptr, &messages, &messages);
+        options.ApplyPatterns(presenter); // yyyy-mm-dd, 0.00;-0.00
+        CleanForQuotes = false;
+    }
+    void TearDown() override { CleanForQuotes = false; }
+
+    TParsedTransaction& add(double amount, const char* payee, const char* reference = "", const char* memo = "")
+    {
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetDate(EncodeDate(2017, 1, 5));
+        T->SetAmount(amount);
+        T->SetPayee(payee);
+        T->SetReference(reference);
+        T->SetMemo(memo);
+        TParsedTransaction& ref = *T;
+        presenter.TryImportCallback(std::move(T));
+        return ref;
+    }
+    std::string save()
+    {
+        EXPECT_TRUE(SaveCSVFile(presenter, options, out.string(), &messages));
+        return test::ReadAll(out);
+    }
+    // Field i of line n of the written file (splitting at commas outside quotes is
+    // not needed: the tests pick values without them).
+    static std::vector<std::string> lines(const std::string& text)
+    {
+        std::vector<std::string> result;
+        std::size_t start = 0;
+        for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2)
+            result.push_back(text.substr(start, pos - start));
+        EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+        return result;
+    }
+
+    ScopedLocale pin{LocaleFacts::englishUS()};
+    test::TempDir dir;
+    std::filesystem::path out = dir / "out.csv";
+    Messages messages;
+    TMainOptions options;
+    TParsedFilePresenter presenter;
+};
+
+} // namespace
+
+TEST_F(CsvTest, PlainLayoutWithHeaderQuotingAndReferences)
+{
+    options.FixReferences = true;
+    add(-25, "Smith, John", "12345");
+    add(100, "Shop", "R777", "12\" pipe");
+    add(3, "Unchecked", "5");
+    add(4, "Long ref", "123456789012");
+    presenter.ListView().SetChecked(2, false);
+
+    const auto text = lines(save());
+    ASSERT_EQ(text.size(), 4u);
+    EXPECT_EQ(text[0].substr(0, 26), "Row #,Date,Payee,Amount,In");
+    EXPECT_EQ(text[1].rfind("1,2017-01-05,\"Smith, John\",-25.00,,25.00,", 0), 0u) << text[1];
+    EXPECT_NE(text[1].find(",R12345,"), std::string::npos);
+    EXPECT_NE(text[2].find(",R777,"), std::string::npos);
+    EXPECT_NE(text[2].find("\"12\"\" pipe\""), std::string::npos);
+    EXPECT_NE(text[3].find(",R123456789012,"), std::string::npos); // no longer only digits
+    // The prefix stays in the record and is never added twice.
+    EXPECT_EQ(presenter.ListView()[0].transaction->Reference(), "R12345");
+    save();
+    EXPECT_EQ(presenter.ListView()[0].transaction->Reference(), "R12345");
+}
+
+TEST_F(CsvTest, CleaningAndSemicolonLocale)
+{
+    LocaleFacts german = LocaleFacts::englishUS();
+    german.listSeparator = ";";
+    ScopedLocale semicolon(german);
+    CleanForQuotes = true;
+    options.FirstRowColumnNames = false;
+    add(-1234.5, "Smith; \"John\"", "", "two\r\nlines");
+    presenter.SetCurrencyFormat(",0.00;-,0.00");
+    const auto text = lines(save());
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(text[0].rfind("1;2017-01-05;Smith. .John.;-1,234.50;;1,234.50;", 0), 0u) << text[0];
+    EXPECT_NE(text[0].find(";two  lines;"), std::string::npos);
+    EXPECT_EQ(text[0].find('"'), std::string::npos);
+}
+
+TEST_F(CsvTest, PoshLayoutAlwaysHasItsHeaderAndCommas)
+{
+    LocaleFacts german = LocaleFacts::germanDE();
+    ScopedLocale de(german);
+    options.Output = OutputChoice::POSH;
+    options.FirstRowColumnNames = false;
+    add(-25.5, "Payee", "", "the memo");
+    const auto text = lines(save());
+    ASSERT_EQ(text.size(), 2u);
+    EXPECT_EQ(text[0], "tran_date,tran_amount,description");
+    EXPECT_EQ(text[1], "05.01.2017,-25,50,the memo");
+}
+
+TEST_F(CsvTest, MintLayout)
+{
+    LocaleFacts german = LocaleFacts::germanDE();
+    german.dateSeparator = "/";
+    ScopedLocale de(german); // decimal comma, but Mint wants a point
+    add(-25, "  ", "", " memo only ");
+    add(1234.5, "Deposit");
+    add(0, "Zero");
+    ASSERT_TRUE(SaveCSVMintFile(presenter, out.string(), &messages));
+    const auto text = lines(test::ReadAll(out));
+    ASSERT_EQ(text.size(), 4u);
+    EXPECT_EQ(
+        text[0], "Date;Description;Original Description;Amount;Transaction Type;Category;Account Name;Labels;Notes");
+    EXPECT_EQ(text[1], "1/05/2017;memo only;memo only;25.00;debit;;;; memo only ");
+    EXPECT_EQ(text[2], "1/05/2017;Deposit;Deposit;1234.50;credit;;;;");
+    EXPECT_EQ(text[3], "1/05/2017;Zero;Zero;0.00;debit;;;;");
+    EXPECT_EQ(messages.status, "CSV Mint file is saved");
+}
+
+TEST_F(CsvTest, ClipboardText)
+{
+    add(-1, "A");
+    add(2, "B\tC");
+    const std::string text = ClipboardText(presenter, options, ActiveSection::Transactions);
+    const auto rows = lines(text);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].substr(0, 11), "Row #\tDate\t");
+    EXPECT_NE(rows[2].find("B\tC"), std::string::npos); // values go as they are
+}
+
+TEST_F(CsvTest, FailedSaveKeepsTheOldFileAndSaysSo)
+{
+    add(1, "A");
+    test::WriteAll(out, "old");
+    const std::string badPath = (dir / "out.csv" / "x.csv").string(); // a file is no folder
+    EXPECT_FALSE(SaveCSVFile(presenter, options, badPath, &messages));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Cannot save to this file|" + badPath);
+    EXPECT_EQ(test::ReadAll(out), "old");
+}
+
+TEST_F(CsvTest, UncheckedEverythingLeavesOnlyTheHeader)
+{
+    add(1, "A");
+    presenter.ListView().SetAllChecked(false);
+    EXPECT_EQ(lines(save()).size(), 1u);
+    options.FirstRowColumnNames = false;
+    EXPECT_EQ(save(), "");
+}
