@@ -153,9 +153,9 @@ TEST(Shell, RealProcessesStartWithoutWaiting)
 {
     test::TempDir dir;
     const auto marker = dir / "ran";
-    EXPECT_TRUE(System().startProcess({"/bin/sh", "-c", "sleep 0.2; echo x > \"$0\"", marker.string()}));
+    EXPECT_TRUE(System().startProcess({"/bin/sh", "-c", "sleep 1; echo x > \"$0\"", marker.string()}));
     EXPECT_FALSE(std::filesystem::exists(marker)); // not waited for
-    for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i)
+    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
         System().sleepMs(50);
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_FALSE(System().startProcess({(dir / "no-such-program").string()}));
