@@ -1,0 +1,42 @@
+#include "readers/parser_helper.h"
+
+#include "platform/unicode_case.h"
+#include "readers/ofx_parser.h"
+#include "readers/qif_parser.h"
+
+namespace ledgerlift {
+
+namespace {
+// Each name is followed by a comma, the last one too: an extension is looked
+// for with a comma after it, so the tail of a listed name ("FX", "BO") and an
+// empty extension (a lone ",") also choose the OFX reader.
+constexpr std::string_view kOfxExtensions = "OFX,QFX,OFC,QBO,ASO,";
+} // namespace
+
+std::string StatementFileExtension(std::string_view filename)
+{
+    // Only "/" separates folders here: there are no drive letters, and "\" and
+    // ":" are ordinary characters of a file name.
+    const std::size_t slash = filename.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? filename : filename.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    return UpperCaseAscii(name.substr(dot + 1));
+}
+
+int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,
+    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+    const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
+    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency)
+{
+    const std::string extension = StatementFileExtension(filename);
+    if (kOfxExtensions.find(extension + ",") != std::string_view::npos)
+        return TOFXParser::ParseStrings(list, filename, LoadCallback, ViewCallback);
+    if (extension == "QIF" || extension == "QMTF")
+        return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    return 0;
+}
+
+} // namespace ledgerlift

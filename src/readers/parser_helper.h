@@ -1,0 +1,28 @@
+// Choosing the reader for a statement file by its extension alone: the OFX
+// family (OFX, QFX, OFC, QBO, ASO) or QIF (QIF, QMTF). The content is never
+// looked at here.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/parsed_transaction.h"
+
+namespace ledgerlift {
+
+// Hands the file's lines (not modified) and the callbacks to the reader for
+// filename's extension and returns that reader's count of transactions. The
+// OFX reader gets only the lines, the name, LoadCallback and ViewCallback; the
+// QIF reader gets everything. 0, with no callback called, for any other
+// extension. Whatever a reader throws passes through.
+int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,
+    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
+    const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
+    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency);
+
+// The text after the last "." of the name part of a path (after the last
+// "/"), upper-cased (a to z); empty when the name has no ".".
+std::string StatementFileExtension(std::string_view filename);
+
+} // namespace ledgerlift
