@@ -458,15 +458,13 @@ void TDateHelper::ResetForTests(int startupYear)
     startUp(state(), startupYear);
 }
 
-bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse)
-{
-    aDate = 0;
-    const DateHelperState& st = state();
-    const int startupYear = st.startupYear;
-    if (YearToUse == 0)
-        YearToUse = startupYear;
-    const std::string_view format = aDateFormat.empty() ? std::string_view(st.preferredDateFormat) : aDateFormat;
+namespace {
 
+// Steps that bring any text to pieces between "/": clock times, time zones,
+// ordinal suffixes, weekdays and foreign month names go; letters and digits
+// are parted. False when the text cannot be a date.
+bool normalise(std::string_view s, std::string& w)
+{
     // A clock time after the date: a ":" at most three characters after the
     // last space before it cuts the text at that space.
     std::string_view text = s;
@@ -477,7 +475,7 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
             text = space == std::string_view::npos ? std::string_view() : text.substr(0, space);
     }
 
-    std::string w = UpperCaseAscii(trimBlanks(text));
+    w = UpperCaseAscii(trimBlanks(text));
 
     // "05/31/2017 (UTC)"
     if (const std::size_t space = w.find(' '); space != std::string::npos) {
@@ -551,15 +549,74 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
             replaceFirst(w, kWeekdaysLong[d], "");
             replaceFirst(w, kWeekdaysShort[d], "");
         }
-    w = MonthToEnglish(trimBlanks(w));
+    w = TDateHelper::MonthToEnglish(trimBlanks(w));
 
     // Letters meeting digits become separate pieces: 31DEC2017 -> 31/DEC/2017.
     splitLettersFromDigits(w);
 
     std::replace(w.begin(), w.end(), ',', '/');
-    for (const std::string& sep : GetDateSeparators())
+    for (const std::string& sep : TDateHelper::GetDateSeparators())
         if (sep != "/" && !sep.empty())
             replaceAll(w, sep, "/");
+
+    return true;
+}
+
+enum class Shape { Other, NoDate, Ready };
+
+// Text of digits and the separators "/", "-", ".", "'" (at most two
+// apostrophes), as most statements write dates: every general step then
+// comes down to turning each separator into "/", so that is all this does.
+Shape numericShape(std::string_view s, std::string& w)
+{
+    const std::string_view t = trimBlanks(s);
+    int apostrophes = 0;
+    bool significant = false;
+    for (const char c : t) {
+        if (c >= '0' && c <= '9')
+            significant = significant || c != '0';
+        else if (c == '\'')
+            ++apostrophes;
+        else if (c != '/' && c != '-' && c != '.')
+            return Shape::Other;
+    }
+    if (apostrophes > 2)
+        return Shape::Other;
+    // A locale separator that could occur in such text other than as one of
+    // the four would change it differently.
+    const std::string& own = TDateHelper::GetDateSeparators().front();
+    if (own != "/" && own != "-" && own != "." && own != "'" &&
+        own.find_first_not_of("0123456789/-.'") == std::string::npos)
+        return Shape::Other;
+    if (!significant)
+        return Shape::NoDate;
+    w.assign(t);
+    for (char& c : w)
+        if (c == '-' || c == '.' || c == '\'')
+            c = '/';
+    return Shape::Ready;
+}
+
+} // namespace
+
+bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse)
+{
+    aDate = 0;
+    const DateHelperState& st = state();
+    const int startupYear = st.startupYear;
+    if (YearToUse == 0)
+        YearToUse = startupYear;
+    const std::string_view format = aDateFormat.empty() ? std::string_view(st.preferredDateFormat) : aDateFormat;
+
+    std::string w;
+    switch (numericShape(s, w)) {
+    case Shape::Ready: break;
+    case Shape::NoDate: return false;
+    case Shape::Other:
+        if (!normalise(s, w))
+            return false;
+        break;
+    }
 
     // 20171231 -> 2017/12/31
     if (w.find('/') == std::string::npos && Utf8Length(w) == 8 && wholeNumber(w.substr(0, 4)) > 1900) {
@@ -608,8 +665,15 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
             j0 = j;
             break;
         }
-    for (std::size_t k = 0; k < formats.size(); ++k) {
-        const auto order = parseOrder(formats[(j0 + k) % formats.size()]);
+    // The list is always built from the same text: read its orders once.
+    static const std::vector<std::optional<Order>> orders = [&formats] {
+        std::vector<std::optional<Order>> v;
+        for (const std::string& f : formats)
+            v.push_back(parseOrder(f));
+        return v;
+    }();
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+        const auto& order = orders[(j0 + k) % orders.size()];
         if (!order)
             continue;
         DateValue date = 0;

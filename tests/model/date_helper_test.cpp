@@ -1,6 +1,7 @@
 #include "model/date_helper.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,35 @@ TEST(ConvertDate, AnyTextGivesADateOrNothing)
                         EXPECT_EQ(value, 0) << "\"" << text << "\"";
                     }
                 }
+            }
+        }
+    }
+}
+
+// Digit-only dates take a short way through the recogniser. A "#" at the end
+// is removed before anything else looks at the text, so the same date with
+// one goes the long way: both ways must agree on every such text.
+TEST(ConvertDate, ShortWayForDigitsAgreesWithTheLongWay)
+{
+    for (const LocaleFacts& locale : {LocaleFacts::englishUS(), LocaleFacts::germanDE()}) {
+        DateFixture pin(locale, 2017);
+        std::uint32_t state = 12345;
+        auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return state >> 16;
+        };
+        constexpr std::string_view kAlphabet = "0123456789012345/-.'";
+        for (int n = 0; n < 20000; ++n) {
+            std::string text;
+            const std::size_t length = 1 + next() % 10;
+            for (std::size_t i = 0; i < length; ++i)
+                text.push_back(kAlphabet[next() % kAlphabet.size()]);
+            for (const char* format : {"m/d/y", "d/m/y", "y/m/d"}) {
+                DateValue shortWay = -1, longWay = -1;
+                const bool a = TDateHelper::ConvertDate(text, shortWay, format);
+                const bool b = TDateHelper::ConvertDate(text + "#", longWay, format);
+                ASSERT_EQ(a, b) << "\"" << text << "\" " << format;
+                ASSERT_EQ(shortWay, longWay) << "\"" << text << "\" " << format;
             }
         }
     }
