@@ -1,0 +1,2 @@
+ll_fuzz(qif SOURCES fuzz_qif.cpp DEPENDS ll_readers)
+ll_fuzz(convert_date SOURCES fuzz_convert_date.cpp DEPENDS ll_model)
