@@ -1,8 +1,9 @@
 #include "export/xlsx_writer.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <xlsxwriter.h>
@@ -49,8 +50,33 @@ bool isPlain(std::string_view text)
     return true;
 }
 
-struct WorkbookCloser {
-    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+// A workbook until workbook_close writes it. One given up is freed unwritten,
+// and its sheet's temporary row file is closed: lxw_workbook_free leaves it open.
+class PendingWorkbook {
+public:
+    explicit PendingWorkbook(lxw_workbook* workbook) : m_workbook(workbook) { }
+    ~PendingWorkbook()
+    {
+        if (!m_workbook)
+            return;
+        if (m_sheet && m_sheet->optimize_tmpfile) {
+            std::fclose(m_sheet->optimize_tmpfile);
+            m_sheet->optimize_tmpfile = nullptr;
+            m_sheet->file = nullptr;
+        }
+        lxw_workbook_free(m_workbook);
+    }
+    PendingWorkbook(const PendingWorkbook&) = delete;
+    PendingWorkbook& operator=(const PendingWorkbook&) = delete;
+
+    lxw_workbook* get() const { return m_workbook; }
+    lxw_worksheet* addSheet() { return m_sheet = workbook_add_worksheet(m_workbook, nullptr); } // named Sheet1
+    // Writes the file and frees the workbook, whether or not writing succeeds.
+    lxw_error close() { return workbook_close(std::exchange(m_workbook, nullptr)); }
+
+private:
+    lxw_workbook* m_workbook;
+    lxw_worksheet* m_sheet = nullptr;
 };
 
 } // namespace
@@ -70,11 +96,11 @@ void AppendXlsxCellText(std::string& out, std::string_view text)
         const char32_t c = NextUtf8Char(text, pos);
         const std::size_t unitCost = c >= 0x10000 ? 2 : 1;
         if (mustEscape(c) || (c == '_' && startsEscapeSequence(text, start))) {
-            const char32_t shown = c == '_' ? U'\x5F' : c;
             if (units + unitCost > kMaxCellLength || chars + 7 > kMaxCellLength)
                 break;
-            const char escape[7] = {'_', 'x', kHex[(shown >> 12) & 0xF], kHex[(shown >> 8) & 0xF],
-                kHex[(shown >> 4) & 0xF], kHex[shown & 0xF], '_'};
+            // "_" itself becomes _x005F_.
+            const char escape[7] = {
+                '_', 'x', kHex[(c >> 12) & 0xF], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF], '_'};
             out.append(escape, sizeof escape);
             chars += 7;
         } else {
@@ -107,10 +133,10 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
     options.constant_memory = LXW_TRUE;
     options.tmpdir = ec ? nullptr : tmpdir.data();
     options.use_zip64 = LXW_FALSE;
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new_opt(file.TempPath().c_str(), &options));
-    if (!workbook)
+    PendingWorkbook workbook(workbook_new_opt(file.TempPath().c_str(), &options));
+    if (!workbook.get())
         throw LedgerliftError(kCannotSaveMessage);
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), nullptr); // named Sheet1
+    lxw_worksheet* sheet = workbook.addSheet();
     if (!sheet)
         throw LedgerliftError(kCannotSaveMessage);
 
@@ -133,8 +159,11 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
         }
         ++row;
     }
-    // workbook_close writes the file and frees the workbook, whether or not it succeeds.
-    if (workbook_close(workbook.release()) != LXW_NO_ERROR)
+    // libxlsxwriter does not report failed writes of its row file (a full disk),
+    // and would zip what is there.
+    if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))
+        throw LedgerliftError(kCannotSaveMessage);
+    if (workbook.close() != LXW_NO_ERROR)
         throw LedgerliftError(kCannotSaveMessage);
     file.Commit();
 }

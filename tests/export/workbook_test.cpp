@@ -204,10 +204,12 @@ TEST_P(WorkbookRoundTrip, AFailedSaveKeepsTheOldFile)
     const fs::path book = dir / (std::string("kept") + GetParam());
     test::WriteAll(book, "the old workbook");
 
+    const std::size_t openFiles = filesIn("/proc/self/fd").size();
     CountingSource failing(100, 100, 50);
     EXPECT_THROW(WriteWorkbook(book.string(), failing), std::runtime_error);
     EXPECT_EQ(test::ReadAll(book), "the old workbook");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{book.filename().string()});
+    EXPECT_EQ(filesIn("/proc/self/fd").size(), openFiles) << "a file left open";
 
     // A folder that does not exist, and a folder where the file should be.
     for (const fs::path& target : {dir / "missing" / book.filename(), dir / (std::string("folder") + GetParam())}) {
