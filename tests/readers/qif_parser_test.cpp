@@ -1,5 +1,6 @@
 #include "readers/qif_parser.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -406,4 +407,25 @@ TEST_F(QifReader, ReceiverErrorPassesOnAfterTheEndCall)
         return first->Account()->Transactions().size();
     }();
     EXPECT_EQ(kept, 2u);
+}
+
+// Every prefix of a file that uses every section reads cleanly, each from an
+// allocation that ends where the text ends (the sanitizers catch a read past
+// it), and never delivers more than the whole file.
+TEST_F(QifReader, EveryPrefixReadsCleanly)
+{
+    const std::string full = "!Type:Cat\nNFood\nE\nB10\n^\n!Type:Security\nNAcme\nSACM\nTStock\n^\n"
+                             "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n"
+                             "!Account\nNChecking\nTBank\n^\n!Type:Bank\n\"D12/31'17\"\nPShop\nMRef: 1\nT-15\n"
+                             "SFood\n$-10\nEtrip\nSFuel\n$-5\nA1 Main\nKC\n^\n!Type:Invst\nD1/5/2017\nNBuy\nYAcme\n"
+                             "I12.5\nQ10\nO5\nT-130\n^\n!Type:Memorized\nKP\nPRent\nU-500\n^\n";
+    const int whole = ReadQif(full).result;
+    ASSERT_EQ(whole, 3);
+    for (std::size_t n = 0; n <= full.size(); ++n) {
+        const auto exact = std::make_unique<char[]>(n);
+        std::copy_n(full.data(), n, exact.get());
+        const auto load = ReadQif(std::string_view(exact.get(), n));
+        EXPECT_LE(load.result, whole) << n;
+        EXPECT_EQ(load.calls.back(), "L2,0") << n;
+    }
 }
