@@ -1,6 +1,7 @@
 // The program entry: an installer hand-over, a quiet conversion, or (later)
 // the desktop window.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "app/command_line.h"
 #include "app/qt_locale.h"
 #include "app/quiet_conversion.h"
+#include "online/app_identity.h"
+#include "online/self_updater.h"
+#include "online/shell_open.h"
 
 namespace {
 
@@ -41,11 +45,23 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::printf("Ledgerlift %s\n", LEDGERLIFT_VERSION);
+        std::printf("%s %s\n", MyApp().Name.c_str(), MyApp().Version.c_str());
         return kExitOk;
     }
 
     SetCurrentLocale(LocaleFactsFromSystem());
+
+    // Installer hand-over: a freshly downloaded copy puts itself in place of the
+    // old program and starts it.
+    if (args.size() == 2 && args[0] == "setup") {
+        if (TSelfUpdater::CopyMe(ProgramFile(), args[1]) && TSelfUpdater::StartMe(args[1]))
+            return kExitOk;
+        // Started through pkexec there is no display to fall back to.
+        if (std::getenv("PKEXEC_UID")) {
+            std::fprintf(stderr, "Cannot replace %s\n", args[1].c_str());
+            return kExitFailed;
+        }
+    }
 
     if (isCommandLineQuiet(args))
         return RunQuietConversion(args);

@@ -5,25 +5,31 @@
 
 #include "app/command_line.h"
 #include "export/csv_writer.h"
+#include "online/app_identity.h"
 #include "settings/settings_helper.h"
 #include "workspace/captions.h"
 #include "workspace/import_loading.h"
 #include "workspace/main_options.h"
+#include "workspace/main_translation.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
 
 namespace {
 
-// Messages go to standard error as "text: detail".
+// Messages go to standard error as "text: detail" (a message's own closing full
+// stop is dropped before the colon).
 class StderrMessages : public IMessageSink {
 public:
     void ShowMessage(const std::string& text, const std::string& detail, MessageIcon) override
     {
+        std::string_view message = text;
+        if (!detail.empty() && !message.empty() && message.back() == '.')
+            message.remove_suffix(1);
         if (detail.empty())
-            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
         else
-            std::fprintf(stderr, "%s: %s\n", text.c_str(), detail.c_str());
+            std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(message.size()), message.data(), detail.c_str());
     }
 };
 
@@ -54,7 +60,15 @@ int RunQuietConversion(const std::vector<std::string>& args)
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
     TfmImportLoading::SetHost(onTerminal ? &terminal : nullptr);
 
+    // The same start as the window's: settings, language, options.
     AssignStorageFiles("Ledgerlift");
+    MyApp().InitStorage(AppStorage(), CompanyStorage());
+    RunFirstRun();
+    RestoreLanguage();
+    TMainWindowTexts mainTexts;
+    TImportLoadingTexts loadingTexts;
+    Translator().Translate(&mainTexts);
+    Translator().Translate(&loadingTexts);
     TMainOptions options;
     options.Restore(AppStorage());
 
@@ -100,6 +114,8 @@ int RunQuietConversion(const std::vector<std::string>& args)
     }
     TfmImportLoading::SetHost(nullptr);
     presenter.ClearListView(nullptr);
+    Translator().RemoveForm(&mainTexts);
+    Translator().RemoveForm(&loadingTexts);
     if (written)
         std::printf("%s\n", output.c_str());
     return allRead && written ? kExitOk : kExitFailed;

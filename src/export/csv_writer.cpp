@@ -9,12 +9,6 @@
 
 namespace ledgerlift {
 
-ExportTexts& ExportMessages()
-{
-    static ExportTexts texts;
-    return texts;
-}
-
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -22,7 +16,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Lines are gathered in a buffer and handed to the file in large pieces.
 class LineSink {
 public:
-    explicit LineSink(const std::string& path) : m_file(path, ExportMessages().CannotSave) { }
+    explicit LineSink(const std::string& path) : m_file(path, WorkspaceMessages().CannotSave) { }
 
     std::string& line() { return m_buffer; }
     void endLine()
@@ -49,7 +43,7 @@ private:
 bool reportFailure(IMessageSink* messages, const std::string& path)
 {
     if (messages)
-        messages->ShowMessage(ExportMessages().CannotSave, path, MessageIcon::Information);
+        messages->ShowMessage(WorkspaceMessages().CannotSave, path, MessageIcon::Information);
     return false;
 }
 
@@ -261,9 +255,9 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileNa
         }
     });
     if (written) {
-        presenter.SetStatusBar(ExportMessages().MintSaved);
+        presenter.SetStatusBar(WorkspaceMessages().MintSaved);
         if (messages)
-            messages->ShowMessage(ExportMessages().MintHint, aFileName, MessageIcon::Information);
+            messages->ShowMessage(WorkspaceMessages().MintHint, aFileName, MessageIcon::Information);
     }
     return written;
 }

@@ -12,20 +12,11 @@
 #include <string_view>
 
 #include "export/csv_values.h"
+#include "workspace/captions.h"
 #include "workspace/main_options.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
-
-// Texts of the writers that a translation may replace.
-struct ExportTexts {
-    std::string CannotSave = "Cannot save to this file"; // 10063
-    std::string MintSaved = "CSV Mint file is saved";
-    std::string MintHint =
-        "copy the CSV file to Mac.\n\rStart Quicken 2015 for Mac and select File->Import->Mint.com CSV";
-    std::string CopiedToClipboard = "Data is copied to the clipboard. Switch to other application and paste."; // 10026
-};
-ExportTexts& ExportMessages();
 
 // The section whose rows the Convert and clipboard commands write.
 enum class ActiveSection { Transactions, Categories, Memorized };

@@ -401,15 +401,6 @@ void SetNativeNameProviders(NativeNameProvider language, NativeNameProvider coun
     nativeNames() = {std::move(language), std::move(country)};
 }
 
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty())
-        return {};
-    return withSlash(exe.parent_path().string());
-}
-
 std::string DocumentsFolder()
 {
     const char* homeEnv = std::getenv("HOME");

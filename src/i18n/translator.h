@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folders.h"
+
 namespace ledgerlift {
 
 class ITranslatable {
@@ -166,8 +168,6 @@ std::string AppSubfolder(const std::string& name, const std::string& baseFolder)
 using NativeNameProvider = std::function<std::string(const std::string& locale)>;
 void SetNativeNameProviders(NativeNameProvider language, NativeNameProvider country);
 
-// The folder of the running program, ending with "/".
-std::string ProgramFolder();
 // The user's documents folder, ending with "/".
 std::string DocumentsFolder();
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders.h"
+
 namespace ledgerlift {
 
 class SystemServices {
@@ -40,12 +42,6 @@ public:
 private:
     SystemServices* m_previous;
 };
-
-// The running program's file (/proc/self/exe) and its folder, ending with "/".
-std::string ProgramFile();
-std::string ProgramFolder();
-// $TMPDIR, else /tmp, ending with "/".
-std::string TempFolder();
 
 // Opens a file or address with the desktop's associated program (xdg-open);
 // nothing is reported when that fails.

@@ -23,11 +23,21 @@ std::array<std::string, kCategoryColumnCount>& CategoryCaptions();
 // FieldCaptions() when a header is made.
 std::array<std::string, kMemorizedColumnCount>& MemorizedCaptions();
 
-// Messages, with their translation ids in the main window's section.
+// Messages of the workspace and the writers, with their translation ids in the
+// main window's section unless noted.
 struct WorkspaceTexts {
     std::string CannotOpenFile = "Cannot open the file"; // 10049
     std::string NoTransactionsFound = "The file is loaded, but no bank or credit card transactions are found.";
     std::string LoadedSoFar = "Loaded so far:"; // 14003, section TfmImportLoading
+    std::string CannotSave = "Cannot save to this file"; // 10063
+    std::string FormatInvalid = "Format is invalid"; // 10060
+    std::string CopiedToClipboard = "Data is copied to the clipboard. Switch to other application and paste."; // 10026
+    std::string MintSaved = "CSV Mint file is saved";
+    std::string MintHint
+        = "copy the CSV file to Mac.\n\rStart Quicken 2015 for Mac and select File->Import->Mint.com CSV";
+    std::string Transactions = "Transactions"; // 10015
+    std::string Categories = "Categories"; // 10301
+    std::string Memorized = "Memorized"; // 10302
 };
 WorkspaceTexts& WorkspaceMessages();
 

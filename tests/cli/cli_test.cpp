@@ -86,7 +86,19 @@ std::vector<std::string> lines(const std::string& text)
     return result;
 }
 
+// Settings for a test run. The first-run notice goes to a closed port on this
+// machine, so no test talks to the network.
+std::string settings(const std::string& extra = "")
+{
+    return "[main]\r\nInstallNotifyURL=http://127.0.0.1:9/installed\r\n" + extra;
+}
+
 struct CliTest : testing::Test {
+    void SetUp() override
+    {
+        fs::create_directories(config / "Mirelda");
+        WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings());
+    }
     ProgramRun run(const std::vector<std::string>& args) { return runProgram(args, config.path(), work.path()); }
     TempDir config, work;
 };
@@ -131,7 +143,8 @@ TEST_F(CliTest, MissingInputFailsButTheOthersAreConverted)
     WriteAll(work / "a.ofx", statement("1", {"1", "2"}));
     const ProgramRun r = run({"missing.ofx", "a.ofx", "out.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Cannot open the file: missing.ofx"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("Cannot open the file", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("try again: missing.ofx\n"), std::string::npos) << r.err;
     EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 3u);
 }
 
@@ -160,7 +173,9 @@ TEST_F(CliTest, SettingsOfThePreparedFileApply)
     EXPECT_EQ(rows[1].rfind("1,15.01.2017,Smith. John,(1234.50),,1234.50", 0), 0u) << rows[1];
     EXPECT_NE(rows[1].find(",R1,"), std::string::npos) << rows[1];
     // The quiet conversion writes no settings of its own beyond the first-run mark.
-    EXPECT_EQ(ReadAll(config / "Mirelda" / "Ledgerlift.ini").find("savepath"), std::string::npos);
+    const std::string ini = ReadAll(config / "Mirelda" / "Ledgerlift.ini");
+    EXPECT_EQ(ini.find("savepath"), std::string::npos);
+    EXPECT_NE(ini.find("installed="), std::string::npos);
 }
 
 TEST_F(CliTest, UsageHelpAndVersion)
@@ -188,4 +203,16 @@ TEST_F(CliTest, EveryCorpusStatementConverts)
             fs::remove(work / "out.csv");
         }
     }
+}
+
+TEST_F(CliTest, MessagesComeInTheStoredLanguage)
+{
+    WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings("language=de\r\n"));
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    const ProgramRun r = run({"missing.ofx", "a.ofx", "out.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("Cannot open the file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(": missing.ofx"), std::string::npos) << r.err;
+    // Column captions follow the language as well.
+    EXPECT_EQ(lines(ReadAll(work / "out.csv"))[0].find("Payee"), std::string::npos);
 }

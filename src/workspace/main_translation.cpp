@@ -1,0 +1,49 @@
+#include "workspace/main_translation.h"
+
+#include "settings/settings_helper.h"
+#include "workspace/captions.h"
+
+namespace ledgerlift {
+
+void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
+{
+    for (std::size_t i = 0; i < kFieldCaptionIds.size(); ++i) {
+        if (kFieldCaptionIds[i] == iKey) {
+            FieldCaptions()[i] = value;
+            if (i == 0)
+                CategoryCaptions()[0] = value;  // "Row #" is shared
+            return;
+        }
+    }
+    WorkspaceTexts& texts = WorkspaceMessages();
+    switch (iKey) {
+    case 10049: texts.CannotOpenFile = value; break;
+    case 10063: texts.CannotSave = value; break;
+    case 10060: texts.FormatInvalid = value; break;
+    case 10026: texts.CopiedToClipboard = value; break;
+    case 10015: texts.Transactions = value; break;
+    case 10301: texts.Categories = value; break;
+    case 10302: texts.Memorized = value; break;
+    default: break;
+    }
+}
+
+void TImportLoadingTexts::Translate(std::uint16_t iKey, const std::string& value)
+{
+    if (iKey == 14003)
+        WorkspaceMessages().LoadedSoFar = value;
+}
+
+void RestoreLanguage()
+{
+    SetTranslatorAppName("Ledgerlift");
+    TTesselTranslator& translator = Translator();
+    const std::string stored = AppStorage().ReadString("language", translator.Language());
+    if (stored != translator.Language())
+        translator.SetLanguage(stored);
+    const std::string companyFolder = CompanyStorage().StorageFolder();
+    if (!companyFolder.empty())
+        AddTranslatorPath(AppSubfolder("Ledgerlift", companyFolder));
+}
+
+}  // namespace ledgerlift
