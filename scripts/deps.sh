@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   fonts-dejavu-core xvfb xauth poppler-utils
-  python3 python3-openpyxl python3-xlrd
+  python3 python3-openpyxl python3-xlrd time bc
 )
 
 missing=()

@@ -21,11 +21,26 @@ bool isLongDigitRun(std::string_view v)
 void PrepareCSVValue(std::string& out, std::string_view value)
 {
     const std::string& separator = CurrentLocale().listSeparator;
+    const char sepFirst = separator.empty() ? '\r' : separator.front();
+    // One pass finds whether anything needs attention; most cells need none.
+    bool special = false;
+    for (const char c : value) {
+        if (c == '"' || c == '\r' || c == '\n' || c == sepFirst) {
+            special = true;
+            break;
+        }
+    }
+    const bool hasSeparator = special && !separator.empty() && value.find(separator) != std::string_view::npos;
+
     if (CleanForQuotes) {
+        if (!special) {
+            out += value;
+            return;
+        }
         const std::string_view replacement = separator == "." ? " " : ".";
         std::size_t i = 0;
         while (i < value.size()) {
-            if (!separator.empty() && value.compare(i, separator.size(), separator) == 0) {
+            if (hasSeparator && value.compare(i, separator.size(), separator) == 0) {
                 out += replacement;
                 i += separator.size();
                 continue;
@@ -40,17 +55,20 @@ void PrepareCSVValue(std::string& out, std::string_view value)
         }
         return;
     }
-    const bool enclose = value.find_first_of("\r\n\"") != std::string_view::npos ||
-        (!separator.empty() && value.find(separator) != std::string_view::npos) || isLongDigitRun(value);
-    if (enclose)
-        out.push_back('"');
+
+    const bool enclose =
+        (special && (hasSeparator || value.find_first_of("\r\n\"") != std::string_view::npos)) || isLongDigitRun(value);
+    if (!enclose) {
+        out += value;
+        return;
+    }
+    out.push_back('"');
     for (const char c : value) {
         out.push_back(c);
         if (c == '"')
             out.push_back('"');
     }
-    if (enclose)
-        out.push_back('"');
+    out.push_back('"');
 }
 
 std::string PrepareCSVValue(std::string_view value)

@@ -87,6 +87,28 @@ template <typename Rounded> Rounded roundShortest(double value, int decimals)
     Rounded r;
     if (value == 0)
         return r;
+    // Fast path for the usual money and quantity values: when the value scaled
+    // to the kept decimals lies within a hundredth of a whole number, every
+    // decimal text close enough to read back as this double rounds to that
+    // number too, so the shortest text need not be made. Below 1e13 the
+    // scaling itself is exact to far better than that hundredth.
+    static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals >= 0 && decimals <= 9) {
+        const double scaled = value * kPowersOfTen[decimals];
+        if (scaled < 1e13) {
+            const auto whole = static_cast<long long>(scaled + 0.5);
+            const double off = scaled - static_cast<double>(whole);
+            if (off < 0.01 && off > -0.01) {
+                if (whole == 0)
+                    return r;
+                char buf[24];
+                const auto end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
+                r.length = static_cast<int>(end - buf);
+                std::copy(buf, end, r.digits);
+                return r;
+            }
+        }
+    }
     char buf[64];
     const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     char mantissa[24];

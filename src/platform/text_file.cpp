@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -175,6 +176,9 @@ std::string DecodeText(std::string bytes, TextEncoding* detected)
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
+    // Counting the line feeds first (a vectorised pass) saves growing the
+    // vector many times over for a large file.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     const char* p = text.data();
     const char* end = p + text.size();
     // The next LF and the next CR at or after p, each searched again only once p

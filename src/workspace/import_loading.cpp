@@ -1,6 +1,6 @@
 #include "workspace/import_loading.h"
 
-#include <chrono>
+#include <ctime>
 
 #include "workspace/captions.h"
 
@@ -8,10 +8,15 @@ namespace ledgerlift {
 
 namespace {
 
+// Readers report progress before every line, so the clock is read millions of
+// times a load: the coarse clock (a few milliseconds fine) costs a fraction
+// of the precise one and is ample for half-second rules.
 std::uint32_t systemTick()
 {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u
+        + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 struct LoadingState {

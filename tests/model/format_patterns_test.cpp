@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/error.h"
@@ -329,4 +332,30 @@ TEST(DatePattern, InvalidPatterns)
          })
         expectInvalid(compile, pattern);
     // clang-format on
+}
+
+// Values far from a half-way point must round exactly as the fixed notation of
+// the C++ library rounds them, whichever path the formatter takes.
+TEST(NumberPattern, AgreesWithFixedNotationAwayFromHalfWay)
+{
+    ledgerlift::ScopedLocale pin(ledgerlift::LocaleFacts::englishUS());
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> magnitude(-3, 14);
+    int compared = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = static_cast<int>(random() % 5);
+        double value = std::pow(10.0, magnitude(random));
+        if (i % 2)
+            value = std::round(value * 100) / 100; // money-like values take the fast path
+        const double scaled = value * std::pow(10.0, decimals);
+        if (std::fabs(scaled - std::floor(scaled) - 0.5) < 0.1 || scaled > 1e15)
+            continue;
+        char expected[64];
+        const auto end = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed, decimals);
+        const std::string pattern = decimals == 0 ? "0" : "0." + std::string(static_cast<std::size_t>(decimals), '0');
+        ASSERT_EQ(ledgerlift::NumberPattern::Compile(pattern).Format(value), std::string(expected, end.ptr))
+            << std::setprecision(17) << value << " with " << pattern;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100000);
 }

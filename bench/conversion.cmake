@@ -1,0 +1,2 @@
+add_executable(make_statement make_statement.cpp statement_generator.cpp qif_generator.cpp)
+target_link_libraries(make_statement PRIVATE ll_warnings)
