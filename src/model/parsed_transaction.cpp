@@ -43,11 +43,11 @@ constexpr std::array<std::string_view, 9> kNormalizedPhrases{"DEBITPURCHASE", "D
 // starts of the phrases. Any other byte leaves the decision to the matcher.
 bool mayStartWithGenericPhrase(std::string_view s)
 {
-    char prefix[24];
-    std::size_t n = 0;
+    // Phrases still agreeing with the text read so far, one bit each.
+    unsigned alive = (1u << kNormalizedPhrases.size()) - 1;
+    std::size_t k = 0; // normalised characters read
     for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80)
+        if (static_cast<unsigned char>(c) >= 0x80)
             return true;
         switch (c) {
         case '(':
@@ -63,25 +63,21 @@ bool mayStartWithGenericPhrase(std::string_view s)
         case ' ': continue;
         default: break;
         }
-        prefix[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        if (n == sizeof prefix)
-            break;
+        const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        for (std::size_t i = 0; i < kNormalizedPhrases.size(); ++i) {
+            const unsigned bit = 1u << i;
+            if (!(alive & bit))
+                continue;
+            if (k >= kNormalizedPhrases[i].size())
+                return true; // the whole phrase is a prefix of the text
+            if (kNormalizedPhrases[i][k] != u)
+                alive &= ~bit;
+        }
+        if (!alive)
+            return false;
+        ++k;
     }
-    const std::string_view p(prefix, n);
-    for (std::string_view phrase : kNormalizedPhrases) {
-        const std::size_t k = std::min(p.size(), phrase.size());
-        if (p.substr(0, k) == phrase.substr(0, k))
-            return true;
-    }
-    return false;
-}
-
-bool matchGeneric(std::string_view s, bool exact)
-{
-    if (!mayStartWithGenericPhrase(s))
-        return false;
-    return exact ? TMatchHelper::Match(s, kGenericPhrases, true, false)
-                 : TMatchHelper::Match(s, kGenericPhrases, false, true);
+    return alive != 0;
 }
 
 void collapseDoubleSpaces(std::string& s)
@@ -481,24 +477,43 @@ TParsedTransaction* TParsedTransaction::splitOwner() const
 
 void TParsedTransaction::EnhanceMemo()
 {
-    const std::string oldPayee(Payee());
-    const std::string oldMemo(Memo());
-    std::string payee = oldPayee;
-    std::string memo = oldMemo;
-    if (matchGeneric(oldPayee, true)) {
-        payee = oldMemo;
-    } else if (matchGeneric(oldPayee, false) && !oldMemo.empty() && oldPayee != oldMemo) {
-        payee = oldMemo;
-        memo = oldMemo + " " + oldPayee;
-    } else if (oldPayee != oldMemo && matchGeneric(oldMemo, false)) {
-        memo = oldPayee + " " + oldMemo;
+    const std::string_view payee = Payee();
+    const std::string_view memo = Memo();
+    const bool payeeMay = mayStartWithGenericPhrase(payee);
+    std::string newPayee, newMemo;
+    bool payeeChanged = false, memoChanged = false;
+    if (payeeMay && TMatchHelper::Match(payee, kGenericPhrases, true, false)) {
+        newPayee.assign(memo);
+        payeeChanged = true;
+    } else if (payeeMay && !memo.empty() && payee != memo && TMatchHelper::Match(payee, kGenericPhrases, false, true)) {
+        newPayee.assign(memo);
+        newMemo.reserve(memo.size() + 1 + payee.size());
+        newMemo.append(memo).append(" ").append(payee);
+        payeeChanged = memoChanged = true;
+    } else if (payee != memo && mayStartWithGenericPhrase(memo) &&
+        TMatchHelper::Match(memo, kGenericPhrases, false, true)) {
+        newMemo.reserve(payee.size() + 1 + memo.size());
+        newMemo.append(payee).append(" ").append(memo);
+        memoChanged = true;
     }
-    collapseDoubleSpaces(payee);
-    collapseDoubleSpaces(memo);
-    if (payee != oldPayee)
-        m_texts.set(kPayee, payee);
-    if (memo != oldMemo)
-        m_texts.set(kMemo, memo);
+    // Double spaces are rare: look before copying.
+    if (!payeeChanged && payee.find("  ") != std::string_view::npos) {
+        newPayee.assign(payee);
+        payeeChanged = true;
+    }
+    if (!memoChanged && memo.find("  ") != std::string_view::npos) {
+        newMemo.assign(memo);
+        memoChanged = true;
+    }
+    // The views above die with the first write.
+    if (payeeChanged) {
+        collapseDoubleSpaces(newPayee);
+        m_texts.set(kPayee, newPayee);
+    }
+    if (memoChanged) {
+        collapseDoubleSpaces(newMemo);
+        m_texts.set(kMemo, newMemo);
+    }
 }
 
 void TParsedTransaction::PopulateSecurityById()
@@ -567,13 +582,17 @@ TParsedAccount::TParsedAccount(std::string_view AFileName) : FileName(AFileName)
 TParsedAccount::~TParsedAccount()
 {
     // Newest first: destroy what this account owns, detach the rest.
+    compact();
     while (!m_transactions.empty()) {
         TParsedTransaction* t = m_transactions.back();
+        if (!t) {
+            m_transactions.pop_back();
+            --m_removed;
+            continue;
+        }
         if (t->m_ownedByAccount) {
             std::unique_ptr<TParsedTransaction> owned = releaseTransaction(t);
-            owned.reset(); // its destructor takes it off m_transactions
-            if (!m_transactions.empty() && m_transactions.back() == t)
-                m_transactions.pop_back();
+            owned.reset(); // its destructor takes it off the list
         } else {
             t->m_account = nullptr;
             t->m_listed = false;
@@ -583,6 +602,21 @@ TParsedAccount::~TParsedAccount()
     m_kept.clear();
     if (g_accountRegistry)
         g_accountRegistry->remove(this);
+}
+
+void TParsedAccount::compact() const
+{
+    if (m_removed == 0)
+        return;
+    std::size_t w = 0;
+    for (TParsedTransaction* t : m_transactions) {
+        if (!t)
+            continue;
+        t->m_index = static_cast<std::uint32_t>(w);
+        m_transactions[w++] = t;
+    }
+    m_transactions.resize(w);
+    m_removed = 0;
 }
 
 void TParsedAccount::refreshIfStale() const
@@ -615,6 +649,9 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T)
     if (T->m_account && T->m_account != this && T->m_listed)
         T->m_account->RemoveTransaction(T);
     refreshIfStale();
+    if (m_transactions.size() >= 0xFFFFFFFFu)
+        compact();
+    T->m_index = static_cast<std::uint32_t>(m_transactions.size());
     m_transactions.push_back(T);
     T->m_account = this;
     T->m_listed = true;
@@ -623,20 +660,23 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T)
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction* T)
 {
-    if (!T || T->m_account != this || !T->m_listed)
+    if (!T || T->m_account != this || !T->m_listed || T->m_index >= m_transactions.size() ||
+        m_transactions[T->m_index] != T)
         return;
-    auto it = std::find(m_transactions.rbegin(), m_transactions.rend(), T);
-    if (it == m_transactions.rend())
-        return;
-    T->m_listed = false;
-    if (m_transactions.size() == 1) {
+    if (m_transactions.size() - m_removed == 1) {
         // None remain: the dates keep the values they had before.
         refreshIfStale();
+        T->m_listed = false;
         m_transactions.clear();
+        m_removed = 0;
         return;
     }
-    m_transactions.erase(std::next(it).base());
+    T->m_listed = false;
+    m_transactions[T->m_index] = nullptr;
+    ++m_removed;
     m_datesStale = true;
+    if (m_removed > m_transactions.size() / 2)
+        compact();
 }
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
@@ -653,6 +693,7 @@ void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
 
 void TParsedAccount::RefreshMinMaxDate()
 {
+    compact();
     m_datesStale = false;
     m_minDate = 0;
     m_maxDate = 0;
@@ -669,9 +710,11 @@ void TParsedAccount::keepTransaction(std::unique_ptr<TParsedTransaction> T)
 {
     if (!T)
         return;
-    AddTransaction(T.get());
-    T->m_ownedByAccount = true;
+    TParsedTransaction* raw = T.get();
+    // If the list cannot grow, T is destroyed here and takes itself off.
     m_kept.push_back(std::move(T));
+    AddTransaction(raw);
+    raw->m_ownedByAccount = true;
 }
 
 std::unique_ptr<TParsedTransaction> TParsedAccount::releaseTransaction(TParsedTransaction* T)
@@ -742,6 +785,7 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
     if (TryParseLocaleNumber(RawBalance, parsed))
         Balance = parsed;
     double running = Balance;
+    compact();
     const std::size_t n = m_transactions.size();
     for (std::size_t k = 0; k < n; ++k) {
         TParsedTransaction* t = m_transactions[FromBeginning ? k : n - 1 - k];
@@ -758,6 +802,7 @@ void TParsedAccount::PopulateSecurities()
 {
     if (!SecurityRegistry())
         return;
+    compact();
     for (TParsedTransaction* t : m_transactions)
         t->PopulateSecurityById();
 }

@@ -271,6 +271,7 @@ private:
     bool m_hasAmount = false;
     bool m_ownedByAccount = false; // kept by its account (keepTransaction)
     bool m_listed = false; // in m_account's Transactions()
+    std::uint32_t m_index = 0; // position in m_account's list while listed
 };
 
 // A memorized transaction with seven more texts. Only the workspace makes one,
@@ -340,7 +341,11 @@ public:
     DateValue MinDate() const;
     DateValue MaxDate() const;
     // In the order added; never owns by itself.
-    const std::vector<TParsedTransaction*>& Transactions() const { return m_transactions; }
+    const std::vector<TParsedTransaction*>& Transactions() const
+    {
+        compact();
+        return m_transactions;
+    }
     const std::string& ListID() const { return m_listId; }
     std::string_view TargetAccountRawType() const { return {}; }
     TParsedAccount* ParentAccount() const { return nullptr; }
@@ -352,7 +357,7 @@ public:
     void RemoveTransaction(TParsedTransaction* T);
     void UpdateMinMaxDateForTransaction(const TParsedTransaction* T);
     void RefreshMinMaxDate();
-    bool HasTransactions() const { return !m_transactions.empty(); }
+    bool HasTransactions() const { return m_transactions.size() > m_removed; }
 
     // Attaches T (AddTransaction) and owns it from now on: for transactions a
     // reader could not hand over.
@@ -382,8 +387,13 @@ private:
     explicit TParsedAccount(std::string_view AFileName);
     ~TParsedAccount();
     void refreshIfStale() const;
+    void compact() const;
 
-    std::vector<TParsedTransaction*> m_transactions;
+    // Removal leaves a null in place (found through the transaction's own
+    // index) and the list closes up on the next read or when half of it is
+    // gone, so destroying n transactions in any order costs O(n).
+    mutable std::vector<TParsedTransaction*> m_transactions;
+    mutable std::size_t m_removed = 0;
     std::vector<std::unique_ptr<TParsedTransaction>> m_kept;
     std::string m_listId;
     mutable DateValue m_minDate = 0;

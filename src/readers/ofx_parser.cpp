@@ -342,6 +342,10 @@ public:
             return {};
         if (a.line == b.line)
             return segment(a.line).substr(a.off, b.off - a.off);
+        // The usual case in the SGML form: a value runs to the end of its line
+        // and the next line starts with the next tag.
+        if (b.line == a.line + 1 && b.off == 0)
+            return segment(a.line).substr(a.off);
         std::string_view only;
         std::size_t pieces = 0;
         auto visit = [&](std::string_view piece, bool collect) {
@@ -446,10 +450,17 @@ public:
     // it); an empty current account is discarded. Safe to call twice.
     void abandon() noexcept
     {
-        for (LoadAccount& entry : m_accounts)
-            for (auto& t : entry.owned)
-                if (t)
+        for (LoadAccount& entry : m_accounts) {
+            for (auto& t : entry.owned) {
+                if (!t)
+                    continue;
+                try {
                     entry.account->keepTransaction(std::move(t));
+                } catch (...) {
+                    // Out of memory while keeping it: it was destroyed instead.
+                }
+            }
+        }
         discardEmptyCurrent();
     }
 
@@ -524,7 +535,8 @@ private:
 
     // The tag and value in hand.
     TagInfo m_tag;
-    std::string m_tagUpper;
+    std::array<char, kMaxKnownTag + 1> m_tagBuffer{};
+    std::string_view m_tagUpper;
     std::string_view m_value;
     bool m_valueJoined = false;
     std::string m_valueScratch;
@@ -619,13 +631,14 @@ void OfxReader::scan()
         const std::string_view tagText = stream.slice(lt, tagEnd, m_tagScratch, joined);
         pos = tagEnd;
         if (tagText.size() <= kMaxKnownTag) {
-            m_tagUpper.assign(tagText);
-            for (char& c : m_tagUpper)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
+            for (std::size_t i = 0; i < tagText.size(); ++i) {
+                const char c = tagText[i];
+                m_tagBuffer[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+            }
+            m_tagUpper = std::string_view(m_tagBuffer.data(), tagText.size());
             m_tag = tagTable().classify(m_tagUpper);
         } else {
-            m_tagUpper.clear();
+            m_tagUpper = {};
             m_tag = TagInfo{};
         }
 
@@ -775,7 +788,7 @@ void OfxReader::handle()
                 m_reprocess = true;
             } else {
                 m_txnOpen = true;
-                m_action = id == Tag::StmtTrn ? std::string() : m_tagUpper.substr(1, m_tagUpper.size() - 2);
+                m_action.assign(id == Tag::StmtTrn ? std::string_view() : m_tagUpper.substr(1, m_tagUpper.size() - 2));
                 m_emitPending = false;
                 m_clearPending = true;
             }
@@ -923,9 +936,9 @@ void OfxReader::completeTransaction()
 
     ++m_kept;
     t->SetRow(m_kept);
-    entry.owned.reserve(entry.owned.size() + 1);
-    account.AddTransaction(t.get());
+    TParsedTransaction* raw = t.get();
     entry.owned.push_back(std::move(t));
+    account.AddTransaction(raw);
     clearTransactionTexts();
 }
 
