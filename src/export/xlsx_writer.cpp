@@ -21,21 +21,24 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// "_x0041_" in a cell's XML stands for "A"; the same letters in a text must not.
+bool mustEscape(char32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n') || c == 0xFFFE || c == 0xFFFF;
+}
+
+// "_x0041_" in a cell's XML stands for "A"; the same letters in a text must not,
+// nor may "_x0041" followed by a character that is written escaped (whose "_"
+// would close the sequence).
 bool startsEscapeSequence(std::string_view text, std::size_t pos)
 {
-    if (pos + 7 > text.size() || text[pos] != '_' || (text[pos + 1] != 'x' && text[pos + 1] != 'X') ||
-        text[pos + 6] != '_')
+    if (pos + 7 > text.size() || text[pos] != '_' || (text[pos + 1] != 'x' && text[pos + 1] != 'X'))
         return false;
     for (std::size_t i = pos + 2; i < pos + 6; ++i)
         if (!isHexDigit(text[i]))
             return false;
-    return true;
-}
-
-bool mustEscape(char32_t c)
-{
-    return (c < 0x20 && c != '\t' && c != '\n') || c == 0xFFFE || c == 0xFFFF;
+    std::size_t next = pos + 6;
+    const char32_t after = NextUtf8Char(text, next);
+    return after == '_' || mustEscape(after);
 }
 
 bool isPlain(std::string_view text)

@@ -353,6 +353,7 @@ TEST(XlsxCellText, EscapesWhatXmlCannotCarryAndTextThatLooksLikeAnEscape)
         {"a_b _x12_ _xyzw_",           "a_b _x12_ _xyzw_"},
         {"_x0041_",                    "_x005F_x0041_"},
         {"_X00e9_",                    "_x005F_X00e9_"},
+        {"_x00e9\x01",                 "_x005F_x00e9_x0001_"},
         {"tab\tline\n",                "tab\tline\n"},
         {"cr\r",                       "cr_x000D_"},
         {std::string("\0\x01\x1f", 3), "_x0000__x0001__x001F_"},
