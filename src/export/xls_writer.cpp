@@ -38,6 +38,8 @@ constexpr std::size_t kMaxRecordData = 8224;
 // of cells.
 constexpr std::uint16_t kCellFormat = 15;
 constexpr std::size_t kLabelSstSize = 4 + 10;
+// The stream's offsets and size are 32-bit numbers.
+constexpr const char* kTooLargeMessage = "This workbook is too large for the XLS format (4 GB).";
 
 void appendRecord(std::string& out, std::uint16_t type, std::string_view data)
 {
@@ -172,11 +174,15 @@ public:
     {
         encodeString(text, m_units, m_scratch);
         const auto [it, inserted] = m_index.try_emplace(m_scratch, static_cast<std::uint32_t>(m_strings.size()));
-        if (inserted)
+        if (inserted) {
             m_strings.push_back(&it->first);
+            m_bytes += m_scratch.size();
+        }
         return it->second;
     }
     std::size_t size() const { return m_strings.size(); }
+    // The strings' bytes in the table, without the records around them.
+    std::uint64_t bytes() const { return m_bytes; }
     // Count, flags and characters of string i.
     const std::string& encoded(std::size_t i) const { return *m_strings[i]; }
 
@@ -185,6 +191,7 @@ private:
     std::vector<const std::string*> m_strings; // keys of m_index, which stay where they are
     std::string m_scratch;
     std::u16string m_units;
+    std::uint64_t m_bytes = 0;
 };
 
 // The workbook stream, written through a buffer to the file, or only measured
@@ -254,7 +261,7 @@ private:
 void writeSharedStrings(StreamOut& out, const SharedStrings& strings, std::uint32_t cellCount)
 {
     const std::size_t count = strings.size();
-    const std::size_t perBucket = std::max<std::size_t>(8, (count + 127) / 128);
+    const std::size_t perBucket = std::clamp<std::size_t>((count + 127) / 128, 8, 0xFFFF);
     std::string buckets;
 
     ContinuedRecord record(out, kSst);
@@ -378,6 +385,9 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
         for (const std::string_view text : cells)
             sheet.cellStrings.push_back(strings.add(text));
         sheet.rowEnds.push_back(sheet.cellStrings.size());
+        // Refused as soon as it is clear, not once every row is held in memory.
+        if (strings.bytes() + sheet.cellStrings.size() * kLabelSstSize > kCompoundMaxStreamSize)
+            throw LedgerliftError(kTooLargeMessage);
         if (!cells.empty()) {
             sheet.columns = std::max(sheet.columns, cells.size());
             sheet.rows = sheet.rowEnds.size();
@@ -393,7 +403,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
     // stream lives in regular sectors.
     const std::uint64_t streamSize = std::max(contentSize, kCompoundMinStreamSize);
     if (streamSize > kCompoundMaxStreamSize)
-        throw LedgerliftError("This workbook is too large for the XLS format.");
+        throw LedgerliftError(kTooLargeMessage);
 
     const CompoundFileFrame frame = FrameSingleStream(u"Workbook", streamSize);
     AtomicFileWriter file(path, kCannotSaveMessage);
