@@ -144,6 +144,26 @@ void ParsedTexts::reserve(std::size_t textBytes, std::size_t entries)
     store32(m_block + 4, static_cast<std::uint32_t>(wanted));
 }
 
+double ParsedTexts::getNumber(std::uint8_t field) const
+{
+    const std::string_view bytes = get(field);
+    double value = 0;
+    if (bytes.size() == sizeof value)
+        std::memcpy(&value, bytes.data(), sizeof value);
+    return value;
+}
+
+void ParsedTexts::setNumber(std::uint8_t field, double value)
+{
+    if (value == 0) {
+        set(field, {});
+        return;
+    }
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    set(field, std::string_view(bytes, sizeof bytes));
+}
+
 std::size_t ParsedTexts::heapBytes() const
 {
     return m_block ? kHeader + load32(m_block + 4) : 0;

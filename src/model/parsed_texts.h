@@ -27,6 +27,9 @@ public:
     // Makes room for entries of this many text bytes in all (each entry adds a
     // few bytes of its own).
     void reserve(std::size_t textBytes, std::size_t entries = 6);
+    // A number kept under a field number; 0 when none (storing 0 removes it).
+    double getNumber(std::uint8_t field) const;
+    void setNumber(std::uint8_t field, double value);
     // Bytes held on the heap, for memory figures.
     std::size_t heapBytes() const;
 

@@ -160,9 +160,11 @@ TParsedTransaction::~TParsedTransaction()
 double TParsedTransaction::Price() const
 {
     const double amount = Amount();
-    if (m_price != 0 || m_quantity == 0 || amount == 0)
-        return m_price;
-    const double derived = (std::fabs(amount) - std::fabs(m_commission)) / std::fabs(m_quantity);
+    const double price = StoredPrice();
+    const double quantity = Quantity();
+    if (price != 0 || quantity == 0 || amount == 0)
+        return price;
+    const double derived = (std::fabs(amount) - std::fabs(Commission())) / std::fabs(quantity);
     return std::nearbyint(derived * 10000.0) / 10000.0;
 }
 
@@ -365,26 +367,22 @@ void TParsedTransaction::SetSecurityType(std::string_view value)
 
 void TParsedTransaction::SetPrice(double value)
 {
-    m_price = value;
-    m_touched = true;
+    setNumber(kPrice, value);
 }
 
 void TParsedTransaction::SetQuantity(double value)
 {
-    m_quantity = value;
-    m_touched = true;
+    setNumber(kQuantity, value);
 }
 
 void TParsedTransaction::SetCommission(double value)
 {
-    m_commission = value;
-    m_touched = true;
+    setNumber(kCommission, value);
 }
 
 void TParsedTransaction::SetAmountTransferred(double value)
 {
-    m_amountTransferred = value;
-    m_touched = true;
+    setNumber(kAmountTransferred, value);
 }
 
 void TParsedTransaction::SetSplitPart(bool value)
@@ -401,20 +399,17 @@ void TParsedTransaction::SetSplitParent(bool value)
 
 void TParsedTransaction::SetSplitAmount(double value)
 {
-    m_splitAmount = value;
-    m_touched = true;
+    setNumber(kSplitAmount, value);
 }
 
 void TParsedTransaction::SetFees(double value)
 {
-    m_fees = value;
-    m_touched = true;
+    setNumber(kFees, value);
 }
 
 void TParsedTransaction::SetMarkup(double value)
 {
-    m_markup = value;
-    m_touched = true;
+    setNumber(kMarkup, value);
 }
 
 void TParsedTransaction::SetRawInvestmentAction(std::string_view value)

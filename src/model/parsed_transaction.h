@@ -93,15 +93,15 @@ public:
     std::string_view SecurityID() const { return text(kSecurityID); }
     std::string_view Ticker() const { return text(kTicker); }
     std::string_view SecurityType() const { return text(kSecurityType); }
-    double StoredPrice() const { return m_price; } // the price as read; Price() derives one
-    double Quantity() const { return m_quantity; }
-    double Commission() const { return m_commission; }
-    double AmountTransferred() const { return m_amountTransferred; }
+    double StoredPrice() const { return number(kPrice); } // the price as read; Price() derives one
+    double Quantity() const { return number(kQuantity); }
+    double Commission() const { return number(kCommission); }
+    double AmountTransferred() const { return number(kAmountTransferred); }
     bool SplitPart() const { return m_splitPart; }
     bool SplitParent() const { return m_splitParent; }
-    double SplitAmount() const { return m_splitAmount; }
-    double Fees() const { return m_fees; }
-    double Markup() const { return m_markup; }
+    double SplitAmount() const { return number(kSplitAmount); }
+    double Fees() const { return number(kFees); }
+    double Markup() const { return number(kMarkup); }
     std::string_view OptionSellType() const { return text(kOptionSellType); }
     std::string_view OptionBuyType() const { return text(kOptionBuyType); }
     bool HasCategory() const { return m_hasCategory; }
@@ -234,10 +234,24 @@ private:
         kSecurityType,
         kOptionSellType,
         kOptionBuyType,
+        // Numbers that bank statements leave at 0 share the packed block.
+        kPrice = 32,
+        kQuantity,
+        kCommission,
+        kAmountTransferred,
+        kSplitAmount,
+        kFees,
+        kMarkup,
     };
     struct SplitData;
 
     std::string_view text(TextField field) const { return m_texts.get(field); }
+    double number(TextField field) const { return m_texts.getNumber(field); }
+    void setNumber(TextField field, double value)
+    {
+        m_texts.setNumber(field, value);
+        m_touched = true;
+    }
     void setText(TextField field, std::string_view value)
     {
         m_texts.set(field, value);
@@ -255,13 +269,6 @@ private:
     double m_amountIn = 0;
     double m_amountOut = 0;
     double m_balance = 0;
-    double m_price = 0;
-    double m_quantity = 0;
-    double m_commission = 0;
-    double m_amountTransferred = 0;
-    double m_splitAmount = 0;
-    double m_fees = 0;
-    double m_markup = 0;
     std::int32_t m_row = 0;
     bool m_touched = false;
     bool m_splitPart = false;

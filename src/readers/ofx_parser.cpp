@@ -880,6 +880,11 @@ void OfxReader::completeTransaction()
             textBytes += m_txn[k].view().size();
             ++textCount;
         }
+    for (TxnText k : {kUnitPrice, kCommission, kUnits, kFees, kMarkup})
+        if (m_txn[k].present()) {
+            textBytes += sizeof(double); // numbers share the text block
+            ++textCount;
+        }
     t->reserveTexts(textBytes, textCount);
 
     const TextSlot* dated = nullptr;

@@ -627,6 +627,35 @@ TEST(Ownership, RecordsStayLean)
     t.SetMemo("SOME MEMO TEXT");
     t.SetReference("2017011500001");
     t.SetTransType("DEBIT");
-    EXPECT_LE(sizeof(TParsedTransaction), 160u);
+    EXPECT_LE(sizeof(TParsedTransaction), 112u);
     EXPECT_LE(t.heapBytes(), 96u);
+}
+
+TEST(TParsedTransaction, NumbersAndTextsShareOneBlock)
+{
+    TParsedTransaction t;
+    t.SetQuantity(-42.123);
+    t.SetPayee("payee");
+    t.SetPrice(100.5);
+    t.SetCommission(4.95);
+    t.SetMemo("memo");
+    t.SetFees(0.05);
+    t.SetMarkup(1e-9);
+    t.SetSplitAmount(-7);
+    t.SetAmountTransferred(12345678.9);
+    t.SetQuantity(3); // replaced in place
+    t.SetFees(0); // removed
+    EXPECT_EQ(t.Quantity(), 3);
+    EXPECT_EQ(t.StoredPrice(), 100.5);
+    EXPECT_EQ(t.Commission(), 4.95);
+    EXPECT_EQ(t.Fees(), 0);
+    EXPECT_EQ(t.Markup(), 1e-9);
+    EXPECT_EQ(t.SplitAmount(), -7);
+    EXPECT_EQ(t.AmountTransferred(), 12345678.9);
+    EXPECT_EQ(t.Payee(), "payee");
+    EXPECT_EQ(t.Memo(), "memo");
+    TParsedTransaction zero;
+    zero.SetFees(0);
+    EXPECT_TRUE(zero.isTouched()) << "storing 0 still touches";
+    EXPECT_EQ(zero.heapBytes(), 0u);
 }
