@@ -355,6 +355,12 @@ public:
     }
     const std::string& ListID() const { return m_listId; }
     std::string_view TargetAccountRawType() const { return {}; }
+    // Change notifications of an account: none in this program.
+    const std::vector<std::function<void()>>& Notifiers() const
+    {
+        static const std::vector<std::function<void()>> none;
+        return none;
+    }
     TParsedAccount* ParentAccount() const { return nullptr; }
 
     // Appends T (unless already listed) and makes this its account.
