@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "export/csv_writer.h"
+#include "export/workbook_export.h"
 #include "online/app_identity.h"
 #include "settings/settings_helper.h"
 #include "workspace/captions.h"
@@ -110,7 +111,9 @@ int RunQuietConversion(const std::vector<std::string>& args)
     bool written = false;
     switch (QuietOutputKind(args)) {
     case OutputKind::Csv: written = SaveCSVFile(presenter, options, output, &messages); break;
-    default: std::fprintf(stderr, "Unknown output kind: %s\n", output.c_str()); break;
+    case OutputKind::Xls:
+    case OutputKind::Xlsx: written = SaveXLSFile(presenter, options, output, &messages); break;
+    case OutputKind::None: break;
     }
     TfmImportLoading::SetHost(nullptr);
     presenter.ClearListView(nullptr);

@@ -216,3 +216,38 @@ TEST_F(CliTest, MessagesComeInTheStoredLanguage)
     // Column captions follow the language as well.
     EXPECT_EQ(lines(ReadAll(work / "out.csv"))[0].find("Payee"), std::string::npos);
 }
+
+namespace {
+// The rows of a workbook as comma-joined lines, read by an independent reader.
+std::string dumpWorkbook(const fs::path& book)
+{
+    const std::string command =
+        "/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/cli/dump_workbook.py '" + book.string() + "'";
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        if (::pclose(pipe) != 0)
+            return "reader failed: " + out;
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(CliTest, WorkbooksHoldTheSameTextsAsTheCsv)
+{
+    WriteAll(work / "a.ofx", ReadAll(fs::path(LEDGERLIFT_SOURCE_DIR) / "examples" / "checking.ofx"));
+    ASSERT_EQ(run({"a.ofx", "out.csv"}).status, 0);
+    std::string expected;
+    for (const auto& line : lines(ReadAll(work / "out.csv")))
+        expected += line + "\n";
+    ASSERT_NE(expected.find("7700123456"), std::string::npos);
+
+    for (const char* name : {"out.xlsx", "OUT.XLS"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun r = run({"a.ofx", name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dumpWorkbook(work / name), expected);
+    }
+}

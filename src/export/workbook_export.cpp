@@ -1,0 +1,75 @@
+#include "export/workbook_export.h"
+
+#include "export/workbook.h"
+#include "platform/error.h"
+#include "workspace/captions.h"
+#include "workspace/column_sets.h"
+
+namespace ledgerlift {
+
+namespace {
+
+// Header and checked rows in the order shown, one at a time.
+class CheckedRows : public SheetSource {
+public:
+    CheckedRows(const TParsedFilePresenter& presenter, bool header)
+        : m_rows(presenter.ListView()), m_context{*presenter.Formats()}, m_header(header)
+    {
+        for (std::size_t i = 0; i < m_rows.Count(); ++i)
+            if (m_rows[i].checked && m_rows[i].transaction)
+                ++m_count;
+        if (header)
+            ++m_count;
+    }
+
+    std::size_t RowCountHint() const override { return m_count; }
+
+    bool NextRow(std::vector<std::string_view>& cells) override
+    {
+        if (m_header) {
+            m_header = false;
+            m_texts = TransactionHeader();
+        } else {
+            while (m_next < m_rows.Count() && !(m_rows[m_next].checked && m_rows[m_next].transaction))
+                ++m_next;
+            if (m_next >= m_rows.Count())
+                return false;
+            FillTransactionRow(m_texts, *m_rows[m_next++].transaction, m_context);
+        }
+        cells.assign(m_texts.begin(), m_texts.end());
+        return true;
+    }
+
+private:
+    const RowList& m_rows;
+    CellContext m_context;
+    bool m_header;
+    std::size_t m_count = 0;
+    std::size_t m_next = 0;
+    std::vector<std::string> m_texts;
+};
+
+} // namespace
+
+bool SaveXLSFile(const TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+    IMessageSink* messages)
+{
+    try {
+        CheckedRows rows(presenter, options.FirstRowColumnNames);
+        WriteWorkbook(aFileName, rows);
+        return true;
+    } catch (const LedgerliftError& e) {
+        if (messages) {
+            const std::string text = e.what();
+            messages->ShowMessage(text == kCannotSaveMessage ? WorkspaceMessages().CannotSave : text, aFileName,
+                MessageIcon::Information);
+        }
+        return false;
+    } catch (const std::bad_alloc&) {
+        if (messages)
+            messages->ShowMessage(WorkspaceMessages().CannotSave, aFileName, MessageIcon::Information);
+        return false;
+    }
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,19 @@
+// The checked transaction rows as a workbook: one sheet of text cells holding
+// exactly the texts of the table and the CSV file, ".xls" or ".xlsx" by the
+// file name's extension.
+#pragma once
+
+#include <string>
+
+#include "workspace/main_options.h"
+#include "workspace/parsed_file_presenter.h"
+
+namespace ledgerlift {
+
+// True when the workbook was saved. A workbook that cannot be written shows
+// "Cannot save to this file"; one that cannot hold the rows shows why. Either
+// way the file that was there stays as it was.
+bool SaveXLSFile(const TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+    IMessageSink* messages);
+
+} // namespace ledgerlift
