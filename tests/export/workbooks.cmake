@@ -5,3 +5,4 @@ ll_test(workbook_tests
     workbook_test.cpp
   DEPENDS ll_export
 )
+ll_test(workbook_export_tests SOURCES workbook_export_test.cpp DEPENDS ll_export)

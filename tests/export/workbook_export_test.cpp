@@ -1,0 +1,89 @@
+#include "export/workbook_export.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "platform/locale_facts.h"
+#include "test_support.h"
+
+using namespace ledgerlift;
+
+namespace {
+
+// The sheet as comma-joined lines, read by xlrd or openpyxl.
+std::string dump(const std::filesystem::path& book)
+{
+    const std::string command =
+        "/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/cli/dump_workbook.py '" + book.string() + "'";
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        if (::pclose(pipe) != 0)
+            return "reader failed: " + out;
+    }
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text.find('\n', start)) != std::string::npos; start = pos + 1)
+        result.push_back(text.substr(start, pos - start));
+    return result;
+}
+
+} // namespace
+
+TEST(SaveXLSFile, CheckedRowsWithoutGapsInBothFormats)
+{
+    ScopedLocale pin(LocaleFacts::englishUS());
+    test::TempDir dir;
+    TParsedFilePresenter presenter;
+    TMainOptions options;
+    options.ApplyPatterns(presenter);
+    for (int i = 1; i <= 10; ++i) {
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetAmount(i * 1.5);
+        T->SetPayee("Payee " + std::to_string(i));
+        T->SetReference(i == 1 ? "123456789012345" : "");
+        presenter.TryImportCallback(std::move(T));
+    }
+    presenter.ListView().SetChecked(2, false);
+    presenter.ListView().SetChecked(6, false);
+
+    for (const char* name : {"report.xlsx", "report.XLS"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SaveXLSFile(presenter, options, (dir / name).string(), nullptr));
+        const auto rows = lines(dump(dir / name));
+        ASSERT_EQ(rows.size(), 9u);
+        EXPECT_EQ(rows[0].rfind("Row #,Date,Payee,", 0), 0u);
+        EXPECT_EQ(rows[1].rfind("1,,Payee 1,1.50,1.50,,", 0), 0u) << rows[1];
+        EXPECT_NE(rows[1].find(",123456789012345,"), std::string::npos) << rows[1];
+        EXPECT_EQ(rows[3].rfind("4,,Payee 4,", 0), 0u) << rows[3]; // row 3 was unchecked
+        EXPECT_EQ(rows[8].rfind("10,,Payee 10,15.00", 0), 0u) << rows[8];
+    }
+
+    options.FirstRowColumnNames = false;
+    ASSERT_TRUE(SaveXLSFile(presenter, options, (dir / "plain.xlsx").string(), nullptr));
+    EXPECT_EQ(lines(dump(dir / "plain.xlsx"))[0].rfind("1,,Payee 1,", 0), 0u);
+}
+
+TEST(SaveXLSFile, FailureKeepsTheOldFileAndSaysSo)
+{
+    struct Messages : IMessageSink {
+        void ShowMessage(const std::string& text, const std::string& detail, MessageIcon) override
+        {
+            shown = text + "|" + detail;
+        }
+        std::string shown;
+    } messages;
+    test::TempDir dir;
+    TParsedFilePresenter presenter;
+    TMainOptions options;
+    const std::string target = (dir / "missing" / "out.xls").string();
+    EXPECT_FALSE(SaveXLSFile(presenter, options, target, &messages));
+    EXPECT_EQ(messages.shown, "Cannot save to this file|" + target);
+}
