@@ -43,7 +43,7 @@ public:
         ~Line() override { std::fputs("\r\033[K", stderr); }
         void SetLabel(const std::string& text) override
         {
-            std::fprintf(stderr, "\r%s", text.c_str());
+            std::fprintf(stderr, "\r\033[K%s", text.c_str());
             std::fflush(stderr);
         }
         bool StopRequested() const override { return false; }
