@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -170,7 +171,9 @@ int peak(std::size_t n)
         "split s", "read s", "of sys", "wall s", "MB/s", "txns/s", "x memchr", "views MB", "recs MB", "peak MB");
     std::printf("(seconds are processor time of the reading process unless marked wall; MB/s and txns/s from them)\n");
     for (const StatementForm form : kForms) {
-        const std::string path = "/tmp/ledgerlift-bench-" + std::string(bench::FormName(form)) + ".ofx";
+        const std::string path = (std::filesystem::temp_directory_path() /
+            ("ledgerlift-bench-" + std::to_string(getpid()) + "-" + bench::FormName(form) + ".ofx"))
+                                     .string();
         {
             std::string text = bench::GenerateStatement(form, n);
             std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
