@@ -33,8 +33,8 @@ struct WorkspaceTexts {
     std::string FormatInvalid = "Format is invalid"; // 10060
     std::string CopiedToClipboard = "Data is copied to the clipboard. Switch to other application and paste."; // 10026
     std::string MintSaved = "CSV Mint file is saved";
-    std::string MintHint
-        = "copy the CSV file to Mac.\n\rStart Quicken 2015 for Mac and select File->Import->Mint.com CSV";
+    std::string MintHint =
+        "copy the CSV file to Mac.\n\rStart Quicken 2015 for Mac and select File->Import->Mint.com CSV";
     std::string Transactions = "Transactions"; // 10015
     std::string Categories = "Categories"; // 10301
     std::string Memorized = "Memorized"; // 10302

@@ -15,8 +15,8 @@ std::uint32_t systemTick()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u
-        + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 struct LoadingState {

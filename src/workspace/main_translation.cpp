@@ -11,7 +11,7 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
         if (kFieldCaptionIds[i] == iKey) {
             FieldCaptions()[i] = value;
             if (i == 0)
-                CategoryCaptions()[0] = value;  // "Row #" is shared
+                CategoryCaptions()[0] = value; // "Row #" is shared
             return;
         }
     }
@@ -46,4 +46,4 @@ void RestoreLanguage()
         AddTranslatorPath(AppSubfolder("Ledgerlift", companyFolder));
 }
 
-}  // namespace ledgerlift
+} // namespace ledgerlift

@@ -13,14 +13,14 @@ class TMainWindowTexts : public ITranslatable {
 public:
     void Translate(std::uint16_t iKey, const std::string& value) override;
     std::string GetTranslateSectionName() const override { return "TfmMain"; }
-    void PostTranslate() override {}
+    void PostTranslate() override { }
 };
 
 class TImportLoadingTexts : public ITranslatable {
 public:
     void Translate(std::uint16_t iKey, const std::string& value) override;
     std::string GetTranslateSectionName() const override { return "TfmImportLoading"; }
-    void PostTranslate() override {}
+    void PostTranslate() override { }
 };
 
 // Restores the language stored in the application settings the way the main
@@ -28,4 +28,4 @@ public:
 // stored language, and looks in the per-user language folder first.
 void RestoreLanguage();
 
-}  // namespace ledgerlift
+} // namespace ledgerlift
