@@ -226,8 +226,6 @@ void TParsedTransaction::SetRow(std::int32_t value)
 
 void TParsedTransaction::SetDate(DateValue value)
 {
-    if (m_account)
-        m_account->refreshIfStale();
     m_date = value;
     m_touched = true;
     if (m_initiatedDate == 0)
@@ -643,7 +641,6 @@ void TParsedAccount::AddTransaction(TParsedTransaction* T)
     // a pointer there that outlives the transaction.
     if (T->m_account && T->m_account != this && T->m_listed)
         T->m_account->RemoveTransaction(T);
-    refreshIfStale();
     if (m_transactions.size() >= 0xFFFFFFFFu)
         compact();
     T->m_index = static_cast<std::uint32_t>(m_transactions.size());
@@ -676,14 +673,12 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction* T)
 
 void TParsedAccount::UpdateMinMaxDateForTransaction(const TParsedTransaction* T)
 {
-    if (!T)
-        return;
-    refreshIfStale();
-    const DateValue d = T->Date();
-    if (m_minDate > d || m_minDate == 0)
-        m_minDate = d;
-    if (d > m_maxDate)
-        m_maxDate = d;
+    // A new or changed date may move either end, and a changed one may also
+    // leave an end that no transaction holds any more: the dates are made
+    // again from the transactions when next read, so a long run of additions,
+    // date changes and removals stays linear.
+    if (T)
+        m_datesStale = true;
 }
 
 void TParsedAccount::RefreshMinMaxDate()
@@ -694,6 +689,8 @@ void TParsedAccount::RefreshMinMaxDate()
     m_maxDate = 0;
     for (const TParsedTransaction* t : m_transactions) {
         const DateValue d = t->Date();
+        if (d == 0)
+            continue; // no date: it is neither the earliest nor the latest
         if (d < m_minDate || m_minDate == 0)
             m_minDate = d;
         if (d > m_maxDate)

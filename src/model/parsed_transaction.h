@@ -344,7 +344,8 @@ public:
     std::string TargetAccountName;
     std::string TargetAccountID;
 
-    // Earliest and latest Date among the transactions (0 = none yet).
+    // Earliest and latest Date among the transactions, those without a date
+    // left out (0 = none yet); removing the last transaction keeps them.
     DateValue MinDate() const;
     DateValue MaxDate() const;
     // In the order added; never owns by itself.
@@ -411,8 +412,8 @@ private:
     std::string m_listId;
     mutable DateValue m_minDate = 0;
     mutable DateValue m_maxDate = 0;
-    // Set by RemoveTransaction when transactions remain: MinDate/MaxDate are
-    // recomputed on next use, so removing n transactions costs O(n), not O(n^2).
+    // Set by any change of the transactions or their dates: MinDate/MaxDate are
+    // recomputed on next use, so n changes cost O(n), not O(n^2).
     mutable bool m_datesStale = false;
 };
 

@@ -221,25 +221,22 @@ TEST(TParsedAccount, AddAndRemoveTransactions)
     EXPECT_EQ(b->Transactions().size(), 1u);
 }
 
-// MinDate/MaxDate are recomputed lazily after removals; a literal model of the
-// rules (refresh at every removal) must give the same dates after any mix of
-// adds, removals and date changes, zero dates included.
-TEST(TParsedAccount, DatesFollowTheRulesUnderAnyMix)
+// MinDate/MaxDate are the earliest and latest dates among the account's
+// transactions, transactions without a date left out, after any mix of adds,
+// removals and date changes; removing the last transaction keeps them.
+TEST(TParsedAccount, DatesFollowTheTransactionsUnderAnyMix)
 {
     struct Reference {
         std::vector<TParsedTransaction*> list;
         double minDate = 0, maxDate = 0;
-        void update(double d)
-        {
-            if (minDate > d || minDate == 0)
-                minDate = d;
-            if (d > maxDate)
-                maxDate = d;
-        }
         void refresh()
         {
+            if (list.empty())
+                return;
             minDate = maxDate = 0;
             for (auto* t : list) {
+                if (t->Date() == 0)
+                    continue;
                 if (t->Date() < minDate || minDate == 0)
                     minDate = t->Date();
                 if (t->Date() > maxDate)
@@ -261,23 +258,37 @@ TEST(TParsedAccount, DatesFollowTheRulesUnderAnyMix)
                 owned.back()->SetDate(d);
                 a->AddTransaction(owned.back().get());
                 ref.list.push_back(owned.back().get());
-                ref.update(d);
             } else if (op == 2) {
                 const std::size_t k = rng() % owned.size();
                 TParsedTransaction* t = owned[k].get();
                 std::erase(ref.list, t);
-                if (!ref.list.empty())
-                    ref.refresh();
                 owned.erase(owned.begin() + static_cast<std::ptrdiff_t>(k));
             } else {
                 TParsedTransaction* t = owned[rng() % owned.size()].get();
                 t->SetDate(d);
-                ref.update(d);
             }
+            ref.refresh();
             ASSERT_EQ(a->MinDate(), ref.minDate) << "round " << round << " step " << step;
             ASSERT_EQ(a->MaxDate(), ref.maxDate) << "round " << round << " step " << step;
         }
     }
+}
+
+// Alternating empty records and real ones (a file of junk between records)
+// must not recompute the dates over the whole list at every step.
+TEST(TParsedAccount, AddingAfterRemovalsStaysLinear)
+{
+    AccountGuard guard;
+    TParsedAccount* a = guard.make();
+    std::vector<std::unique_ptr<TParsedTransaction>> kept;
+    for (int i = 0; i < 200000; ++i) {
+        kept.push_back(std::make_unique<TParsedTransaction>(a));
+        kept.back()->SetDate(1000 + i % 7);
+        auto junk = std::make_unique<TParsedTransaction>(a);
+        junk.reset();
+    }
+    EXPECT_EQ(a->MinDate(), 1000);
+    EXPECT_EQ(a->MaxDate(), 1006);
 }
 
 TEST(TParsedAccount, GetAccountType)
