@@ -64,8 +64,15 @@ int main(int argc, char** argv)
         }
     }
 
-    if (isCommandLineQuiet(args))
-        return RunQuietConversion(args);
+    if (isCommandLineQuiet(args)) {
+        // Everything is written and flushed by now; ending without running the
+        // destructors of the workspace and registries spares a large
+        // conversion the time of freeing every record.
+        const int status = RunQuietConversion(args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
 
     printUsage(stderr);
     return kExitUsage;

@@ -115,8 +115,9 @@ int RunQuietConversion(const std::vector<std::string>& args)
     case OutputKind::Xlsx: written = SaveXLSFile(presenter, options, output, &messages); break;
     case OutputKind::None: break;
     }
+    // The rows stay: the process ends next, and freeing a million records one
+    // by one would only delay it (see main()).
     TfmImportLoading::SetHost(nullptr);
-    presenter.ClearListView(nullptr);
     Translator().RemoveForm(&mainTexts);
     Translator().RemoveForm(&loadingTexts);
     if (written)
