@@ -1,4 +1,5 @@
 #include "export/csv_writer.h"
+#include "platform/text_trim.h"
 
 #include <cmath>
 
@@ -161,15 +162,6 @@ void writeSimpleList(
     }
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 bool SaveCSVFile(
@@ -234,9 +226,9 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileNa
             if (!row.checked || !row.transaction)
                 continue;
             const TParsedTransaction& T = *row.transaction;
-            std::string_view description = trimmed(T.Payee());
+            std::string_view description = TrimBlanks(T.Payee());
             if (description.empty())
-                description = trimmed(T.Memo());
+                description = TrimBlanks(T.Memo());
             if (description.empty() && !T.RawCategory().empty())
                 description = T.RawCategory();
             for (auto& v : values)

@@ -1,4 +1,5 @@
 #include "i18n/translator.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,17 +25,6 @@ constexpr std::string_view kDefaultSection = "---default---";
 constexpr std::string_view kNoTranslation = "default";
 
 // Blanks and control characters (everything up to the space) at both ends.
-std::string_view trimControls(std::string_view text)
-{
-    std::size_t b = 0;
-    std::size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
-
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
@@ -140,9 +130,9 @@ TranslationLine ParseTranslationLine(std::string_view line)
     if (eq == std::string_view::npos)
         return result;
     std::int32_t number = 0;
-    if (TryStrToInt(trimControls(line.substr(0, eq)), number))
+    if (TryStrToInt(TrimBlanks(line.substr(0, eq)), number))
         result.key = static_cast<std::uint16_t>(static_cast<std::uint32_t>(number) & 0xFFFFu);
-    result.value = std::string(trimControls(line.substr(eq + 1)));
+    result.value = std::string(TrimBlanks(line.substr(eq + 1)));
     return result;
 }
 
@@ -410,7 +400,7 @@ std::string DocumentsFolder()
     std::string bytes;
     if (ReadFileBytes(RoamingAppDataFolder() + "user-dirs.dirs", bytes)) {
         for (const std::string_view raw : SplitLines(bytes)) {
-            const std::string_view line = trimControls(raw);
+            const std::string_view line = TrimBlanks(raw);
             constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
             if (line.substr(0, kKey.size()) != kKey)
                 continue;

@@ -1,4 +1,5 @@
 #include "model/date_helper.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 #include <array>
@@ -148,20 +149,6 @@ bool mayHoldLetters(std::string_view s)
     return false;
 }
 
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The value of a text that is wholly an optionally signed decimal integer,
 // otherwise 0. Long digit runs saturate instead of wrapping, so that an
 // absurd year stays absurd rather than becoming a small one.
@@ -301,14 +288,14 @@ enum class Outcome { Fail, Date, LeapDayOutOfYear };
 // One date order over the three pieces.
 Outcome tryOrder(const Order& order, const std::array<std::string_view, 3>& pieces, int startupYear, DateValue& date)
 {
-    const std::string_view dayText = trimBlanks(pieces[order.day]);
+    const std::string_view dayText = TrimBlanks(pieces[order.day]);
     if (Utf8Length(dayText) > 2)
         return Outcome::Fail;
     const std::int64_t day = wholeNumber(dayText);
     if (day < 1)
         return Outcome::Fail;
 
-    const std::string_view yearText = trimBlanks(pieces[order.year]);
+    const std::string_view yearText = TrimBlanks(pieces[order.year]);
     if (yearText.empty())
         return Outcome::Fail;
     std::int64_t year = wholeNumber(yearText);
@@ -324,7 +311,7 @@ Outcome tryOrder(const Order& order, const std::array<std::string_view, 3>& piec
     else if (year < 100)
         year += 1900;
 
-    const std::string_view monthText = trimBlanks(pieces[order.month]);
+    const std::string_view monthText = TrimBlanks(pieces[order.month]);
     if (monthText.empty())
         return Outcome::Fail;
     std::int64_t month = wholeNumber(monthText);
@@ -383,7 +370,7 @@ int TDateHelper::GetDateFormatIndex(std::string_view aShortDateFormat)
 {
     std::string_view format = aShortDateFormat;
     if (format.empty())
-        format = trimBlanks(state().preferredDateFormat);
+        format = TrimBlanks(state().preferredDateFormat);
     if (format.empty())
         return -1;
     char first = format[0];
@@ -419,7 +406,7 @@ std::string TDateHelper::MonthToEnglish(std::string_view s)
 
 int TDateHelper::LocateMonth(std::string_view s)
 {
-    const std::string text(trimBlanks(UpperCaseAscii(MonthToEnglish(s))));
+    const std::string text(TrimBlanks(UpperCaseAscii(MonthToEnglish(s))));
     if (Utf8Length(text) < 3)
         return 0;
     // Does name, upper-cased a to z, begin with text?
@@ -475,7 +462,7 @@ bool normalise(std::string_view s, std::string& w)
             text = space == std::string_view::npos ? std::string_view() : text.substr(0, space);
     }
 
-    w = UpperCaseAscii(trimBlanks(text));
+    w = UpperCaseAscii(TrimBlanks(text));
 
     // "05/31/2017 (UTC)"
     if (const std::size_t space = w.find(' '); space != std::string::npos) {
@@ -549,7 +536,7 @@ bool normalise(std::string_view s, std::string& w)
             replaceFirst(w, kWeekdaysLong[d], "");
             replaceFirst(w, kWeekdaysShort[d], "");
         }
-    w = TDateHelper::MonthToEnglish(trimBlanks(w));
+    w = TDateHelper::MonthToEnglish(TrimBlanks(w));
 
     // Letters meeting digits become separate pieces: 31DEC2017 -> 31/DEC/2017.
     splitLettersFromDigits(w);
@@ -569,7 +556,7 @@ enum class Shape { Other, NoDate, Ready };
 // comes down to turning each separator into "/", so that is all this does.
 Shape numericShape(std::string_view s, std::string& w)
 {
-    const std::string_view t = trimBlanks(s);
+    const std::string_view t = TrimBlanks(s);
     int apostrophes = 0;
     bool significant = false;
     for (const char c : t) {

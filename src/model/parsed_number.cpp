@@ -1,4 +1,5 @@
 #include "model/parsed_number.h"
+#include "platform/text_trim.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,20 +11,11 @@ namespace ledgerlift {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 bool TryParseLocaleNumber(std::string_view text, double& value)
 {
-    text = trimBlanks(text);
+    text = TrimBlanks(text);
     const std::string& sep = CurrentLocale().decimalSeparator;
     std::string s;
     s.reserve(text.size());

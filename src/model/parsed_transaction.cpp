@@ -1,4 +1,5 @@
 #include "model/parsed_transaction.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 #include <array>
@@ -90,20 +91,6 @@ void collapseDoubleSpaces(std::string& s)
         s[out++] = s[i];
     }
     s.resize(out);
-}
-
-bool isBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && isBlankOrControl(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlankOrControl(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::uint32_t tickCount()
@@ -533,7 +520,7 @@ void TParsedTransaction::PopulateSecurityByName()
         m_texts.set(kSecurityType, {});
         return;
     }
-    const std::string key = UpperCaseAscii(trimBlanks(SecurityName()));
+    const std::string key = UpperCaseAscii(TrimBlanks(SecurityName()));
     if (const TSecurity* found = registry->Find(key)) {
         m_texts.set(kSecurityID, found->ID);
         m_texts.set(kSecurityType, found->TypeID);
@@ -907,7 +894,7 @@ void TSecurityRegistry::AddSecurityById(
 
 void TSecurityRegistry::AddSecurityByName(std::string_view name, std::string_view ticker, std::string_view securityType)
 {
-    std::string key = UpperCaseAscii(trimBlanks(name));
+    std::string key = UpperCaseAscii(TrimBlanks(name));
     TSecurityRegistry& registry = instance();
     const std::size_t before = registry.Count();
     TSecurity& security = registry.findOrAdd(std::move(key));

@@ -1,4 +1,5 @@
 #include "online/app_identity.h"
+#include "platform/text_trim.h"
 
 #include <cmath>
 #include <string>
@@ -26,15 +27,6 @@ std::string& messageTitle()
 }
 
 // Blanks and control characters at both ends go.
-std::string_view trimControls(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 // The first line of "origin.txt" in folder: at most 50 characters, trimmed.
 std::string originTag(const std::string& folder)
 {
@@ -48,7 +40,7 @@ std::string originTag(const std::string& folder)
     std::size_t end = 0;
     for (std::size_t count = 0; count < kMaxOriginCharacters && end < line.size(); ++count)
         NextUtf8Char(line, end);
-    return std::string(trimControls(line.substr(0, end)));
+    return std::string(TrimBlanks(line.substr(0, end)));
 }
 
 std::string folderOf(const std::string& file)

@@ -1,4 +1,5 @@
 #include "readers/ofx_parser.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 #include <array>
@@ -22,20 +23,6 @@ constexpr std::string_view kActionList = "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK
 
 // Tag names longer than this are not part of anything the reader knows.
 constexpr std::size_t kMaxKnownTag = kActionList.size() + 3;
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
 
 enum class Tag : std::uint8_t {
     Other,
@@ -384,7 +371,7 @@ private:
             std::string_view s = m_lines[line];
             if (line == m_startLine)
                 s = s.substr(std::min(m_startOffset, s.size()));
-            m_cached = trim(s);
+            m_cached = TrimBlanks(s);
             m_cachedLine = line;
         }
         return m_cached;
@@ -646,7 +633,7 @@ void OfxReader::scan()
         if (!progress())
             return;
         const LineStream::Pos valueEnd = findLt();
-        m_value = trim(stream.slice(pos, valueEnd, m_valueScratch, m_valueJoined));
+        m_value = TrimBlanks(stream.slice(pos, valueEnd, m_valueScratch, m_valueJoined));
         pos = valueEnd;
         handle();
     }

@@ -1,4 +1,5 @@
 #include "readers/qif_parser.h"
+#include "platform/text_trim.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +14,6 @@
 namespace ledgerlift {
 
 namespace {
-
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
-        s.remove_suffix(1);
-    return s;
-}
 
 // Bytes of the UTF-8 character that begins with lead (1 for anything that
 // cannot begin a longer one).
@@ -457,7 +449,7 @@ private:
 TQIFParser::TagValue TQIFParser::SplitTagValue(std::string_view line)
 {
     TagValue tv;
-    line = trimBlanks(line);
+    line = TrimBlanks(line);
     if (line.size() > 1 && line.front() == '"') {
         line.remove_prefix(1);
         if (line.back() == '"')
@@ -473,8 +465,8 @@ TQIFParser::TagValue TQIFParser::SplitTagValue(std::string_view line)
     tv.Value = tv.FullValue;
     if (tv.Tag == "M" || tv.Tag == "!") {
         if (const std::size_t colon = tv.Value.find(':'); colon != std::string_view::npos) {
-            tv.SubTag = trimBlanks(tv.Value.substr(0, colon));
-            tv.Value = trimBlanks(tv.Value.substr(colon + 1));
+            tv.SubTag = TrimBlanks(tv.Value.substr(0, colon));
+            tv.Value = TrimBlanks(tv.Value.substr(colon + 1));
         }
     }
     return tv;
