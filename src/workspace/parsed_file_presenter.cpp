@@ -138,43 +138,38 @@ void TParsedFilePresenter::PopulateColumnHeader()
     PopulateColumnHeaderMemorized();
 }
 
+void TParsedFilePresenter::rebuildColumns(
+    RowList& lv, std::vector<ColumnInfo> columns, bool firstColumnSorted, void (TParsedFilePresenter::*repopulate)())
+{
+    lv.BeginUpdate();
+    if (firstColumnSorted && !columns.empty()) {
+        columns[0].sortDirection = SortDirection::Ascending;
+        columns[0].checked = true;
+    }
+    lv.SetColumns(std::move(columns));
+    if (lv.Count() > 0) {
+        (this->*repopulate)();
+        lv.NotifyFitColumns(0);
+    }
+    lv.EndUpdate();
+}
+
 void TParsedFilePresenter::PopulateColumnHeaderTransactions()
 {
-    FListView.BeginUpdate();
-    FListView.SetColumns(makeColumns(TransactionHeader(), IsTransactionColumnRightAligned));
-    if (FListView.Count() > 0) {
-        RepopulateItems();
-        FListView.NotifyFitColumns(0);
-    }
-    FListView.EndUpdate();
+    rebuildColumns(FListView, makeColumns(TransactionHeader(), IsTransactionColumnRightAligned), false,
+        &TParsedFilePresenter::RepopulateItems);
 }
 
 void TParsedFilePresenter::PopulateColumnHeaderCategories()
 {
-    FListViewCategories.BeginUpdate();
-    auto columns = makeColumns(CategoryHeader(), IsCategoryColumnRightAligned);
-    columns[0].sortDirection = SortDirection::Ascending;
-    columns[0].checked = true;
-    FListViewCategories.SetColumns(std::move(columns));
-    if (FListViewCategories.Count() > 0) {
-        RepopulateCategoryItems();
-        FListViewCategories.NotifyFitColumns(0);
-    }
-    FListViewCategories.EndUpdate();
+    rebuildColumns(FListViewCategories, makeColumns(CategoryHeader(), IsCategoryColumnRightAligned), true,
+        &TParsedFilePresenter::RepopulateCategoryItems);
 }
 
 void TParsedFilePresenter::PopulateColumnHeaderMemorized()
 {
-    FListViewMemorized.BeginUpdate();
-    auto columns = makeColumns(MemorizedHeader(), IsMemorizedColumnRightAligned);
-    columns[0].sortDirection = SortDirection::Ascending;
-    columns[0].checked = true;
-    FListViewMemorized.SetColumns(std::move(columns));
-    if (FListViewMemorized.Count() > 0) {
-        RepopulateMemorizedItems();
-        FListViewMemorized.NotifyFitColumns(0);
-    }
-    FListViewMemorized.EndUpdate();
+    rebuildColumns(FListViewMemorized, makeColumns(MemorizedHeader(), IsMemorizedColumnRightAligned), true,
+        &TParsedFilePresenter::RepopulateMemorizedItems);
 }
 
 std::string TParsedFilePresenter::cellText(

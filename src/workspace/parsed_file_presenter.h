@@ -137,6 +137,10 @@ public:
 
 private:
     void fillRow(RowList& list, std::size_t row);
+    // Sets a list's columns (the first one sorted and checked when asked) and
+    // refills its rows with repopulate.
+    void rebuildColumns(RowList& lv, std::vector<ColumnInfo> columns, bool firstColumnSorted,
+        void (TParsedFilePresenter::*repopulate)());
     std::string cellText(const Row& row, const RowList& list, int column, const CellFormats& formats) const;
 
     std::shared_ptr<const CellFormats> m_formats;

@@ -223,15 +223,7 @@ std::string dumpWorkbook(const fs::path& book)
 {
     const std::string command =
         "/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/cli/dump_workbook.py '" + book.string() + "'";
-    std::string out;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        if (::pclose(pipe) != 0)
-            return "reader failed: " + out;
-    }
-    return out;
+    return ledgerlift::test::CommandOutput(command);
 }
 } // namespace
 

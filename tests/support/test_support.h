@@ -27,6 +27,9 @@ private:
 };
 
 std::string ReadAll(const std::filesystem::path& file);
+// Runs a shell command and returns what it printed; "command failed: ..." with
+// that output when it exits other than 0.
+std::string CommandOutput(const std::string& command);
 void WriteAll(const std::filesystem::path& file, const std::string& bytes);
 
 } // namespace ledgerlift::test
