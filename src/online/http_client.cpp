@@ -1,4 +1,5 @@
 #include "online/http_client.h"
+#include "platform/atomic_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,20 +157,6 @@ struct DownloadState {
     bool failed = false;
 };
 
-bool writeAllTo(int fd, const char* data, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 std::size_t writeDownload(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto* s = static_cast<DownloadState*>(user);
@@ -178,7 +165,7 @@ std::size_t writeDownload(char* data, std::size_t size, std::size_t count, void*
     if (curl_easy_getinfo(s->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) != CURLE_OK)
         expected = -1;
     if (expected > s->maxBytes || s->received + static_cast<std::int64_t>(n) > s->maxBytes ||
-        !writeAllTo(s->fd, data, n)) {
+        !WriteAllToDescriptor(s->fd, data, n)) {
         s->failed = true;
         return 0;
     }

@@ -39,20 +39,6 @@ int createPrivateFile(const std::string& path, mode_t mode)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-bool writeAll(int fd, const char* data, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 std::string fileNameOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -155,7 +141,8 @@ std::string ExtractSetupProgram(const std::string& packagePath)
         const std::int64_t size = zip.ZipEntries().GetUncompressedSize(entryName);
         auto stream = zip.OpenFile(entryName);
         ok = stream && size <= kMaxSetupProgramSize &&
-            readWholeEntry(*stream, size, [fd](const char* data, std::size_t n) { return writeAll(fd, data, n); });
+            readWholeEntry(
+                *stream, size, [fd](const char* data, std::size_t n) { return WriteAllToDescriptor(fd, data, n); });
     } catch (...) {
         ok = false;
     }

@@ -38,22 +38,24 @@ void AtomicFileWriter::fail()
     throw LedgerliftError(m_message);
 }
 
+bool WriteAllToDescriptor(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void AtomicFileWriter::Write(std::string_view bytes)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !WriteAllToDescriptor(m_fd, bytes.data(), bytes.size()))
         fail();
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail();
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
 }
 
 void AtomicFileWriter::Commit()

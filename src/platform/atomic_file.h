@@ -34,6 +34,10 @@ private:
     bool m_committed = false;
 };
 
+// Writes all of data to a file descriptor, going on after interruptions and
+// short writes; false when the system refuses.
+bool WriteAllToDescriptor(int fd, const char* data, std::size_t size);
+
 // The whole file in one go, through AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& failureMessage);
 

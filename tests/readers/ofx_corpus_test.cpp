@@ -17,29 +17,12 @@ using namespace ledgerlift;
 namespace {
 
 // file -> the ofx_txn_tags column of the corpus list.
-std::map<std::string, int> expectedCounts(const std::filesystem::path& tsv)
+std::map<std::string, int> expectedCounts()
 {
     std::map<std::string, int> counts;
-    std::ifstream in(tsv);
-    std::string line;
-    std::vector<std::string> header;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> cells;
-        std::stringstream row(line);
-        for (std::string cell; std::getline(row, cell, '\t');)
-            cells.push_back(cell);
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        const auto column =
-            static_cast<std::size_t>(std::find(header.begin(), header.end(), "ofx_txn_tags") - header.begin());
-        if (cells.empty() || cells[0].rfind("ofx/", 0) != 0 || column >= cells.size() || cells[column].empty())
-            continue;
-        counts[cells[0].substr(4)] = std::stoi(cells[column]);
-    }
+    for (const auto& [file, cell] : test::CorpusExpectations("ofx", "ofx_txn_tags"))
+        if (!cell.empty())
+            counts[file] = std::stoi(cell);
     return counts;
 }
 
@@ -53,7 +36,7 @@ TEST(OfxCorpus, TransactionCountsOfEveryFile)
 {
     LL_REQUIRE_CORPUS();
     ScopedLocale pin(LocaleFacts::englishUS());
-    const auto expected = expectedCounts(test::CorpusDir() / "EXPECTED.tsv");
+    const auto expected = expectedCounts();
     const auto files = test::CorpusFiles("ofx");
     ASSERT_FALSE(files.empty());
     int checked = 0;

@@ -29,36 +29,18 @@ bool holdsTransactions(const std::string& section)
 }
 
 // file -> records delivered, from the qif_records column ("Account=1;Type:Bank=3").
-std::map<std::string, int> expectedCounts(const std::filesystem::path& tsv)
+std::map<std::string, int> expectedCounts()
 {
     std::map<std::string, int> counts;
-    std::ifstream in(tsv);
-    std::string line;
-    std::vector<std::string> header;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> cells;
-        std::stringstream row(line);
-        for (std::string cell; std::getline(row, cell, '\t');)
-            cells.push_back(cell);
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        const auto column = std::find(header.begin(), header.end(), "qif_records") - header.begin();
-        if (cells.empty() || cells[0].rfind("qif/", 0) != 0)
-            continue;
+    for (const auto& [file, cell] : test::CorpusExpectations("qif", "qif_records")) {
         int total = 0;
-        if (static_cast<std::size_t>(column) < cells.size()) {
-            std::stringstream sections(cells[column]);
-            for (std::string entry; std::getline(sections, entry, ';');) {
-                const auto eq = entry.find('=');
-                if (eq != std::string::npos && holdsTransactions(entry.substr(0, eq)))
-                    total += std::stoi(entry.substr(eq + 1));
-            }
+        std::stringstream sections(cell);
+        for (std::string entry; std::getline(sections, entry, ';');) {
+            const auto eq = entry.find('=');
+            if (eq != std::string::npos && holdsTransactions(entry.substr(0, eq)))
+                total += std::stoi(entry.substr(eq + 1));
         }
-        counts[cells[0].substr(4)] = total;
+        counts[file] = total;
     }
     return counts;
 }
@@ -78,7 +60,7 @@ TEST(QifCorpus, RecordCountsOfEveryFile)
 {
     LL_REQUIRE_CORPUS();
     test::PinnedDates pin;
-    const auto expected = expectedCounts(test::CorpusDir() / "EXPECTED.tsv");
+    const auto expected = expectedCounts();
     const auto files = test::CorpusFiles("qif");
     ASSERT_FALSE(files.empty());
     for (const auto& file : files) {

@@ -31,6 +31,33 @@ std::vector<std::filesystem::path> CorpusFiles(const std::string& sub)
     return files;
 }
 
+std::map<std::string, std::string> CorpusExpectations(const std::string& sub, const std::string& column)
+{
+    std::map<std::string, std::string> cellsByFile;
+    const auto root = CorpusDir();
+    if (root.empty())
+        return cellsByFile;
+    std::ifstream in(root / "EXPECTED.tsv");
+    const std::string prefix = sub + "/";
+    std::vector<std::string> header;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');)
+            cells.push_back(cell);
+        if (header.empty()) {
+            header = cells;
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(std::find(header.begin(), header.end(), column) - header.begin());
+        if (!cells.empty() && cells[0].rfind(prefix, 0) == 0)
+            cellsByFile[cells[0].substr(prefix.size())] = at < cells.size() ? cells[at] : std::string();
+    }
+    return cellsByFile;
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "ledgerlift-test-XXXXXX").string();

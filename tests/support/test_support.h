@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace ledgerlift::test {
 std::filesystem::path CorpusDir();
 // Every regular file below CorpusDir()/sub, sorted by name.
 std::vector<std::filesystem::path> CorpusFiles(const std::string& sub);
+
+// One column of the corpus list EXPECTED.tsv for the files below CorpusDir()/sub:
+// file name (without "sub/") -> the cell's text. Empty when the list is absent.
+std::map<std::string, std::string> CorpusExpectations(const std::string& sub, const std::string& column);
 
 class TempDir {
 public:
