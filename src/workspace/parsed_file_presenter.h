@@ -13,31 +13,9 @@
 #include <vector>
 
 #include "workspace/row_list.h"
+#include "workspace/view_interfaces.h"
 
 namespace ledgerlift {
-
-class IStatusBar {
-public:
-    virtual ~IStatusBar() = default;
-    virtual void SetStatusText(const std::string& text) = 0;
-};
-
-class ISourceView {
-public:
-    virtual ~ISourceView() = default;
-    // The text of the file loaded last (UTF-8), shown on the "Source" tab.
-    virtual void SetSourceText(std::string text) = 0;
-};
-
-enum class MessageIcon { Information, Warning, Error };
-
-class IMessageSink {
-public:
-    virtual ~IMessageSink() = default;
-    // text is the message a person reads; detail names what it concerns (a
-    // path) for sinks that can show it, such as standard error.
-    virtual void ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon) = 0;
-};
 
 // What became of one ShowFile.
 enum class LoadOutcome {
