@@ -23,6 +23,7 @@ struct LoadingState {
     ILoadProgressHost* host = nullptr;
     std::function<std::uint32_t()> tick = systemTick;
     std::uint32_t lastCheck = 0;
+    std::uint32_t lastEvents = 0;
     std::unique_ptr<ILoadProgressWindow> window;
     bool labelWritten = false;
     std::uint32_t lastLabel = 0;
@@ -47,36 +48,45 @@ void TfmImportLoading::SetTickSource(std::function<std::uint32_t()> tick)
     state().tick = tick ? std::move(tick) : systemTick;
 }
 
-bool TfmImportLoading::Loading(int loadmode, int progress)
+bool TfmImportLoading::Loading(int loadmode, int progress, const std::function<void()>& beforeEvents)
 {
     LoadingState& s = state();
-    if (s.host)
-        s.host->ProcessMessages();
     switch (loadmode) {
     case 0:
-        s.lastCheck = s.tick();
+        s.lastCheck = s.lastEvents = s.tick();
         s.window.reset();
         return true;
     case 1: {
         const std::uint32_t now = s.tick();
-        if (now - s.lastCheck <= kCheckInterval) // unsigned: wrap-around is fine
+        // Unsigned differences: the wrap-around of the counter is fine.
+        const bool checkDue = now - s.lastCheck > kCheckInterval;
+        const bool eventsDue = now - s.lastEvents >= kEventInterval;
+        if (!checkDue && !eventsDue)
             return true;
-        s.lastCheck = now;
+        if (eventsDue) {
+            s.lastEvents = now;
+            if (beforeEvents)
+                beforeEvents();
+        }
         if (!s.host)
             return true;
-        if (!s.window) {
-            s.window = s.host->CreateProgressWindow();
-            s.labelWritten = false;
-            if (!s.window)
-                return true;
+        bool stop = false;
+        if (checkDue) {
+            s.lastCheck = now;
+            if (!s.window) {
+                s.window = s.host->CreateProgressWindow();
+                s.labelWritten = false;
+            }
+            if (s.window && (!s.labelWritten || now - s.lastLabel > kLabelInterval)) {
+                s.window->SetLabel(WorkspaceMessages().LoadedSoFar + " " + std::to_string(progress));
+                s.labelWritten = true;
+                s.lastLabel = now;
+            }
+            stop = s.window && s.window->StopRequested();
         }
-        if (!s.labelWritten || now - s.lastLabel > kLabelInterval) {
-            s.window->SetLabel(WorkspaceMessages().LoadedSoFar + " " + std::to_string(progress));
-            s.labelWritten = true;
-            s.lastLabel = now;
-        }
-        const bool stop = s.window->StopRequested();
-        s.host->ProcessMessages();
+        // The window's rules keep their own clock; events wait for their turn.
+        if (eventsDue)
+            s.host->ProcessMessages();
         return !stop;
     }
     case 2: s.window.reset(); return true;

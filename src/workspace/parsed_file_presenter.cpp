@@ -147,11 +147,12 @@ void TParsedFilePresenter::rebuildColumns(
         columns[0].checked = true;
     }
     lv.SetColumns(std::move(columns));
-    if (lv.Count() > 0) {
+    if (lv.Count() > 0)
         (this->*repopulate)();
-        lv.NotifyFitColumns(0);
-    }
     lv.EndUpdate();
+    // Fitted once the view has the refilled texts.
+    if (lv.Count() > 0)
+        lv.NotifyFitColumns(0);
 }
 
 void TParsedFilePresenter::PopulateColumnHeaderTransactions()
@@ -287,8 +288,8 @@ int TParsedFilePresenter::CompareCategoryItems(const Row& Item1, const Row& Item
 
 int TParsedFilePresenter::CompareMemorizedItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
 {
-    // Memorized columns are recognised by the transaction positions: 0 is the
-    // row number, 1 the date (not shown), 3 the amount.
+    // Memorized rows compare by their row number and amount; the other columns
+    // (the payee at 1 included) by their texts.
     const int factor = directionFactor(FListViewMemorized, Column);
     DoDefault = false;
     if (!Item1.transaction || !Item2.transaction)
@@ -303,53 +304,71 @@ int TParsedFilePresenter::CompareMemorizedItems(const Row& Item1, const Row& Ite
     }
 }
 
-void TParsedFilePresenter::ColumnClicked(RowList& lv, int Column)
+bool TParsedFilePresenter::ValueSortedColumn(const RowList& lv, int Column) const
+{
+    if (&lv == &FListViewCategories)
+        return Column == kCatRow || Column == kCatBudget;
+    if (&lv == &FListViewMemorized)
+        return Column == kMemRow || Column == kMemAmount;
+    switch (Column) {
+    case kColRow:
+    case kColDate:
+    case kColAmount:
+    case kColPrice:
+    case kColQuantity:
+    case kColCommission: return true;
+    default: return false;
+    }
+}
+
+void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection direction)
 {
     auto& columns = lv.Columns();
     if (Column < 0 || static_cast<std::size_t>(Column) >= columns.size())
         return;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (static_cast<int>(i) == Column)
-            columns[i].sortDirection = columns[i].sortDirection == SortDirection::Ascending ? SortDirection::Descending
-                                                                                            : SortDirection::Ascending;
-        else
-            columns[i].sortDirection = SortDirection::None;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        columns[i].sortDirection = static_cast<int>(i) == Column ? direction : SortDirection::None;
+    if (direction != SortDirection::None && lv.Count() > 1) {
+        std::vector<std::size_t> order(lv.Count());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        if (ValueSortedColumn(lv, Column)) {
+            auto compare = [&](const Row& a, const Row& b) {
+                bool doDefault = false;
+                if (&lv == &FListViewCategories)
+                    return CompareCategoryItems(a, b, Column, doDefault);
+                if (&lv == &FListViewMemorized)
+                    return CompareMemorizedItems(a, b, Column, doDefault);
+                return CompareItems(a, b, Column, doDefault);
+            };
+            // The comparers carry the direction already.
+            std::stable_sort(
+                order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(lv[a], lv[b]) < 0; });
+        } else {
+            // Cell texts, made once per row rather than once per comparison.
+            std::vector<std::string> keys;
+            keys.reserve(lv.Count());
+            for (std::size_t i = 0; i < lv.Count(); ++i)
+                keys.push_back(UpperCaseFull(CellText(lv, i, Column)));
+            const bool ascending = direction == SortDirection::Ascending;
+            std::stable_sort(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+        }
+        bool moved = false;
+        for (std::size_t i = 0; i < order.size() && !moved; ++i)
+            moved = order[i] != i;
+        if (moved)
+            lv.Reorder(order);
     }
-    const int factor = columns[static_cast<std::size_t>(Column)].sortDirection == SortDirection::Ascending ? 1 : -1;
+    lv.NotifySortIndicator(Column, direction);
+}
 
-    auto compare = [&](const Row& a, const Row& b, bool& doDefault) {
-        if (&lv == &FListViewCategories)
-            return CompareCategoryItems(a, b, Column, doDefault);
-        if (&lv == &FListViewMemorized)
-            return CompareMemorizedItems(a, b, Column, doDefault);
-        return CompareItems(a, b, Column, doDefault);
-    };
-
-    // Text columns compare the cell texts, made once per row rather than once
-    // per comparison.
-    bool textColumn = false;
-    if (lv.Count() >= 2) {
-        bool doDefault = false;
-        compare(lv[0], lv[1], doDefault);
-        textColumn = doDefault;
-    }
-    if (!textColumn) {
-        lv.Sort([&](const Row& a, const Row& b) {
-            bool doDefault = false;
-            return compare(a, b, doDefault) < 0;
-        });
+void TParsedFilePresenter::ColumnClicked(RowList& lv, int Column)
+{
+    if (Column < 0 || static_cast<std::size_t>(Column) >= lv.Columns().size())
         return;
-    }
-    std::vector<std::string> keys;
-    keys.reserve(lv.Count());
-    for (std::size_t i = 0; i < lv.Count(); ++i)
-        keys.push_back(UpperCaseFull(CellText(lv, i, Column)));
-    std::vector<std::size_t> order(lv.Count());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-        [&](std::size_t a, std::size_t b) { return factor > 0 ? keys[a] < keys[b] : keys[b] < keys[a]; });
-    lv.Reorder(order);
+    const bool ascending = lv.Columns()[static_cast<std::size_t>(Column)].sortDirection == SortDirection::Ascending;
+    SortBy(lv, Column, ascending ? SortDirection::Descending : SortDirection::Ascending);
 }
 
 void TParsedFilePresenter::PopulateSecurityDetails()
@@ -389,6 +408,12 @@ LoadOutcome TParsedFilePresenter::ShowFile(
         }
     };
 
+    struct LoadingFlag {
+        bool& flag;
+        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+        ~LoadingFlag() { flag = false; }
+    } loading(m_loading);
+
     int found = 0;
     {
         UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
@@ -403,11 +428,14 @@ LoadOutcome TParsedFilePresenter::ShowFile(
         } else {
             FLoadList.push_back(std::to_string(FListView.Count()));
             FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
-            AdjustColumnWidthByHeader(FListView);
-            AdjustColumnWidthByHeader(FListViewCategories);
-            AdjustColumnWidthByHeader(FListViewMemorized);
             PopulateSecurityDetails();
         }
+    }
+    // Fitted once the view has every row.
+    if (found > 0) {
+        AdjustColumnWidthByHeader(FListView);
+        AdjustColumnWidthByHeader(FListViewCategories);
+        AdjustColumnWidthByHeader(FListViewMemorized);
     }
     // The source view shows the text just read; it need not be read again.
     if (FSourceView)
@@ -424,14 +452,14 @@ void TParsedFilePresenter::TryImportCallback(std::unique_ptr<TParsedTransaction>
     if (parent->SplitParent())
         parts = parent->releaseSplitParts();
     parent->SetRow(static_cast<std::int32_t>(FListView.Count() + 1));
-    FListView.Append(Row{std::move(T), nullptr, m_formats, true});
+    FListView.Append(Row{std::move(T), nullptr, m_formats, {}});
     for (auto& part : parts) {
         if (!part)
             continue;
         part->SetDate(parent->Date());
         part->SetPayee(parent->Payee());
         part->SetRow(static_cast<std::int32_t>(FListView.Count() + 1));
-        FListView.Append(Row{std::move(part), nullptr, m_formats, true});
+        FListView.Append(Row{std::move(part), nullptr, m_formats, {}});
     }
 }
 
@@ -440,7 +468,7 @@ void TParsedFilePresenter::TryImportCategoryCallback(std::unique_ptr<TParsedCate
     if (!C)
         return;
     C->Row = static_cast<std::int32_t>(FListViewCategories.Count() + 1);
-    FListViewCategories.Append(Row{nullptr, std::move(C), m_formats, true});
+    FListViewCategories.Append(Row{nullptr, std::move(C), m_formats, {}});
 }
 
 void TParsedFilePresenter::TryImportMemorizedCallback(std::unique_ptr<TParsedTransaction> M)
@@ -448,7 +476,7 @@ void TParsedFilePresenter::TryImportMemorizedCallback(std::unique_ptr<TParsedTra
     if (!M)
         return;
     M->SetRow(static_cast<std::int32_t>(FListViewMemorized.Count() + 1));
-    FListViewMemorized.Append(Row{std::move(M), nullptr, m_formats, true});
+    FListViewMemorized.Append(Row{std::move(M), nullptr, m_formats, {}});
 }
 
 void TParsedFilePresenter::ChangeDateFormat()
@@ -459,7 +487,12 @@ void TParsedFilePresenter::ChangeDateFormat()
 
 bool TParsedFilePresenter::LoadingProgress(int mode, int progress)
 {
-    return TfmImportLoading::Loading(mode, progress);
+    // On the throttled ticks the views hear of the rows read so far.
+    return TfmImportLoading::Loading(mode, progress, [this] {
+        FListView.FlushAppended();
+        FListViewCategories.FlushAppended();
+        FListViewMemorized.FlushAppended();
+    });
 }
 
 unsigned TParsedFilePresenter::GetLastLoadCount() const

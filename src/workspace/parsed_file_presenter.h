@@ -49,10 +49,14 @@ public:
     void SetStatusBar(const std::string& s);
 
     // ----- lists -----
+    // ListView is the transaction list (the name comes from the list control
+    // that shows it); TransactionList is the same list under a plainer name.
+    RowList& TransactionList() { return FListView; }
     RowList& ListView() { return FListView; }
     RowList& ListViewCategories() { return FListViewCategories; }
     RowList& ListViewMemorized() { return FListViewMemorized; }
     const RowList& ListView() const { return FListView; }
+    const RowList& TransactionList() const { return FListView; }
     const RowList& ListViewCategories() const { return FListViewCategories; }
     const RowList& ListViewMemorized() const { return FListViewMemorized; }
 
@@ -86,10 +90,17 @@ public:
     int CompareItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
     int CompareCategoryItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
     int CompareMemorizedItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
-    // A click on a column header: the column's direction turns ascending (from
-    // none or descending) or descending (from ascending), the others lose theirs,
-    // and the rows are sorted.
+    // Sorts lv by Column in direction: the column shows the direction, the
+    // others lose theirs, and the observer hears the new order and the sort
+    // indicator. Which columns sort by value and which by their cell texts is
+    // fixed per list (ValueSortedColumn). None only clears the indicator.
+    void SortBy(RowList& lv, int Column, SortDirection direction);
+    // A click on a column header: sorts ascending when the column had no
+    // direction or a descending one, descending when it was ascending.
     void ColumnClicked(RowList& lv, int Column);
+    // Whether Column of lv sorts by its record's value (numbers, dates) rather
+    // than by its cell text.
+    bool ValueSortedColumn(const RowList& lv, int Column) const;
 
     void PopulateSecurityDetails();
 
@@ -101,8 +112,13 @@ public:
     void TryImportCallback(std::unique_ptr<TParsedTransaction> T);
     void TryImportCategoryCallback(std::unique_ptr<TParsedCategory> C);
     void TryImportMemorizedCallback(std::unique_ptr<TParsedTransaction> M);
+    // Called by a reader that has to start over with another date order: it
+    // deletes the rows the running load has added so far (despite its name, no
+    // pattern changes).
     void ChangeDateFormat();
     bool LoadingProgress(int mode, int progress);
+    // True while ShowFile runs (the window disables its commands meanwhile).
+    bool IsLoading() const { return m_loading; }
 
     const std::vector<std::string>& LoadList() const { return FLoadList; }
     const std::vector<std::string>& CategoriesLoadList() const { return FCategoriesLoadList; }
@@ -130,6 +146,7 @@ private:
     IStatusBar* FStatusBar = nullptr;
     ISourceView* FSourceView = nullptr;
     IMessageSink* m_messages = nullptr;
+    bool m_loading = false;
 };
 
 // The one workspace of the process, created on first use.

@@ -24,28 +24,59 @@ struct ColumnInfo {
     bool checked = false; // the column header shows a check mark
 };
 
+struct Row;
+
+// A row's check mark: anyone reads it as a bool, only RowList sets it (and
+// tells the observer).
+class CheckMark {
+public:
+    CheckMark() = default;
+    CheckMark(const CheckMark&) = default;
+    operator bool() const noexcept { return m_on; }
+
+private:
+    friend class RowList;
+    friend struct Row; // rows move as a whole when the list is sorted
+    CheckMark& operator=(const CheckMark&) = default;
+    CheckMark& operator=(bool on) noexcept
+    {
+        m_on = on;
+        return *this;
+    }
+    bool m_on = true;
+};
+
 // One row: it owns a transaction (memorized transactions are transactions too)
 // or a category, or nothing once its record is gone.
 struct Row {
     std::unique_ptr<TParsedTransaction> transaction;
     std::unique_ptr<TParsedCategory> category;
     std::shared_ptr<const CellFormats> formats;
-    bool checked = true;
+    CheckMark checked; // read-only outside RowList; new rows are checked
 
+    bool IsChecked() const { return checked; }
     bool HasRecord() const { return transaction || category; }
 };
 
 class IRowListObserver {
 public:
     virtual ~IRowListObserver() = default;
-    // Around any change of the rows' number or order (appends, deletions,
-    // sorting), batched by RowList::BeginUpdate/EndUpdate.
-    virtual void RowsAboutToReset() = 0;
-    virtual void RowsReset() = 0;
+    // Rows first..last were appended (after the fact). During a load this comes at
+    // EndUpdate and at the throttled progress ticks, so a view grows while it loads.
+    virtual void RowsAppended(std::size_t first, std::size_t last) = 0;
+    // Rows first..last are about to go / have gone (undo, clear, browse).
+    virtual void RowsAboutToBeRemoved(std::size_t first, std::size_t last) = 0;
+    virtual void RowsRemoved(std::size_t first, std::size_t last) = 0;
+    // The rows were put in a new order: order[i] is the old position of the row now
+    // at i (after the fact). A Qt model turns it into layoutAboutToBeChanged /
+    // changePersistentIndexList / layoutChanged.
+    virtual void RowsReordered(const std::vector<std::size_t>& order) = 0;
     // Cell texts or check marks of rows first..last changed.
     virtual void RowsChanged(std::size_t first, std::size_t last) = 0;
-    // The columns were rebuilt.
+    // The columns were rebuilt (captions, count, alignment, sort directions).
     virtual void ColumnsChanged() = 0;
+    // The presenter sorted the list by column in direction (None: no indicator).
+    virtual void SortIndicatorChanged(int column, SortDirection direction) = 0;
     // Fit every column to its widest cell text, then widen each to at least its
     // caption plus minExtra pixels.
     virtual void FitColumns(int minExtra) = 0;
@@ -57,14 +88,20 @@ public:
     RowList(const RowList&) = delete;
     RowList& operator=(const RowList&) = delete;
 
+    // Every row held, including appended rows the observer has not heard of yet.
     std::size_t Count() const { return m_rows.size(); }
+    // The rows the observer has heard of (RowsAppended minus RowsRemoved).
+    std::size_t ReportedCount() const { return m_reported; }
     Row& operator[](std::size_t index) { return m_rows[index]; }
     const Row& operator[](std::size_t index) const { return m_rows[index]; }
 
-    // Repainting is suspended between the outermost BeginUpdate and EndUpdate:
-    // the observer hears of all structural changes once.
+    // Between the outermost BeginUpdate and EndUpdate appended rows and changed
+    // cells are reported once, at EndUpdate (or earlier through FlushAppended).
+    // Removals and reorders are reported when they happen.
     void BeginUpdate();
     void EndUpdate();
+    // Reports the rows appended since the last report (a load's progress tick).
+    void FlushAppended();
 
     // Appends a checked row; returns its position.
     std::size_t Append(Row row);
@@ -73,13 +110,15 @@ public:
     void TruncateTo(std::size_t count);
     void SetChecked(std::size_t index, bool checked);
     void SetAllChecked(bool checked);
+    void ToggleChecked(std::size_t index);
     // Stable sort with a less-than over rows.
     void Sort(const std::function<bool(const Row&, const Row&)>& less);
     // Puts the rows in the given order: order[i] is the old position of the row
-    // that comes to position i.
+    // that comes to position i. Anything but a permutation of the positions is ignored.
     void Reorder(const std::vector<std::size_t>& order);
     void NotifyRowsChanged(std::size_t first, std::size_t last);
     void NotifyFitColumns(int minExtra);
+    void NotifySortIndicator(int column, SortDirection direction);
 
     std::vector<ColumnInfo>& Columns() { return m_columns; }
     const std::vector<ColumnInfo>& Columns() const { return m_columns; }
@@ -88,14 +127,14 @@ public:
     void SetObserver(IRowListObserver* observer) { m_observer = observer; }
 
 private:
-    void structuralChange();
+    void flushChanged();
 
     std::vector<Row> m_rows;
     std::vector<ColumnInfo> m_columns;
     IRowListObserver* m_observer = nullptr;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     int m_updateDepth = 0;
-    bool m_resetPending = false;
+    std::size_t m_reported = 0;
     std::size_t m_changedFirst = kNone;
     std::size_t m_changedLast = kNone;
 };

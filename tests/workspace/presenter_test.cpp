@@ -71,7 +71,7 @@ TEST_F(PresenterTest, LoadsAppendNumberOnAndUndoRemovesTheLastLoad)
     EXPECT_EQ(cell(4, kColRow), "5");
     EXPECT_EQ(cell(2, kColAmount), "-5.00");
     EXPECT_EQ(cell(2, kColFileName), "b.QFX");
-    EXPECT_TRUE(presenter.ListView()[4].checked);
+    EXPECT_TRUE(presenter.ListView()[4].IsChecked());
     EXPECT_NE(recorder.source.find("<STMTTRN>"), std::string::npos);
 
     presenter.ResetToPreviousState();
@@ -119,7 +119,7 @@ TEST_F(PresenterTest, SplitParentIsFollowedByItsParts)
         EXPECT_EQ(cell(i, kColDate), "2017-03-04");
         EXPECT_EQ(cell(i, kColPayee), "Market");
         EXPECT_EQ(cell(i, kColAmount), "");
-        EXPECT_TRUE(presenter.ListView()[i].checked);
+        EXPECT_TRUE(presenter.ListView()[i].IsChecked());
     }
     EXPECT_EQ(cell(0, kColAmount), "-60.00");
     EXPECT_EQ(cell(3, kColOut), "30.00");
