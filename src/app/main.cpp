@@ -9,6 +9,9 @@
 #include "app/command_line.h"
 #include "app/qt_locale.h"
 #include "app/quiet_conversion.h"
+#ifdef LEDGERLIFT_HAS_GUI
+#include "gui/desktop.h"
+#endif
 #include "online/app_identity.h"
 #include "online/self_updater.h"
 #include "online/shell_open.h"
@@ -74,6 +77,10 @@ int main(int argc, char** argv)
         std::_Exit(status);
     }
 
+#ifdef LEDGERLIFT_HAS_GUI
+    return RunDesktop(argc, argv, args);
+#else
     printUsage(stderr);
     return kExitUsage;
+#endif
 }

@@ -6,8 +6,7 @@
 #include "app/command_line.h"
 #include "export/csv_writer.h"
 #include "export/workbook_export.h"
-#include "online/app_identity.h"
-#include "settings/settings_helper.h"
+#include "session/session_start.h"
 #include "workspace/captions.h"
 #include "workspace/import_loading.h"
 #include "workspace/main_options.h"
@@ -61,22 +60,13 @@ int RunQuietConversion(const std::vector<std::string>& args)
     const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
     TfmImportLoading::SetHost(onTerminal ? &terminal : nullptr);
 
-    // The same start as the window's: settings, language, options.
-    AssignStorageFiles("Ledgerlift");
-    MyApp().InitStorage(AppStorage(), CompanyStorage());
-    RunFirstRun();
-    RestoreLanguage();
+    TMainOptions options;
+    StartSession(options, SessionViews{nullptr, nullptr, &messages});
     TMainWindowTexts mainTexts;
     TImportLoadingTexts loadingTexts;
     Translator().Translate(&mainTexts);
     Translator().Translate(&loadingTexts);
-    TMainOptions options;
-    options.Restore(AppStorage());
-
     TParsedFilePresenter& presenter = ParsedFilePresenter();
-    presenter.Init(nullptr, nullptr, &messages);
-    presenter.ClearListView(nullptr);
-    options.ApplyPatterns(presenter);
 
     bool allRead = true;
     const std::string& output = args.back();

@@ -97,6 +97,14 @@ void TMainOptions::Restore(const TStorage& storage)
     restoreBox(storage, "SharesFormatList", "SharesFormat", SharesFormat);
     restoreBox(storage, "DateFormatList", "DateFormat", DateFormat);
     TakeOverPatterns();
+    RejectedPatterns.clear();
+    auto noteRejected = [this](const char* key, const PatternBox& box, const std::string& current) {
+        if (box.text != current)
+            RejectedPatterns.push_back({key, box.text});
+    };
+    noteRejected("CurrencyFormat", CurrencyFormat, CurrentCurrencyFormat);
+    noteRejected("SharesFormat", SharesFormat, CurrentSharesFormat);
+    noteRejected("DateFormat", DateFormat, CurrentDateFormat);
 
     OpenAfterSave = storage.ReadBoolean("OpenAfterSave", true);
     Clean = storage.ReadBoolean("cleanforquotes", Clean);

@@ -15,6 +15,12 @@ class TParsedFilePresenter;
 // The output radio buttons.
 enum class OutputChoice { PDF, POSH, CSV, XLS, XLSX, CSVMint };
 
+// A stored pattern text that was not valid and gave way to the default.
+struct RejectedPattern {
+    std::string key;
+    std::string value;
+};
+
 // An editable pattern box: its items and its text.
 struct PatternBox {
     std::vector<std::string> items;
@@ -42,6 +48,9 @@ public:
     int QIFDateFormatIndex = 0; // 0 "MM/DD/YYYY", 1 "DD/MM/YYYY", 2 "YYYY/MM/DD"
     std::string LoadPath;
     std::string SavePath;
+
+    // What the last Restore found invalid among the stored pattern texts.
+    std::vector<RejectedPattern> RejectedPatterns;
 
     static const std::vector<std::string>& BuiltInCurrencyFormats();
     static const std::vector<std::string>& BuiltInSharesFormats();

@@ -1,0 +1,27 @@
+// The start that the desktop window and the quiet conversion share: the
+// settings files, the first-run step, the language, and the output options
+// restored and handed to the workspace. Neither face repeats these steps.
+#pragma once
+
+#include <string>
+
+#include "workspace/main_options.h"
+#include "workspace/view_interfaces.h"
+
+namespace ledgerlift {
+
+struct SessionViews {
+    ISourceView* source = nullptr;
+    IStatusBar* status = nullptr;
+    IMessageSink* messages = nullptr;
+};
+
+// Assigns the settings files (in settingsFolder when given, else the user's
+// configuration folder), runs the first-run step, restores the stored
+// language, restores options from the settings, binds the workspace to views,
+// empties it and gives it the options' patterns. A stored pattern that is not
+// valid is replaced by the default, and views.messages hears of it as a
+// warning naming the key and the value.
+void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder = {});
+
+} // namespace ledgerlift
