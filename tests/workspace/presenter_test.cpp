@@ -1,10 +1,13 @@
 #include "workspace/parsed_file_presenter.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/locale_facts.h"
 #include "test_support.h"
+#include "workspace/import_loading.h"
 
 using namespace ledgerlift;
 
@@ -152,4 +155,173 @@ TEST_F(PresenterTest, RowsKeepTheirFormatsUntilRefilled)
     EXPECT_EQ(cell(0, kColAmount), "1,234.50");
     EXPECT_THROW(presenter.SetCurrencyFormat("0;0;0;0"), LedgerliftError);
     EXPECT_EQ(presenter.CurrencyFormat(), ",0.00;(,0.00)");
+}
+
+namespace {
+
+// Writes every event of a row list as one short text.
+struct EventLog : IRowListObserver {
+    static std::string range(const char* what, std::size_t first, std::size_t last)
+    {
+        return std::string(what) + " " + std::to_string(first) + "-" + std::to_string(last);
+    }
+    void RowsAppended(std::size_t first, std::size_t last) override
+    {
+        events.push_back(range("appended", first, last));
+    }
+    void RowsAboutToBeRemoved(std::size_t first, std::size_t last) override
+    {
+        events.push_back(range("removing", first, last));
+    }
+    void RowsRemoved(std::size_t first, std::size_t last) override { events.push_back(range("removed", first, last)); }
+    void RowsReordered(const std::vector<std::size_t>& order) override
+    {
+        std::string text = "reordered";
+        for (std::size_t i = 0; i < order.size(); ++i)
+            text += (i ? "," : " ") + std::to_string(order[i]);
+        events.push_back(text);
+    }
+    void RowsChanged(std::size_t first, std::size_t last) override { events.push_back(range("changed", first, last)); }
+    void ColumnsChanged() override { events.push_back("columns"); }
+    void SortIndicatorChanged(int column, SortDirection direction) override
+    {
+        static const char* names[] = {"none", "asc", "desc"};
+        events.push_back("sort " + std::to_string(column) + " " + names[static_cast<int>(direction)]);
+    }
+    void FitColumns(int minExtra) override { events.push_back("fit " + std::to_string(minExtra)); }
+    std::vector<std::string> events;
+};
+
+} // namespace
+
+// Each operation runs on five loaded rows (amounts -10, 20 | -5, 100, 7.5 from
+// two files) and gives exactly these events.
+TEST_F(PresenterTest, EveryOperationTellsTheObserverWhatChanged)
+{
+    using Events = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(TParsedFilePresenter&, RowList&)> operation;
+        Events expected;
+    };
+    const std::string a = write("a.ofx", bankStatement({"-10", "20"}));
+    const std::string b = write("b.ofx", bankStatement({"-5", "100", "7.5"}));
+    auto extraRow = [] {
+        auto t = std::make_unique<TParsedTransaction>();
+        t->SetAmount(1);
+        return Row{std::move(t), nullptr, nullptr, {}};
+    };
+    const Case cases[] = {
+        {"append outside a batch", [&](auto&, RowList& l) { l.Append(extraRow()); }, {"appended 5-5"}},
+        {"append in a batch",
+            [&](auto&, RowList& l) {
+                l.BeginUpdate();
+                l.Append(extraRow());
+                l.BeginUpdate(); // nested: reported by the outermost end
+                l.Append(extraRow());
+                l.EndUpdate();
+                l.Append(extraRow());
+                l.EndUpdate();
+            },
+            {"appended 5-7"}},
+        {"rows appended and deleted within a batch are never reported",
+            [&](auto&, RowList& l) {
+                l.BeginUpdate();
+                l.Append(extraRow());
+                l.SetChecked(5, false);
+                l.TruncateTo(5);
+                l.EndUpdate();
+            },
+            {}},
+        {"undo the last load", [](auto& p, auto&) { p.ResetToPreviousState(); }, {"removing 2-4", "removed 2-4"}},
+        {"clear everything", [](auto& p, auto&) { p.ClearListView(nullptr); }, {"removing 0-4", "removed 0-4"}},
+        {"sort by value, then the other way",
+            [](auto& p, RowList& l) {
+                p.ColumnClicked(l, kColAmount);
+                p.ColumnClicked(l, kColAmount);
+            },
+            {"reordered 0,2,4,1,3", "sort 3 asc", "reordered 4,3,2,1,0", "sort 3 desc"}},
+        {"sort by text", [](auto& p, RowList& l) { p.SortBy(l, kColOut, SortDirection::Descending); },
+            {"reordered 2,0,1,3,4", "sort 5 desc"}},
+        {"sort in the order shown moves nothing",
+            [](auto& p, RowList& l) { p.SortBy(l, kColRow, SortDirection::Ascending); }, {"sort 0 asc"}},
+        {"clear the sort indicator", [](auto& p, RowList& l) { p.SortBy(l, kColAmount, SortDirection::None); },
+            {"sort 3 none"}},
+        {"check and uncheck",
+            [](auto&, RowList& l) {
+                l.SetChecked(1, false);
+                l.SetChecked(1, false); // no change, no event
+                l.ToggleChecked(3);
+                l.SetChecked(9, false); // no such row
+            },
+            {"changed 1-1", "changed 3-3"}},
+        {"select all and none",
+            [](auto&, RowList& l) {
+                l.SetChecked(0, false);
+                l.SetAllChecked(true);
+                l.SetAllChecked(true); // all checked already
+                l.SetAllChecked(false);
+            },
+            {"changed 0-0", "changed 0-0", "changed 0-4"}},
+        {"refill with a new pattern",
+            [](auto& p, auto&) {
+                p.SetCurrencyFormat(",0.00;(,0.00)");
+                p.RepopulateItems();
+            },
+            {"changed 0-4"}},
+        {"refill one row", [](auto& p, auto&) { p.FillTransactionListItem(2); }, {"changed 2-2"}},
+        {"rebuild the columns", [](auto& p, auto&) { p.PopulateColumnHeaderTransactions(); },
+            {"columns", "changed 0-4", "fit 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        presenter.ClearListView(nullptr);
+        presenter.ShowFile(a, "", 0);
+        presenter.ShowFile(b, "", 0);
+        EventLog log;
+        RowList& list = presenter.ListView();
+        list.SetObserver(&log);
+        c.operation(presenter, list);
+        list.SetObserver(nullptr);
+        EXPECT_EQ(log.events, c.expected);
+        EXPECT_EQ(list.ReportedCount(), list.Count());
+    }
+}
+
+// A load reports its rows as it reads them, on the event ticks, so a view grows
+// while the file loads; the columns are fitted once every row is known.
+TEST_F(PresenterTest, LoadReportsRowsOnTheEventTicks)
+{
+    struct Host : ILoadProgressHost {
+        EventLog& log;
+        const TParsedFilePresenter& presenter;
+        Host(EventLog& l, const TParsedFilePresenter& p) : log(l), presenter(p) { }
+        std::unique_ptr<ILoadProgressWindow> CreateProgressWindow() override { return nullptr; }
+        void ProcessMessages() override { log.events.push_back(presenter.IsLoading() ? "events" : "idle events"); }
+    };
+    EventLog log;
+    Host host(log, presenter);
+    // The clock moves one event interval on from each row read, so every row
+    // comes with a tick of its own.
+    std::uint32_t now = 0;
+    std::size_t seen = 0;
+    TfmImportLoading::SetHost(&host);
+    TfmImportLoading::SetTickSource([&] {
+        if (presenter.ListView().Count() > seen) {
+            seen = presenter.ListView().Count();
+            now += TfmImportLoading::kEventInterval;
+        }
+        return now;
+    });
+    const std::string a = write("a.ofx", bankStatement({"-10", "20", "30"}));
+    presenter.ListView().SetObserver(&log);
+    EXPECT_FALSE(presenter.IsLoading());
+    presenter.ShowFile(a, "", 0);
+    presenter.ListView().SetObserver(nullptr);
+    TfmImportLoading::SetHost(nullptr);
+    TfmImportLoading::SetTickSource(nullptr);
+    EXPECT_EQ(log.events,
+        (std::vector<std::string>{
+            "appended 0-0", "events", "appended 1-1", "events", "appended 2-2", "events", "fit 30"}));
+    EXPECT_FALSE(presenter.IsLoading());
 }

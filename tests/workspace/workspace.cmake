@@ -6,3 +6,12 @@ ll_test(workspace_tests
     presenter_test.cpp
   DEPENDS ll_workspace
 )
+
+# A load of a million generated transactions: slow, so apart from the others.
+ll_test(load_cost_tests
+  SOURCES
+    load_cost_test.cpp
+    ${PROJECT_SOURCE_DIR}/bench/statement_generator.cpp
+  DEPENDS ll_workspace
+)
+target_include_directories(load_cost_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)
