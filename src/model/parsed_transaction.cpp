@@ -813,6 +813,17 @@ bool TAccountRegistry::Contains(const TParsedAccount* account) const
     return std::find(m_accounts.rbegin(), m_accounts.rend(), account) != m_accounts.rend();
 }
 
+bool TAccountRegistry::ReleaseIfUnused(TParsedAccount* account)
+{
+    // After the registry is gone (the end of the process) the accounts are too.
+    if (!account || !g_accountRegistry || !g_accountRegistry->Contains(account))
+        return false;
+    if (account->HasTransactions() || !account->m_kept.empty())
+        return false;
+    TParsedAccount::Destroy(account);
+    return true;
+}
+
 void TAccountRegistry::add(TParsedAccount* account)
 {
     m_accounts.push_back(account);

@@ -17,9 +17,10 @@
 // - A TParsedAccount is owned by AccountRegistry(), which creates it
 //   (TParsedAccount::Create) and destroys it at the end of the process, last
 //   first, or earlier through TParsedAccount::Destroy (readers discard empty
-//   accounts of their own load that way). Destroying an account destroys the
-//   transactions it keeps and only detaches (Account() becomes null) the ones
-//   that are owned elsewhere, so a row that outlives its account, whatever the
+//   accounts of their own load that way) or TAccountRegistry::ReleaseIfUnused
+//   (the workspace releases an account once it has deleted its last row).
+//   Destroying an account destroys the transactions it keeps and only
+//   detaches (Account() becomes null) the ones that are owned elsewhere, so a row that outlives its account, whatever the
 //   order of destruction at exit, never reaches freed memory.
 // - TSecurity entries are owned by the security registry, which exists from the
 //   first registration to the end of the process.
@@ -430,6 +431,12 @@ public:
     TParsedAccount* operator[](std::size_t index) const { return m_accounts[index]; }
     const std::vector<TParsedAccount*>& Accounts() const { return m_accounts; }
     bool Contains(const TParsedAccount* account) const;
+    // Destroys account when it is a live account of the registry that holds no
+    // transaction any more (none listed, none kept), so loading and discarding
+    // files again and again does not pile up empty accounts. Anything else,
+    // null or an account already gone included, is left alone. No reader may
+    // be filling the account. Returns whether the account was destroyed.
+    static bool ReleaseIfUnused(TParsedAccount* account);
 
 private:
     friend class TParsedAccount;

@@ -431,6 +431,8 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             PopulateSecurityDetails();
         }
     }
+    m_loading = false;
+    releaseAccounts(m_releaseAfterLoad);
     // Fitted once the view has every row.
     if (found > 0) {
         AdjustColumnWidthByHeader(FListView);
@@ -518,14 +520,41 @@ void TParsedFilePresenter::ResetToPreviousState()
 void TParsedFilePresenter::ClearListView(RowList* lv, std::size_t aLastCount)
 {
     if (lv) {
-        lv->TruncateTo(aLastCount);
+        truncateList(*lv, aLastCount);
         return;
     }
-    FListView.TruncateTo(0);
-    FListViewCategories.TruncateTo(0);
-    FListViewMemorized.TruncateTo(0);
+    truncateList(FListView, 0);
+    truncateList(FListViewCategories, 0);
+    truncateList(FListViewMemorized, 0);
     FLoadList.clear();
     FCategoriesLoadList.clear();
+}
+
+void TParsedFilePresenter::truncateList(RowList& lv, std::size_t count)
+{
+    std::vector<TParsedAccount*> accounts;
+    for (std::size_t i = count; i < lv.Count(); ++i) {
+        const TParsedTransaction* t = lv[i].transaction.get();
+        TParsedAccount* account = t ? t->Account() : nullptr;
+        if (account && (accounts.empty() || accounts.back() != account))
+            accounts.push_back(account);
+    }
+    lv.TruncateTo(count);
+    if (m_loading)
+        m_releaseAfterLoad.insert(m_releaseAfterLoad.end(), accounts.begin(), accounts.end());
+    else
+        releaseAccounts(accounts);
+}
+
+void TParsedFilePresenter::releaseAccounts(std::vector<TParsedAccount*>& accounts)
+{
+    std::sort(accounts.begin(), accounts.end());
+    accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+    // An account may be gone already (its reader discarded it): the registry
+    // checks that it is still one of its own before it looks at it.
+    for (TParsedAccount* account : accounts)
+        TAccountRegistry::ReleaseIfUnused(account);
+    accounts.clear();
 }
 
 TParsedFilePresenter& ParsedFilePresenter()

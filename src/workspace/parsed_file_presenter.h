@@ -131,6 +131,10 @@ public:
 
 private:
     void fillRow(RowList& list, std::size_t row);
+    // Deletes the rows of lv beyond count and releases the accounts left
+    // without transactions (after the load, while one runs).
+    void truncateList(RowList& lv, std::size_t count);
+    void releaseAccounts(std::vector<TParsedAccount*>& accounts);
     // Sets a list's columns (the first one sorted and checked when asked) and
     // refills its rows with repopulate.
     void rebuildColumns(RowList& lv, std::vector<ColumnInfo> columns, bool firstColumnSorted,
@@ -147,6 +151,8 @@ private:
     ISourceView* FSourceView = nullptr;
     IMessageSink* m_messages = nullptr;
     bool m_loading = false;
+    // Accounts whose rows a running load deleted; its reader may still fill them.
+    std::vector<TParsedAccount*> m_releaseAfterLoad;
 };
 
 // The one workspace of the process, created on first use.

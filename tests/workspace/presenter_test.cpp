@@ -92,7 +92,8 @@ TEST_F(PresenterTest, UnreadableAndEmptyFiles)
     presenter.ShowFile(good, "", 0);
     EXPECT_EQ(presenter.ShowFile((dir / "missing.ofx").string(), "", 0), LoadOutcome::CannotOpen);
     ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0], "Cannot open the file: " + (dir / "missing.ofx").string());
+    // The detail names the file (and may add why it could not be read).
+    EXPECT_EQ(recorder.messages[0].rfind("Cannot open the file: " + (dir / "missing.ofx").string(), 0), 0u);
     EXPECT_EQ(presenter.ListView().Count(), 1u);
 
     const std::string text = write("notes.txt", "just some text\n");
@@ -324,4 +325,56 @@ TEST_F(PresenterTest, LoadReportsRowsOnTheEventTicks)
         (std::vector<std::string>{
             "appended 0-0", "events", "appended 1-1", "events", "appended 2-2", "events", "fit 30"}));
     EXPECT_FALSE(presenter.IsLoading());
+}
+
+// Deleting the last row of an account releases the account, so loading and
+// undoing the same file again and again leaves the registry as it was.
+TEST_F(PresenterTest, AccountsGoWithTheirLastRow)
+{
+    const std::string a = write("a.ofx", bankStatement({"-10", "20"}));
+    const std::string b = write("b.ofx", bankStatement({"-5", "100", "7.5"}));
+    const std::size_t before = AccountRegistry().Count();
+    for (int i = 0; i < 20; ++i) {
+        presenter.ShowFile(a, "", 0);
+        presenter.ShowFile(b, "", 0);
+        EXPECT_EQ(AccountRegistry().Count(), before + 2);
+        presenter.ResetToPreviousState();
+        ASSERT_EQ(AccountRegistry().Count(), before + 1);
+        // The rows left keep their account with its fields.
+        ASSERT_NE(presenter.ListView()[1].transaction->Account(), nullptr);
+        EXPECT_EQ(presenter.ListView()[1].transaction->AccountID(), "222");
+        EXPECT_EQ(presenter.ListView()[1].transaction->FileName(), "a.ofx");
+        presenter.ResetToPreviousState();
+        ASSERT_EQ(AccountRegistry().Count(), before);
+    }
+    presenter.ShowFile(a, "", 0);
+    presenter.ShowFile(b, "", 0);
+    presenter.ClearListView(nullptr);
+    EXPECT_EQ(AccountRegistry().Count(), before);
+
+    // An account that still has a row stays.
+    presenter.ShowFile(a, "", 0);
+    presenter.ClearListView(&presenter.ListView(), 1);
+    EXPECT_EQ(AccountRegistry().Count(), before + 1);
+    presenter.ClearListView(&presenter.ListView(), 0);
+    EXPECT_EQ(AccountRegistry().Count(), before);
+}
+
+// A QIF reader that meets a date it cannot read with the date order it tried
+// deletes the rows it gave so far and reads again: the accounts it still fills
+// must survive that, and go only with their rows.
+TEST_F(PresenterTest, RestartedLoadKeepsTheAccountItFills)
+{
+    const std::string qif =
+        write("a.qif", "!Type:Bank\nD01/02/2020\nT-1.00\nPFirst\n^\nD25/02/2020\nT-2.00\nPSecond\n^\n");
+    const std::size_t before = AccountRegistry().Count();
+    EXPECT_EQ(presenter.ShowFile(qif, "", 0), LoadOutcome::Loaded);
+    ASSERT_EQ(presenter.ListView().Count(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(presenter.ListView()[i].transaction->Account(), nullptr);
+        EXPECT_EQ(presenter.ListView()[i].transaction->FileName(), "a.qif");
+    }
+    EXPECT_EQ(cell(1, kColDate), "2020-02-25");
+    presenter.ResetToPreviousState();
+    EXPECT_EQ(AccountRegistry().Count(), before);
 }
