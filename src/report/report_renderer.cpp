@@ -1,0 +1,505 @@
+#include "report/report_renderer.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "model/format_patterns.h"
+#include "platform/atomic_file.h"
+#include "platform/error.h"
+#include "platform/locale_facts.h"
+
+namespace ledgerlift {
+
+namespace {
+
+const char* const kCannotSave = "Cannot save to this file";
+const char* const kUnreadable = "The report template cannot be read";
+
+// Texts keep a small distance from their box's edges: 2 pixels across and 1
+// down at 96 pixels per inch.
+constexpr double kGapXmm = 2 * 25.4 / 96;
+constexpr double kGapYmm = 1 * 25.4 / 96;
+constexpr double kLineWidthMm = 25.4 / 96;
+
+// Arial is the template's face; where it is missing, a family with the same
+// metrics keeps every text at its intended width.
+QString fontFamily(const std::string& requested)
+{
+    const QStringList installed = QFontDatabase::families();
+    QStringList candidates;
+    if (requested == "Arial")
+        candidates = {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Arimo")};
+    else
+        candidates = {QString::fromStdString(requested)};
+    candidates << QStringLiteral("DejaVu Sans");
+    for (const QString& family : candidates)
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
+    return QString::fromStdString(requested);
+}
+
+// A number in its shortest form, as a plain sum shows: up to 15 significant
+// digits, no thousands separator.
+std::string shortestNumber(double value)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    std::string text = buffer;
+    if (text == "-0")
+        text = "0";
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos)
+        text.replace(point, 1, CurrentLocale().decimalSeparator);
+    return text;
+}
+
+bool allZeros(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
+}
+
+struct Segment {
+    enum class Kind { Literal, Field, Date, Page, Pages, Count, Sum };
+    Kind kind = Kind::Literal;
+    QString literal;
+    int field = -1;
+};
+
+struct CompiledText {
+    const TemplateText* source = nullptr;
+    std::vector<Segment> segments;
+    QFont font;
+    double ascent = 0;
+    std::optional<DatePattern> date;
+    bool hasField = false;
+};
+
+struct CompiledBand {
+    const TemplateBand* source = nullptr;
+    std::vector<CompiledText> texts;
+    int growing = -1; // the text that grows, if any
+};
+
+std::vector<Segment> parseSegments(const std::string& text, const std::string& dataSource)
+{
+    std::vector<Segment> segments;
+    const QString all = QString::fromStdString(text);
+    qsizetype pos = 0;
+    auto fieldOf = [&](QStringView name) {
+        const QString prefix = QString::fromStdString(dataSource) + QLatin1Char('.');
+        if (!name.startsWith(prefix))
+            throw LedgerliftError(kUnreadable);
+        const int field = TReportDataset::FieldIndex(name.mid(prefix.size()).toString().toStdString());
+        if (field < 0)
+            throw LedgerliftError(kUnreadable);
+        return field;
+    };
+    while (pos < all.size()) {
+        const qsizetype open = all.indexOf(QLatin1Char('{'), pos);
+        if (open != pos) {
+            const qsizetype end = open < 0 ? all.size() : open;
+            Segment literal;
+            literal.literal = all.mid(pos, end - pos);
+            // A line break inside a text is a line of its own in the layout.
+            literal.literal.replace(QLatin1Char('\n'), QChar::LineSeparator);
+            segments.push_back(std::move(literal));
+            pos = end;
+            continue;
+        }
+        const qsizetype close = all.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            throw LedgerliftError(kUnreadable);
+        const QStringView name = QStringView(all).mid(open + 1, close - open - 1).trimmed();
+        Segment segment;
+        if (name == QLatin1String("DATE")) {
+            segment.kind = Segment::Kind::Date;
+        } else if (name == QLatin1String("PAGE")) {
+            segment.kind = Segment::Kind::Page;
+        } else if (name == QLatin1String("PAGES")) {
+            segment.kind = Segment::Kind::Pages;
+        } else if (name == QLatin1String("COUNT")) {
+            segment.kind = Segment::Kind::Count;
+        } else if (name.startsWith(QLatin1String("SUM "))) {
+            segment.kind = Segment::Kind::Sum;
+            segment.field = fieldOf(name.mid(4).trimmed());
+            if (TReportDataset::IsText(segment.field))
+                throw LedgerliftError(kUnreadable);
+        } else {
+            segment.kind = Segment::Kind::Field;
+            segment.field = fieldOf(name);
+        }
+        segments.push_back(std::move(segment));
+        pos = close + 1;
+    }
+    return segments;
+}
+
+} // namespace
+
+struct ReportRenderer::Impl {
+    const ReportTemplate& report;
+    const TReportDataset& dataset;
+    const QPaintDevice& device;
+    DateValue today;
+    double scale; // device pixels per millimetre
+    QString family;
+    NumberPattern money = NumberPattern::Compile(",0.00");
+    NumberSeparators separators = NumberSeparators::FromLocale();
+    QString todayText;
+    double sums[TReportDataset::kFieldCount] = {};
+
+    std::optional<CompiledBand> title, pageHeader, columnHeader, data, footer, pageFooter;
+
+    std::vector<float> heights; // each record's data band, millimetres
+    int pages = 0;
+    bool laidOut = false;
+
+    Impl(const ReportTemplate& r, const TReportDataset& d, const QPaintDevice& dev, DateValue t)
+        : report(r), dataset(d), device(dev), today(t), scale(dev.logicalDpiY() / 25.4),
+          family(fontFamily(r.fontFamily))
+    {
+        try {
+            todayText = QString::fromStdString(FormatDate(CurrentLocale().shortDateFormat, today));
+        } catch (const LedgerliftError&) {
+            todayText = QString::fromStdString(FormatDate("yyyy-mm-dd", today));
+        }
+        title = compile(BandKind::ReportTitle);
+        pageHeader = compile(BandKind::PageHeader);
+        columnHeader = compile(BandKind::ColumnHeader);
+        data = compile(BandKind::Data);
+        footer = compile(BandKind::Footer);
+        pageFooter = compile(BandKind::PageFooter);
+        for (std::size_t i = 0; i < dataset.RecordCount(); ++i)
+            for (int f = 0; f < TReportDataset::payee; ++f)
+                sums[f] += dataset.Number(i, f);
+    }
+
+    std::optional<CompiledBand> compile(BandKind kind)
+    {
+        const TemplateBand* band = report.Band(kind);
+        if (!band)
+            return std::nullopt;
+        CompiledBand compiled;
+        compiled.source = band;
+        for (const TemplateText& text : band->texts) {
+            CompiledText c;
+            c.source = &text;
+            c.segments = parseSegments(text.text, report.dataSource);
+            for (const Segment& s : c.segments)
+                c.hasField = c.hasField || s.kind == Segment::Kind::Field;
+            c.font = QFont(family);
+            c.font.setPointSizeF(text.sizePixels * 72.0 / 96.0);
+            c.font.setBold(text.bold);
+            c.font.setHintingPreference(QFont::PreferNoHinting);
+            c.ascent = QFontMetricsF(c.font, &device).ascent();
+            if (text.format == ValueFormat::Date)
+                c.date = DatePattern::Compile(text.pattern);
+            if (text.grow) {
+                if (compiled.growing >= 0)
+                    throw LedgerliftError(kUnreadable);
+                compiled.growing = static_cast<int>(compiled.texts.size());
+            }
+            compiled.texts.push_back(std::move(c));
+        }
+        return compiled;
+    }
+
+    double px(double mm) const { return mm * scale; }
+
+    QString number(const CompiledText& text, double value, bool isDate) const
+    {
+        if (text.source->hideZero && value == 0)
+            return {};
+        if (isDate || text.date) {
+            // A record without a date shows none rather than 30 December 1899.
+            if (value == 0)
+                return {};
+            const DatePattern& pattern = text.date ? *text.date : DatePattern::Compile("yyyy-mm-dd");
+            return QString::fromStdString(pattern.Format(value));
+        }
+        if (text.source->format == ValueFormat::Money)
+            return QString::fromStdString(money.Format(value, separators));
+        return QString::fromStdString(shortestNumber(value));
+    }
+
+    static QString oneLine(std::string_view text, bool keepBreaks)
+    {
+        QString result = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        for (QChar& c : result)
+            if (c.unicode() < 0x20)
+                c = keepBreaks && c == QLatin1Char('\n') ? QChar(QChar::LineSeparator) : QChar(u' ');
+        return result;
+    }
+
+    QString compose(const CompiledText& text, std::size_t record, int page) const
+    {
+        QString result;
+        for (const Segment& s : text.segments) {
+            switch (s.kind) {
+            case Segment::Kind::Literal: result += s.literal; break;
+            case Segment::Kind::Date: result += todayText; break;
+            case Segment::Kind::Page: result += QString::number(page); break;
+            case Segment::Kind::Pages: result += QString::number(pages); break;
+            case Segment::Kind::Count: result += QString::number(static_cast<qulonglong>(dataset.RecordCount())); break;
+            case Segment::Kind::Sum: result += number(text, sums[s.field], false); break;
+            case Segment::Kind::Field:
+                if (record >= dataset.RecordCount())
+                    break;
+                if (TReportDataset::IsText(s.field)) {
+                    const std::string_view value = dataset.Text(record, s.field);
+                    if (!(text.source->hideZero && allZeros(value)))
+                        result += oneLine(value, text.source->grow);
+                } else {
+                    result += number(text, dataset.Number(record, s.field),
+                        TReportDataset::Fields()[s.field].type == ReportFieldType::Date);
+                }
+                break;
+            }
+        }
+        return result;
+    }
+
+    // Lays a growing text out in its box's width; the layout's height in pixels.
+    double layOut(QTextLayout& layout, const CompiledText& text) const
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setAlignment(text.source->align == TextAlign::Right ? Qt::AlignRight
+                : text.source->align == TextAlign::Center          ? Qt::AlignHCenter
+                                                                   : Qt::AlignLeft);
+        layout.setTextOption(option);
+        const double width = std::max(1.0, px(text.source->width - 2 * kGapXmm));
+        double y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return y;
+    }
+
+    // The band's height for a record, in millimetres.
+    double bandHeight(const CompiledBand& band, std::size_t record, int page) const
+    {
+        double height = band.source->height;
+        if (band.growing >= 0) {
+            const CompiledText& text = band.texts[band.growing];
+            QTextLayout layout(compose(text, record, page), text.font, &device);
+            const double grown = layOut(layout, text) / scale + 2 * kGapYmm;
+            height = std::max(height, text.source->top + std::max(text.source->height, grown));
+        }
+        return height;
+    }
+
+    void drawBand(QPainter& painter, const CompiledBand& band, double top, std::size_t record, int page) const
+    {
+        const double left = report.marginLeft;
+        for (std::size_t i = 0; i < band.texts.size(); ++i) {
+            const CompiledText& text = band.texts[i];
+            const TemplateText& t = *text.source;
+            const QRectF box(px(left + t.left), px(top + t.top), px(t.width), px(t.height));
+            if (t.frameTop) {
+                painter.setPen(QPen(Qt::black, px(kLineWidthMm)));
+                painter.drawLine(box.topLeft(), box.topRight());
+            }
+            const QString value = compose(text, record, page);
+            if (value.isEmpty())
+                continue;
+            painter.setPen(Qt::black);
+            painter.setFont(text.font);
+            if (static_cast<int>(i) == band.growing) {
+                QTextLayout layout(value, text.font, &device);
+                layOut(layout, text);
+                layout.draw(&painter, QPointF(box.left() + px(kGapXmm), box.top() + px(kGapYmm)));
+                continue;
+            }
+            const double inner = box.width() - 2 * px(kGapXmm);
+            const double width = QFontMetricsF(text.font, &device).horizontalAdvance(value);
+            double x = box.left() + px(kGapXmm);
+            if (t.align == TextAlign::Right)
+                x += inner - width;
+            else if (t.align == TextAlign::Center)
+                x += (inner - width) / 2;
+            const QPointF baseline(x, box.top() + px(kGapYmm) + text.ascent);
+            if (width > inner) {
+                // Too long for its box: what does not fit is cut off at the box's edges.
+                painter.save();
+                painter.setClipRect(box, Qt::IntersectClip);
+                painter.drawText(baseline, value);
+                painter.restore();
+            } else {
+                painter.drawText(baseline, value);
+            }
+        }
+    }
+
+    // Both passes walk the bands the same way, so the page count of the first is
+    // the page count the second paints. painter is null in the first pass.
+    void run(QPainter* painter, const std::function<void()>& newPage)
+    {
+        const std::size_t count = dataset.RecordCount();
+        const std::size_t none = static_cast<std::size_t>(-1);
+        const double footerHeight = pageFooter ? pageFooter->source->height : 0.0;
+        const double bottom = report.pageHeight - report.marginBottom - footerHeight;
+        int page = 0;
+        double y = 0;
+        double bodyTop = 0; // where bands begin on the current page
+
+        auto beginPage = [&](std::size_t record) {
+            if (page > 0 && painter)
+                newPage();
+            ++page;
+            y = report.marginTop;
+            if (page == 1 && title) {
+                if (painter)
+                    drawBand(*painter, *title, y, record, page);
+                y += title->source->height;
+            }
+            if (pageHeader) {
+                if (painter)
+                    drawBand(*painter, *pageHeader, y, record, page);
+                y += pageHeader->source->height;
+            }
+            bodyTop = y;
+        };
+        auto endPage = [&](std::size_t record) {
+            if (pageFooter && painter)
+                drawBand(*painter, *pageFooter, bottom, record, page);
+        };
+        // Places a band of this height, on a new page when it does not fit on
+        // this one and would fit better there; a band taller than a whole page
+        // is painted in slices, one a page.
+        auto place = [&](const CompiledBand& band, double height, std::size_t record) {
+            if (y + height > bottom && y > bodyTop) {
+                endPage(record);
+                beginPage(record);
+            }
+            if (y + height <= bottom) {
+                if (painter)
+                    drawBand(*painter, band, y, record, page);
+                y += height;
+                return;
+            }
+            double done = 0;
+            for (;;) {
+                if (painter) {
+                    painter->save();
+                    painter->setClipRect(QRectF(0, px(y), px(report.pageWidth), px(bottom - y)));
+                    drawBand(*painter, band, y - done, record, page);
+                    painter->restore();
+                }
+                const double room = bottom - y;
+                if (height - done <= room) {
+                    y += height - done;
+                    return;
+                }
+                done += std::max(room, 1.0);
+                endPage(record);
+                beginPage(record);
+            }
+        };
+
+        beginPage(count > 0 ? 0 : none);
+        if (columnHeader)
+            place(*columnHeader, columnHeader->source->height, count > 0 ? 0 : none);
+        if (data) {
+            for (std::size_t i = 0; i < count; ++i)
+                place(*data, heights[i], i);
+        }
+        if (footer)
+            place(*footer, footer->source->height, count > 0 ? count - 1 : none);
+        endPage(count > 0 ? count - 1 : none);
+        if (!painter)
+            pages = page;
+    }
+
+    void layOutAll()
+    {
+        if (laidOut)
+            return;
+        heights.resize(data ? dataset.RecordCount() : 0);
+        for (std::size_t i = 0; i < heights.size(); ++i)
+            heights[i] = static_cast<float>(bandHeight(*data, i, 1));
+        run(nullptr, {});
+        laidOut = true;
+    }
+};
+
+ReportRenderer::ReportRenderer(
+    const ReportTemplate& report, const TReportDataset& dataset, const QPaintDevice& device, DateValue today)
+    : m(std::make_unique<Impl>(report, dataset, device, today))
+{
+}
+
+ReportRenderer::~ReportRenderer() = default;
+
+int ReportRenderer::PageCount()
+{
+    m->layOutAll();
+    return m->pages;
+}
+
+void ReportRenderer::Paint(QPainter& painter, const std::function<void()>& newPage)
+{
+    m->layOutAll();
+    m->run(&painter, newPage);
+}
+
+QPageLayout TemplatePageLayout(const ReportTemplate& report)
+{
+    return QPageLayout(QPageSize(QSizeF(report.pageWidth, report.pageHeight), QPageSize::Millimeter),
+        report.pageWidth > report.pageHeight ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+        QPageLayout::Millimeter);
+}
+
+int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today)
+{
+    ReportRenderer renderer(report, dataset, device, today);
+    const int pages = renderer.PageCount();
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw LedgerliftError(kCannotSave);
+    renderer.Paint(painter, [&device] { device.newPage(); });
+    painter.end();
+    return pages;
+}
+
+void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset, const std::string& path,
+    const std::string& title, DateValue today)
+{
+    if (!QGuiApplication::instance())
+        throw std::logic_error("a QGuiApplication must exist before a report is drawn");
+    AtomicFileWriter target(path, kCannotSave);
+    {
+        QFile file(QString::fromStdString(target.TempPath()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw LedgerliftError(kCannotSave);
+        QPdfWriter writer(&file);
+        writer.setPageLayout(TemplatePageLayout(report));
+        writer.setResolution(600);
+        writer.setTitle(QString::fromStdString(title));
+        writer.setCreator(QStringLiteral("Ledgerlift"));
+        PaintReport(report, dataset, writer, today);
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            throw LedgerliftError(kCannotSave);
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw LedgerliftError(kCannotSave);
+    }
+    target.Commit();
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,65 @@
+// The banded report renderer: lays a template's bands out over a report table
+// and paints them onto any paged Qt device (a PDF writer, a printer, the print
+// preview's printer) with QPainter.
+//
+// Two passes: the first measures every record's band and breaks the pages (so
+// "Page N of M" knows M); the second paints the pages one after the other,
+// each handed to the device before the next is begun, so only one page is
+// ever held. A band is never split across pages unless it is taller than a
+// whole page.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/date_value.h"
+#include "report/report_dataset.h"
+#include "report/report_template.h"
+
+class QPainter;
+class QPaintDevice;
+class QPagedPaintDevice;
+class QPageLayout;
+
+namespace ledgerlift {
+
+class ReportRenderer {
+public:
+    // Throws LedgerliftError("The report template cannot be read") when a text
+    // refers to something the table does not have. device gives the metrics
+    // (its resolution); today is what {DATE} shows. Needs a QGuiApplication.
+    ReportRenderer(
+        const ReportTemplate& report, const TReportDataset& dataset, const QPaintDevice& device, DateValue today);
+    ~ReportRenderer();
+    ReportRenderer(const ReportRenderer&) = delete;
+    ReportRenderer& operator=(const ReportRenderer&) = delete;
+
+    // Lays the report out (once) and returns its number of pages.
+    int PageCount();
+    // Paints every page, calling newPage between two pages. The painter's
+    // origin must be the page's top-left corner.
+    void Paint(QPainter& painter, const std::function<void()>& newPage);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// The template's paper with no margins of the device's own: bands are placed
+// from the paper's corner by the template's margins.
+QPageLayout TemplatePageLayout(const ReportTemplate& report);
+
+// Paints the whole report onto a device whose page layout the caller has set
+// (TemplatePageLayout). Returns the number of pages.
+int PaintReport(
+    const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today);
+
+// Writes the report as a PDF document (fonts embedded) at path, through a
+// temporary file renamed into place: on any failure the file that was there is
+// left as it was and LedgerliftError("Cannot save to this file") is thrown.
+// title becomes the document's title.
+void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset, const std::string& path,
+    const std::string& title, DateValue today);
+
+} // namespace ledgerlift

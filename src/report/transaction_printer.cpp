@@ -1,0 +1,78 @@
+#include "report/transaction_printer.h"
+
+#include "report/report_renderer.h"
+#include "report/report_template.h"
+
+namespace ledgerlift {
+
+namespace {
+
+// The one place that knows how a row tells whether it is checked.
+bool isChecked(const Row& row)
+{
+    return row.checked;
+}
+
+} // namespace
+
+TTransactionPrinter::TTransactionPrinter() = default;
+TTransactionPrinter::~TTransactionPrinter() = default;
+
+TReportDataset* TTransactionPrinter::GetDataset()
+{
+    if (!FDataset) {
+        FDataset = std::make_unique<TReportDataset>();
+        FDataset->Open();
+    }
+    return FDataset.get();
+}
+
+void TTransactionPrinter::AddTransactions(TReportDataset* aDataSet, const RowList& aListView)
+{
+    if (!aDataSet)
+        return;
+    aDataSet->Close();
+    aDataSet->Open();
+    for (std::size_t i = 0; i < aListView.Count(); ++i) {
+        const Row& row = aListView[i];
+        if (isChecked(row) && row.transaction)
+            AddTransaction(aDataSet, *row.transaction);
+    }
+}
+
+void TTransactionPrinter::AddTransaction(TReportDataset* aDataSet, const TParsedTransaction& T)
+{
+    if (!aDataSet)
+        return;
+    TReportDataset::Values values;
+    values.date = T.Date();
+    values.amount = T.Amount();
+    values.inflow = T.AmountIn();
+    values.outflow = T.AmountOut();
+    values.balance = T.Balance();
+    values.payee = T.Payee();
+    values.memo = T.Memo();
+    values.category = T.RawCategory();
+    values.checknum = T.CheckNum();
+    values.fileName = T.FileName();
+    aDataSet->Append(values);
+}
+
+void TTransactionPrinter::PDF(
+    const std::string& aFileName, const std::string& aResourceName, const std::string& aTitle, TReportDataset* aDataset)
+{
+    if (!aDataset)
+        return;
+    const ReportTemplate report = ReportTemplate::FromResource(aResourceName);
+    WriteReportPdf(report, *aDataset, aFileName, aTitle, Now());
+}
+
+void WriteTransactionReportPdf(const TParsedFilePresenter& presenter, const std::string& path)
+{
+    TTransactionPrinter printer;
+    TReportDataset* dataset = printer.GetDataset();
+    printer.AddTransactions(dataset, presenter.ListView());
+    printer.PDF(path, kTransactionReport, std::string(), dataset);
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,4 @@
+# The report rendered to PDF and read back with poppler-utils (pdftotext,
+# pdffonts); the tests skip when those are absent. They run on Qt's offscreen
+# platform and need no display.
+ll_test(report_tests SOURCES report_test.cpp DEPENDS ll_report LABELS report)
