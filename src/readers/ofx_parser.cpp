@@ -10,379 +10,18 @@
 #include "model/amount_helper.h"
 #include "model/parsed_number.h"
 #include "platform/locale_facts.h"
+#include "readers/ofx_lexer.h"
 
 namespace ledgerlift {
 
 namespace {
 
-// Aggregates whose opening tag starts an investment transaction: a tag whose
-// name is any part of this text starts one (so INCOME does, INCOMETYPE not).
-constexpr std::string_view kActionList = "BUYDEBT,BUYMF,BUYOPT,BUYOTHER,BUYSTOCK,CLOSUREOPT,INCOME,INVEXPENSE,"
-                                         "JRNLFUND,JRNLSEC,MARGININTEREST,REINVEST,RETOFCAP,SELLDEBT,SELLMF,SELLOPT,"
-                                         "SELLOTHER,SELLSTOCK,SPLIT,TRANSFER";
-
-// Tag names longer than this are not part of anything the reader knows.
-constexpr std::size_t kMaxKnownTag = kActionList.size() + 3;
-
-enum class Tag : std::uint8_t {
-    Other,
-    StmtRs,
-    CcStmtRs,
-    InvStmtRs,
-    StmtRsEnd,
-    CcStmtRsEnd,
-    InvStmtRsEnd,
-    SecList,
-    SecListEnd,
-    SecInfo,
-    SecInfoEnd,
-    UniqueId,
-    UniqueIdType,
-    SecName,
-    Ticker,
-    AcctId,
-    CcAcctTo,
-    CcAcctToEnd,
-    BankId,
-    BranchId,
-    IntuBid,
-    Org,
-    Fid,
-    AcctType,
-    CurDef,
-    LedgerBal,
-    AvailBal,
-    LedgerBalEnd,
-    BalAmt,
-    StmtTrn,
-    TrnType,
-    DtPosted,
-    DtSettle,
-    DtUser,
-    DtTrade,
-    TrnAmt,
-    Total,
-    FitId,
-    Name,
-    Memo,
-    CheckNum,
-    Units,
-    UnitPrice,
-    Markup,
-    Commission,
-    OptSellType,
-    OptBuyType,
-    Fees,
-};
-
-struct TagInfo {
-    Tag id = Tag::Other;
-    bool starts = false; // opens a transaction
-    bool ends = false; // closes one (never together with starts)
-};
-
-// The transaction boundary rules for any upper-case tag text.
-TagInfo classifyBoundary(std::string_view tag, Tag id)
-{
-    TagInfo info;
-    info.id = id;
-    if (tag.size() > kMaxKnownTag)
-        return info;
-    const std::string_view name = tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : std::string_view();
-    info.starts = tag == "<STMTTRN>" || (!name.empty() && kActionList.find(name) != std::string_view::npos);
-    if (!info.starts && tag.starts_with("</")) {
-        const std::string_view closed = tag.size() >= 3 ? tag.substr(2, tag.size() - 3) : std::string_view();
-        info.ends = tag == "</STMTTRN>" || (!closed.empty() && kActionList.find(closed) != std::string_view::npos);
-    }
-    return info;
-}
-
-// Open-addressing table of the tags met in statements, so that most tags are
-// classified by one hash and one comparison.
-class TagTable {
-public:
-    TagTable()
-    {
-        struct Known {
-            std::string_view name;
-            Tag id;
-        };
-        // clang-format off
-        static constexpr Known known[] = {
-            {"STMTRS", Tag::StmtRs}, {"CCSTMTRS", Tag::CcStmtRs}, {"INVSTMTRS", Tag::InvStmtRs},
-            {"/STMTRS", Tag::StmtRsEnd}, {"/CCSTMTRS", Tag::CcStmtRsEnd}, {"/INVSTMTRS", Tag::InvStmtRsEnd},
-            {"SECLIST", Tag::SecList}, {"/SECLIST", Tag::SecListEnd}, {"SECINFO", Tag::SecInfo},
-            {"/SECINFO", Tag::SecInfoEnd}, {"UNIQUEID", Tag::UniqueId}, {"UNIQUEIDTYPE", Tag::UniqueIdType},
-            {"SECNAME", Tag::SecName}, {"TICKER", Tag::Ticker}, {"ACCTID", Tag::AcctId},
-            {"CCACCTTO", Tag::CcAcctTo}, {"/CCACCTTO", Tag::CcAcctToEnd}, {"BANKID", Tag::BankId},
-            {"BRANCHID", Tag::BranchId}, {"INTU.BID", Tag::IntuBid}, {"ORG", Tag::Org}, {"FID", Tag::Fid},
-            {"ACCTTYPE", Tag::AcctType}, {"CURDEF", Tag::CurDef}, {"LEDGERBAL", Tag::LedgerBal},
-            {"AVAILBAL", Tag::AvailBal}, {"/LEDGERBAL", Tag::LedgerBalEnd}, {"BALAMT", Tag::BalAmt},
-            {"STMTTRN", Tag::StmtTrn}, {"TRNTYPE", Tag::TrnType}, {"DTPOSTED", Tag::DtPosted},
-            {"DTSETTLE", Tag::DtSettle}, {"DTUSER", Tag::DtUser}, {"DTTRADE", Tag::DtTrade},
-            {"TRNAMT", Tag::TrnAmt}, {"TOTAL", Tag::Total}, {"FITID", Tag::FitId}, {"NAME", Tag::Name},
-            {"MEMO", Tag::Memo}, {"CHECKNUM", Tag::CheckNum}, {"UNITS", Tag::Units},
-            {"UNITPRICE", Tag::UnitPrice}, {"MARKUP", Tag::Markup}, {"COMMISSION", Tag::Commission},
-            {"OPTSELLTYPE", Tag::OptSellType}, {"OPTBUYTYPE", Tag::OptBuyType}, {"FEES", Tag::Fees},
-        };
-        // Common elements and aggregates that the reader ignores; listed so
-        // that they, and every closing tag, skip the boundary search.
-        static constexpr std::string_view common[] = {
-            "OFX", "SIGNONMSGSRSV1", "SONRS", "STATUS", "CODE", "SEVERITY", "MESSAGE", "DTSERVER", "LANGUAGE",
-            "FI", "DTPROFUP", "DTACCTUP", "SESSCOOKIE", "INTU.USERID", "BANKMSGSRSV1", "CREDITCARDMSGSRSV1",
-            "INVSTMTMSGSRSV1", "SECLISTMSGSRSV1", "STMTTRNRS", "CCSTMTTRNRS", "INVSTMTTRNRS", "TRNUID",
-            "CLTCOOKIE", "BANKACCTFROM", "CCACCTFROM", "INVACCTFROM", "BANKACCTTO", "BROKERID", "BANKTRANLIST",
-            "INVTRANLIST", "DTSTART", "DTEND", "DTASOF", "SIC", "PAYEEID", "PAYEE", "SRVRTID", "CURRENCY",
-            "CURRATE", "CURSYM", "ORIGCURRENCY", "INVTRAN", "SECID", "INVBANKTRAN", "SUBACCTFUND", "SUBACCTSEC",
-            "INCOMETYPE", "BUYTYPE", "SELLTYPE", "INVPOSLIST", "POSSTOCK", "POSMF", "POSDEBT", "POSOPT",
-            "POSOTHER", "INVPOS", "HELDINACCT", "POSTYPE", "MKTVAL", "DTPRICEASOF", "INVBAL", "AVAILCASH",
-            "MARGINBALANCE", "SHORTBALANCE", "BUYPOWER", "BALLIST", "BAL", "DESC", "BALTYPE", "VALUE",
-            "STOCKINFO", "MFINFO", "OPTINFO", "DEBTINFO", "OTHERINFO", "FIID", "RATING", "YIELD", "STOCKTYPE",
-            "MFTYPE", "ASSETCLASS", "PARVALUE", "DEBTTYPE", "DTMAT", "COUPONRT", "OPTTYPE", "STRIKEPRICE",
-            "DTEXPIRE", "SHPERCTRCT", "INV401KSOURCE", "LOANID", "TAXES", "WITHHOLDING", "LOAD", "GAIN",
-            "ACCRDINT", "TFERACTION", "POSTYPE", "AVGCOSTBASIS", "UNITPRICE", "INVACCTTYPE", "MKTGINFO",
-            "CORRECTFITID", "CORRECTACTION", "EXTDNAME", "ADDR1", "ADDR2", "CITY", "STATE", "POSTALCODE",
-            "COUNTRY", "PHONE", "INV401K", "INV401KBAL", "OPENORDERS", "INCBAL",
-        };
-        // clang-format on
-        std::string text;
-        for (const Known& k : known) {
-            text = "<" + std::string(k.name) + ">";
-            insert(text, classifyBoundary(text, k.id));
-        }
-        for (const Known& k : known) {
-            text = "</" + std::string(k.name) + ">";
-            if (!k.name.starts_with("/") && !lookup(text))
-                insert(text, classifyBoundary(text, Tag::Other));
-        }
-        for (const std::string_view name : common) {
-            for (const char* prefix : {"<", "</"}) {
-                text = prefix + std::string(name) + ">";
-                if (!lookup(text))
-                    insert(text, classifyBoundary(text, Tag::Other));
-            }
-        }
-        const std::string_view actions = kActionList;
-        std::size_t begin = 0;
-        while (begin < actions.size()) {
-            std::size_t end = actions.find(',', begin);
-            if (end == std::string_view::npos)
-                end = actions.size();
-            for (const char* prefix : {"<", "</"}) {
-                text = prefix + std::string(actions.substr(begin, end - begin)) + ">";
-                if (!lookup(text))
-                    insert(text, classifyBoundary(text, Tag::Other));
-            }
-            begin = end + 1;
-        }
-    }
-
-    TagInfo classify(std::string_view tag) const
-    {
-        if (const TagInfo* info = lookup(tag))
-            return *info;
-        return classifyBoundary(tag, Tag::Other);
-    }
-
-private:
-    static constexpr std::size_t kSlots = 1024;
-    struct Slot {
-        std::string key;
-        TagInfo info;
-        bool used = false;
-    };
-
-    static std::size_t hash(std::string_view s)
-    {
-        std::size_t h = 1469598103934665603ull;
-        for (char c : s)
-            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return h;
-    }
-
-    const TagInfo* lookup(std::string_view tag) const
-    {
-        for (std::size_t i = hash(tag) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            const Slot& slot = m_slots[i];
-            if (!slot.used)
-                return nullptr;
-            if (slot.key == tag)
-                return &slot.info;
-        }
-    }
-
-    void insert(const std::string& tag, TagInfo info)
-    {
-        for (std::size_t i = hash(tag) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            Slot& slot = m_slots[i];
-            if (!slot.used) {
-                slot.key = tag;
-                slot.info = info;
-                slot.used = true;
-                return;
-            }
-            if (slot.key == tag)
-                return;
-        }
-    }
-
-    std::array<Slot, kSlots> m_slots{};
-};
-
-const TagTable& tagTable()
-{
-    static const TagTable table;
-    return table;
-}
-
-// A text read from the file: a view into the file's lines, or into own
-// storage when it had to be joined from pieces of several lines or decoded.
-class TextSlot {
-public:
-    TextSlot() = default;
-    TextSlot(const TextSlot&) = delete;
-    TextSlot& operator=(const TextSlot&) = delete;
-
-    std::string_view view() const { return m_view; }
-    bool present() const { return !m_view.empty(); }
-    void clear() { m_view = {}; }
-    // Keeps a view when text lives in the file, copies it otherwise.
-    void assign(std::string_view text, bool fromFile)
-    {
-        if (fromFile) {
-            m_view = text;
-        } else {
-            m_own.assign(text);
-            m_view = m_own;
-        }
-    }
-    void assignOwned(std::string&& text)
-    {
-        m_own = std::move(text);
-        m_view = m_own;
-    }
-
-private:
-    std::string_view m_view;
-    std::string m_own;
-};
-
-// The trimmed lines after the start of the data, read as one stream of text
-// with nothing between the lines. Positions are (line, offset in the trimmed
-// line); the stream never copies a line, and every search moves forward.
-class LineStream {
-public:
-    struct Pos {
-        std::size_t line = 0;
-        std::size_t off = 0;
-        friend bool operator<(const Pos& a, const Pos& b)
-        {
-            return a.line < b.line || (a.line == b.line && a.off < b.off);
-        }
-        friend bool operator==(const Pos& a, const Pos& b) = default;
-    };
-
-    LineStream(std::span<const std::string_view> lines, std::size_t startLine, std::size_t startOffset)
-        : m_lines(lines), m_startLine(startLine), m_startOffset(startOffset)
-    {
-    }
-
-    Pos end() const { return Pos{m_lines.size(), 0}; }
-    bool atEnd(const Pos& p) const { return p.line >= m_lines.size(); }
-
-    // A position moved past empty rests of lines, so that positions compare.
-    Pos normalize(Pos p)
-    {
-        while (p.line < m_lines.size() && p.off >= segment(p.line).size()) {
-            ++p.line;
-            p.off = 0;
-        }
-        if (p.line >= m_lines.size())
-            return end();
-        return p;
-    }
-
-    Pos begin() { return normalize(Pos{m_startLine, 0}); }
-
-    Pos next(Pos p) { return normalize(Pos{p.line, p.off + 1}); }
-
-    // The first c at or after from, or end().
-    Pos find(char c, Pos from)
-    {
-        for (Pos p = from; p.line < m_lines.size(); p = Pos{p.line + 1, 0}) {
-            const std::string_view s = segment(p.line);
-            if (p.off < s.size()) {
-                if (const void* hit = std::memchr(s.data() + p.off, c, s.size() - p.off))
-                    return Pos{p.line, static_cast<std::size_t>(static_cast<const char*>(hit) - s.data())};
-            }
-        }
-        return end();
-    }
-
-    // The text from a up to b (exclusive). A view into the line when it lies
-    // in one line (or all but one of its pieces are empty); otherwise joined
-    // into scratch. joined tells which.
-    std::string_view slice(Pos a, Pos b, std::string& scratch, bool& joined)
-    {
-        joined = false;
-        if (a.line >= m_lines.size() || !(a < b))
-            return {};
-        if (a.line == b.line)
-            return segment(a.line).substr(a.off, b.off - a.off);
-        // The usual case in the SGML form: a value runs to the end of its line
-        // and the next line starts with the next tag.
-        if (b.line == a.line + 1 && b.off == 0)
-            return segment(a.line).substr(a.off);
-        std::string_view only;
-        std::size_t pieces = 0;
-        auto visit = [&](std::string_view piece, bool collect) {
-            if (piece.empty())
-                return;
-            if (collect) {
-                scratch.append(piece);
-            } else {
-                ++pieces;
-                only = piece;
-            }
-        };
-        auto walk = [&](bool collect) {
-            for (std::size_t line = a.line; line <= b.line && line < m_lines.size(); ++line) {
-                std::string_view s = segment(line);
-                if (line == b.line)
-                    s = s.substr(0, b.off);
-                if (line == a.line)
-                    s = s.substr(std::min(a.off, s.size()));
-                visit(s, collect);
-            }
-        };
-        walk(false);
-        if (pieces <= 1)
-            return only;
-        scratch.clear();
-        walk(true);
-        joined = true;
-        return scratch;
-    }
-
-private:
-    std::string_view segment(std::size_t line)
-    {
-        if (line != m_cachedLine) {
-            std::string_view s = m_lines[line];
-            if (line == m_startLine)
-                s = s.substr(std::min(m_startOffset, s.size()));
-            m_cached = TrimBlanks(s);
-            m_cachedLine = line;
-        }
-        return m_cached;
-    }
-
-    std::span<const std::string_view> m_lines;
-    std::size_t m_startLine;
-    std::size_t m_startOffset;
-    std::size_t m_cachedLine = static_cast<std::size_t>(-1);
-    std::string_view m_cached;
-};
+using ofx::kMaxKnownTag;
+using ofx::LineStream;
+using ofx::Tag;
+using ofx::TagInfo;
+using ofx::tagTable;
+using ofx::TextSlot;
 
 enum TxnText : std::uint8_t {
     kTrnType,
@@ -635,6 +274,18 @@ void OfxReader::scan()
         const LineStream::Pos valueEnd = findLt();
         m_value = TrimBlanks(stream.slice(pos, valueEnd, m_valueScratch, m_valueJoined));
         pos = valueEnd;
+        // A value written as a CDATA section (XML statements do that for texts
+        // with "<" or "&" in them) is the section's content, whatever it holds;
+        // text after the section up to the next tag is dropped like any text
+        // outside an element.
+        LineStream::Pos content;
+        if (m_value.empty() && stream.startsWith(valueEnd, "<![CDATA[", content)) {
+            const LineStream::Pos contentEnd = stream.find("]]>", content);
+            m_value = TrimBlanks(stream.slice(content, contentEnd, m_valueScratch, m_valueJoined));
+            LineStream::Pos afterSection = contentEnd;
+            stream.startsWith(contentEnd, "]]>", afterSection);
+            pos = afterSection;
+        }
         handle();
     }
 }
@@ -765,6 +416,12 @@ void OfxReader::handle()
                 if (dot != std::string::npos)
                     account.RawBalance.replace(dot, 1, sep);
             }
+            // Also read like a transaction amount: ApplyBalance keeps this
+            // value when the raw text is not a plain number of the locale, as
+            // "524,10" is not for a locale with a decimal point (banks that
+            // write a decimal comma), so the running balances do not start
+            // from 0. Plain numbers read the same both ways.
+            account.Balance = StrToAmount(m_value);
             break;
         }
         if (m_tag.starts) {

@@ -409,6 +409,72 @@ TEST_F(OfxReader, BalanceUnderADecimalComma)
     EXPECT_DOUBLE_EQ(load.items[1]->Balance(), 1244.56);
 }
 
+// A closing balance is read like a transaction amount: a decimal comma, as
+// some banks write it, no longer loses the balance (every running balance of
+// the statement started from 0), and a plain number reads as before.
+TEST_F(OfxReader, BalanceReadLikeAnAmount)
+{
+    struct Case {
+        const char* balance;
+        bool german;
+        double newest; // the balance of the newer transaction (the last one)
+    };
+    const Case cases[] = {
+        {"524,10", false, 524.10},
+        {"-1.234,56", false, -1234.56},
+        {"1,234.56", false, 1234.56},
+        {"1234.56", false, 1234.56},
+        {"1234.56", true, 1234.56},
+        {"524,10", true, 524.10},
+        {"no number", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.balance) + (c.german ? " (de-DE)" : " (en-US)"));
+        ScopedLocale locale(c.german ? LocaleFacts::germanDE() : LocaleFacts::englishUS());
+        const OfxLoad load = ReadOfx(std::string("<OFX><STMTRS><STMTTRN><DTPOSTED>20170101<TRNAMT>5.00</STMTTRN>"
+                                                 "<STMTTRN><DTPOSTED>20170102<TRNAMT>-10.00</STMTTRN>"
+                                                 "<LEDGERBAL><BALAMT>") +
+            c.balance + "</LEDGERBAL></STMTRS></OFX>");
+        ASSERT_EQ(load.items.size(), 2u);
+        EXPECT_NEAR(load.items[1]->Balance(), c.newest, 1e-9);
+        EXPECT_NEAR(load.items[0]->Balance(), c.newest + 10, 1e-9);
+    }
+}
+
+// A text written as a CDATA section is the section's content, "<" and ">"
+// included, in either form of the file and over several lines.
+TEST_F(OfxReader, CdataSectionsAreTheirContent)
+{
+    struct Case {
+        const char* name;
+        const char* memo;
+        const char* expectedPayee;
+        const char* expectedMemo;
+    };
+    const Case cases[] = {
+        {"<NAME><![CDATA[Rent <May>]]></NAME>", "<MEMO><![CDATA[a > b]]></MEMO>", "Rent <May>", "a > b"},
+        {"<NAME> <![CDATA[ Shop ]]> </NAME>", "<MEMO><![CDATA[]]></MEMO>", "Shop", ""},
+        // Over lines, joined as the reader joins any value (lines trimmed, nothing between).
+        {"<NAME><![CDATA[Shop\n <3>]]></NAME>", "<MEMO><![CDATA[x]]>\n</MEMO>", "Shop<3>", "x"},
+        {"<NAME><![CDATA[AT&amp;T]]>", "<MEMO>plain", "AT&T", "plain"}, // SGML form, usual clean-up
+        {"<NAME><![CDATA[]]]]></NAME>", "<MEMO><![CDATA[<![CDATA[]]></MEMO>", "]]", "<![CDATA["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without the CDATA rule the value ended at the section's "<": the text was lost.
+        const std::string text = std::string("<OFX><STMTRS><STMTTRN><DTPOSTED>20170101<TRNAMT>-1.00\n") + c.name +
+            "\n" + c.memo + "\n<FITID>7</STMTTRN></STMTRS></OFX>";
+        const OfxLoad load = ReadOfx(text);
+        ASSERT_EQ(load.items.size(), 1u);
+        EXPECT_EQ(load.items[0]->Payee(), c.expectedPayee);
+        EXPECT_EQ(load.items[0]->Memo(), c.expectedMemo);
+        EXPECT_EQ(load.items[0]->Reference(), "7");
+    }
+    // A section the input cuts off takes the rest of it, and the open
+    // transaction is not completed.
+    EXPECT_EQ(ReadOfx("<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME><![CDATA[cut <FITID>1</STMTTRN>").items.size(), 0u);
+}
+
 TEST_F(OfxReader, CancelDuringTheScanDeliversWhatWasRead)
 {
     // Count the steps of a full read, then stop at each one in turn.
