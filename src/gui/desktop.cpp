@@ -1,0 +1,37 @@
+#include "gui/desktop.h"
+
+#include <QMessageBox>
+#include <QStyleHints>
+#include <exception>
+
+#include "gui/form_about.h"
+#include "gui/form_main.h"
+#include "online/app_identity.h"
+
+namespace ledgerlift {
+
+LedgerliftApplication::LedgerliftApplication(int& argc, char** argv) : QApplication(argc, argv) { }
+
+bool LedgerliftApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(activeWindow(), QString::fromStdString(MessageTitle()), QString::fromUtf8(e.what()));
+    } catch (...) {
+        QMessageBox::critical(activeWindow(), QString::fromStdString(MessageTitle()), QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+int RunDesktop(int argc, char** argv, const std::vector<std::string>& args)
+{
+    LedgerliftApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ledgerlift"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    TfmMain window(args);
+    window.show();
+    return app.exec();
+}
+
+} // namespace ledgerlift

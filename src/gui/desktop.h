@@ -1,0 +1,24 @@
+// The interactive start: the application object, the main window and the
+// message loop.
+#pragma once
+
+#include <QApplication>
+#include <string>
+#include <vector>
+
+namespace ledgerlift {
+
+// An application whose event handlers may throw: the error is shown in the
+// standard error message box and the program goes on.
+class LedgerliftApplication : public QApplication {
+public:
+    LedgerliftApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Opens the main window with the command line's input files (args) loaded, or
+// with the file dialog at the first idle moment when there are none, and runs
+// the message loop. Returns the program's exit status.
+int RunDesktop(int argc, char** argv, const std::vector<std::string>& args);
+
+} // namespace ledgerlift

@@ -1,0 +1,127 @@
+#include "gui/form_about.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "online/app_identity.h"
+#include "online/shell_open.h"
+#include "ui_form_about.h"
+
+namespace ledgerlift {
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = size;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 122, 140));
+        p.drawRoundedRect(QRectF(0.04 * s, 0.04 * s, 0.92 * s, 0.92 * s), 0.18 * s, 0.18 * s);
+        // A ledger's lines and an arrow lifting off it.
+        p.setBrush(QColor(224, 255, 255));
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF(0.2 * s, (0.52 + 0.12 * i) * s, 0.6 * s, 0.06 * s));
+        QPainterPath arrow;
+        arrow.moveTo(0.5 * s, 0.14 * s);
+        arrow.lineTo(0.74 * s, 0.4 * s);
+        arrow.lineTo(0.58 * s, 0.4 * s);
+        arrow.lineTo(0.58 * s, 0.46 * s);
+        arrow.lineTo(0.42 * s, 0.46 * s);
+        arrow.lineTo(0.42 * s, 0.4 * s);
+        arrow.lineTo(0.26 * s, 0.4 * s);
+        arrow.closeSubpath();
+        p.drawPath(arrow);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+TfmAbout::TfmAbout(const std::string& ProductName, const std::string& ProductVersion, const std::string& ProductURL,
+    int FirstYear, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfmAbout>())
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ui->imIcon->setPixmap(ApplicationIcon().pixmap(64, 64));
+    QFont bold = ui->laProductName->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    ui->laProductName->setFont(bold);
+    ui->laProductName->setText(QString::fromStdString(ProductName));
+    ui->laVersion->setText(QStringLiteral("Version ") + QString::fromStdString(ProductVersion));
+    ui->laCopyright->setText(QString::fromStdString(GetCopyright(FirstYear)));
+    ui->laCopyright->installEventFilter(this);
+
+    m_productTarget = QString::fromStdString(ProductURL + "?version=" + ProductVersion);
+    m_makerTarget = QString::fromStdString(MyApp().WebSiteURL());
+    makeLink(ui->www, QString::fromStdString(ProductURL));
+    makeLink(ui->laMireldaURL, m_makerTarget);
+    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
+}
+
+TfmAbout::~TfmAbout() = default;
+
+void TfmAbout::makeLink(QLabel* label, const QString& shown)
+{
+    label->setText(shown);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    const bool dark = p.color(QPalette::Window).lightness() < 128;
+    p.setColor(QPalette::WindowText, dark ? QColor(120, 170, 255) : QColor(Qt::blue));
+    label->setPalette(p);
+    label->installEventFilter(this);
+}
+
+bool TfmAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* label = qobject_cast<QLabel*>(watched);
+    if (!label)
+        return QDialog::eventFilter(watched, event);
+    const bool isLink = label == ui->www || label == ui->laMireldaURL;
+    const auto open = [&] { OpenInBrowser((label == ui->www ? m_productTarget : m_makerTarget).toStdString()); };
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (isLink) {
+            QFont font = label->font();
+            font.setUnderline(event->type() == QEvent::Enter || event->type() == QEvent::FocusIn);
+            label->setFont(font);
+        }
+        break;
+    case QEvent::MouseButtonRelease: open(); return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (isLink && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            open();
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmAbout::ShowForm(const std::string& ProductName, const std::string& ProductVersion,
+    const std::string& ProductURL, int FirstYear, QWidget* parent)
+{
+    TfmAbout about(ProductName, ProductVersion, ProductURL, FirstYear, parent);
+    about.exec();
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,873 @@
+#include "gui/form_main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/command_line.h"
+#include "export/workbook_export.h"
+#include "gui/form_about.h"
+#include "gui/form_import_loading.h"
+#include "gui/qt_views.h"
+#include "gui/row_table_model.h"
+#include "gui/row_table_view.h"
+#include "gui/source_text_view.h"
+#include "model/format_patterns.h"
+#include "online/app_identity.h"
+#include "online/shell_open.h"
+#include "session/session_start.h"
+#include "settings/settings_helper.h"
+#include "ui_form_main.h"
+#include "workspace/captions.h"
+#include "workspace/import_loading.h"
+#include "workspace/parsed_file_presenter.h"
+
+namespace ledgerlift {
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The name part of a path: everything after the last "/".
+std::string namePart(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderPart(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path without its extension (from the last "." of the name part on).
+std::string withoutExtension(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path;
+    return path.substr(0, dot);
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// Menu titles keep a keyboard accelerator when a translation has none.
+QString withAccelerator(const QString& text)
+{
+    if (text.contains(u'&'))
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isLetter())
+            return text.left(i) + u'&' + text.mid(i);
+    return text;
+}
+
+constexpr DateValue kSampleDate = 40203.0; // 25 January 2010, 00:00
+
+} // namespace
+
+std::string ProposeSaveFileName(const std::string& fileNameBox, bool haveSaveName, const std::string& sectionSuffix,
+    const std::string& kindSuffix, const std::string& extension)
+{
+    std::string name = haveSaveName ? withoutExtension(namePart(fileNameBox)) : withoutExtension(fileNameBox);
+    name += sectionSuffix + kindSuffix;
+    return withoutExtension(name) + extension;
+}
+
+QRect PlaceOnScreens(const QRect& stored, const std::vector<QRect>& screens)
+{
+    // Enough of the title bar must lie on some screen to grab the window.
+    for (const QRect& screen : screens) {
+        const QRect titleBar(stored.left(), stored.top(), stored.width(), 30);
+        const QRect seen = screen.intersected(titleBar);
+        if (seen.width() >= 100 || (seen.width() >= stored.width() / 2 && !seen.isEmpty()))
+            return stored;
+    }
+    return {};
+}
+
+TfmMain::TfmMain(std::vector<std::string> args, const std::string& settingsFolder, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfmMain>()), m_presenter(ParsedFilePresenter()),
+      m_args(std::move(args))
+{
+    FormCreate(settingsFolder);
+}
+
+TfmMain::~TfmMain()
+{
+    Translator().RemoveForm(this);
+    TfmImportLoading::SetHost(nullptr);
+    m_presenter.ClearListView(nullptr);
+    m_presenter.Init(nullptr, nullptr, nullptr);
+    delete m_transactions;
+    delete m_categories;
+    delete m_memorized;
+}
+
+void TfmMain::FormCreate(const std::string& settingsFolder)
+{
+    ui->setupUi(this);
+    m_firstTime = false;
+    setWindowTitle(qs("Ledgerlift (" + MyApp().Version + ")"));
+    setWindowIcon(ApplicationIcon());
+    SetTranslatorAppName("Ledgerlift");
+    SetNativeNameProviders(
+        [](const std::string& locale) { return QLocale(qs(locale)).nativeLanguageName().toStdString(); },
+        [](const std::string& locale) { return QLocale(qs(locale)).nativeTerritoryName().toStdString(); });
+    setOpenFilter("All Files");
+
+    m_status = std::make_unique<QtStatusBar>(ui->StatusBar1);
+    m_messages = std::make_unique<QtMessages>(this);
+    m_dialogs = std::make_unique<QtFileDialogs>(this);
+    m_busy = std::make_unique<QtBusyCursor>();
+    m_progressHost = std::make_unique<GuiLoadProgressHost>(this);
+    TfmImportLoading::SetHost(m_progressHost.get());
+
+    // The hidden sections: the category and memorized lists hold rows there
+    // without being seen; the active page is the active section.
+    pcContents = new QTabWidget(this);
+    pcContents->setObjectName(QStringLiteral("pcContents"));
+    pcContents->hide();
+    tsTransactions = new QWidget;
+    tsTransactions->setObjectName(QStringLiteral("tsTransactions"));
+    tsCategories = new QWidget;
+    tsCategories->setObjectName(QStringLiteral("tsCategories"));
+    tsMemorized = new QWidget;
+    tsMemorized->setObjectName(QStringLiteral("tsMemorized"));
+    pcContents->addTab(tsTransactions, QStringLiteral("Transactions"));
+    pcContents->addTab(tsCategories, QStringLiteral("Categories"));
+    pcContents->addTab(tsMemorized, QStringLiteral("Memorized"));
+    lvCategories = new RowTableView(tsCategories);
+    lvCategories->setObjectName(QStringLiteral("lvCategories"));
+    lvMemorized = new RowTableView(tsMemorized);
+    lvMemorized->setObjectName(QStringLiteral("lvMemorized"));
+
+    m_transactions = new RowTableModel(m_presenter, m_presenter.ListView());
+    m_categories = new RowTableModel(m_presenter, m_presenter.ListViewCategories());
+    m_memorized = new RowTableModel(m_presenter, m_presenter.ListViewMemorized());
+    const auto editable = [this] { return !m_presenter.IsLoading(); };
+    struct Binding {
+        RowTableView* view;
+        RowTableModel* model;
+    };
+    for (const Binding& b : {Binding{ui->lvImport, m_transactions}, Binding{lvCategories, m_categories},
+             Binding{lvMemorized, m_memorized}}) {
+        b.model->SetEditableCheck(editable);
+        b.view->setRowModel(b.model);
+        RowTableModel* model = b.model;
+        connect(b.view, &RowTableView::columnClicked, this, [this, model](int column) {
+            if (!m_presenter.IsLoading())
+                m_presenter.ColumnClicked(model->List(), column);
+        });
+    }
+    ui->lvImport->setShaded(true);
+
+    // Commands.
+    connect(ui->btReadFile, &QPushButton::clicked, this, &TfmMain::BrowseAndLoad);
+    connect(ui->mnLoad, &QAction::triggered, this, &TfmMain::BrowseAndLoad);
+    connect(ui->edFileName, &QLineEdit::returnPressed, this, &TfmMain::LoadNamedFile);
+    connect(ui->btSave, &QPushButton::clicked, this, &TfmMain::Convert);
+    connect(ui->mnSave, &QAction::triggered, this, &TfmMain::Convert);
+    connect(ui->btCopyToClipboard, &QPushButton::clicked, this, &TfmMain::CopyToClipboard);
+    connect(ui->mnCopyToClipboard, &QAction::triggered, this, &TfmMain::CopyToClipboard);
+    connect(ui->btPrint, &QPushButton::clicked, this, &TfmMain::Print);
+    connect(ui->mnUndoLastLoad, &QAction::triggered, this, &TfmMain::UndoLastLoad);
+    connect(ui->mnEdit, &QMenu::aboutToShow, this, &TfmMain::updateUndo);
+    connect(ui->mnExit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->ckSelectAll, &QCheckBox::clicked, this, &TfmMain::SelectAll);
+    connect(ui->pcMain, &QTabWidget::currentChanged, this, [this](int) { TakeOverChangedPatterns(); });
+    connect(ui->mnLanguage, &QMenu::aboutToShow, this, &TfmMain::RebuildLanguageMenu);
+    const auto notYet = [this] { SetStatusBar("This feature is not available yet"); };
+    connect(ui->mnAddEditTranslation, &QAction::triggered, this, notYet);
+    connect(ui->mnSubmitTranslation, &QAction::triggered, this, notYet);
+    connect(ui->mnCheckForUpdates, &QAction::triggered, this, notYet);
+    connect(ui->mnOnlineHelp, &QAction::triggered, this, [] { BrowseURL(MyApp().HelpURL()); });
+    connect(ui->mnAbout, &QAction::triggered, this,
+        [this] { TfmAbout::ShowForm("Ledgerlift", MyApp().Version, MyApp().ProductURL(), 2008, this); });
+
+    struct PatternWidgets {
+        QComboBox* box;
+        QLabel* label;
+        bool isDate;
+    };
+    for (const PatternWidgets& p : {PatternWidgets{ui->cbCurrencyFormat, ui->laCurrencyFormatTest, false},
+             PatternWidgets{ui->cbSharesFormat, ui->laSharesFormatTest, false},
+             PatternWidgets{ui->cbDateFormat, ui->laDateFormatTest, true}}) {
+        connect(p.box, &QComboBox::editTextChanged, this,
+            [this, p](const QString&) { refreshSample(p.box, p.label, p.isDate); });
+        p.box->installEventFilter(this);
+        if (p.box->lineEdit())
+            p.box->lineEdit()->installEventFilter(this);
+    }
+    ui->laMirelda->installEventFilter(this);
+
+    // Settings files, first run, language, stored options; the workspace is
+    // bound to the views and emptied.
+    StartSession(m_options, SessionViews{ui->meFileSource, m_status.get(), m_messages.get()}, settingsFolder);
+    showOptions();
+
+    ui->grBoxInputSettings->hide();
+    ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), pcContents->tabText(0));
+
+    Translator().Translate(this); // also builds the column headers (PostTranslate)
+    MyApp().Language = Translator().Language();
+
+    ui->pcMain->setCurrentWidget(ui->tsFile);
+    ui->pcMain->setCurrentWidget(ui->tsGrid);
+    m_lastTab = ui->pcMain->currentIndex();
+    pcContents->setCurrentIndex(0);
+
+    updateMakerLabel(false);
+    readBounds();
+    updateUndo();
+    m_firstTime = m_args.empty();
+    QTimer::singleShot(0, this, &TfmMain::FirstIdle);
+}
+
+void TfmMain::FirstIdle()
+{
+    if (!m_args.empty()) {
+        if (LoadFromCommandLine())
+            return;
+        m_firstTime = true; // nothing on the command line could be loaded
+    }
+    if (!m_firstTime)
+        return;
+    m_firstTime = false;
+    BrowseAndLoad();
+}
+
+void TfmMain::showOptions()
+{
+    const auto fill = [](QComboBox* box, const PatternBox& pattern) {
+        const QSignalBlocker block(box);
+        box->clear();
+        for (const std::string& item : pattern.items)
+            box->addItem(qs(item));
+        box->setEditText(qs(pattern.text));
+    };
+    fill(ui->cbCurrencyFormat, m_options.CurrencyFormat);
+    fill(ui->cbSharesFormat, m_options.SharesFormat);
+    fill(ui->cbDateFormat, m_options.DateFormat);
+    ui->cbQIFDateFormat->setCurrentIndex(std::clamp(m_options.QIFDateFormatIndex, 0, 2));
+    ui->ckFirstRowColumnNames->setChecked(m_options.FirstRowColumnNames);
+    ui->ckClean->setChecked(m_options.Clean);
+    ui->ckFixReferences->setChecked(m_options.FixReferences);
+    ui->ckOpenAfterSave->setChecked(m_options.OpenAfterSave);
+    ui->rbCSVOUTCSV->setChecked(true);
+}
+
+void TfmMain::readOptions(TMainOptions& options) const
+{
+    const auto read = [](const QComboBox* box, PatternBox& pattern) {
+        pattern.items.clear();
+        for (int i = 0; i < box->count(); ++i)
+            pattern.items.push_back(box->itemText(i).toStdString());
+        pattern.text = box->currentText().toStdString();
+    };
+    read(ui->cbCurrencyFormat, options.CurrencyFormat);
+    read(ui->cbSharesFormat, options.SharesFormat);
+    read(ui->cbDateFormat, options.DateFormat);
+    options.QIFDateFormatIndex = std::max(0, ui->cbQIFDateFormat->currentIndex());
+    options.FirstRowColumnNames = ui->ckFirstRowColumnNames->isChecked();
+    options.Clean = ui->ckClean->isChecked();
+    options.FixReferences = ui->ckFixReferences->isChecked();
+    options.OpenAfterSave = ui->ckOpenAfterSave->isChecked();
+    // Tested in the order of the Convert command.
+    if (ui->rbCSVOUTPOSH->isChecked())
+        options.Output = OutputChoice::POSH;
+    else if (ui->rbCSVOUTCSVMint->isChecked())
+        options.Output = OutputChoice::CSVMint;
+    else if (ui->rbCSVOUTXLS->isChecked())
+        options.Output = OutputChoice::XLS;
+    else if (ui->rbCSVOUTXLSX->isChecked())
+        options.Output = OutputChoice::XLSX;
+    else if (ui->rbCSVOUTPDF->isChecked())
+        options.Output = OutputChoice::PDF;
+    else
+        options.Output = OutputChoice::CSV;
+}
+
+TMainOptions TfmMain::CurrentOptions() const
+{
+    TMainOptions options = m_options;
+    readOptions(options);
+    return options;
+}
+
+int TfmMain::qifIndex() const
+{
+    return std::max(0, ui->cbQIFDateFormat->currentIndex());
+}
+
+void TfmMain::refreshSample(QComboBox* box, QLabel* label, bool isDate)
+{
+    const std::string pattern = box->currentText().toStdString();
+    std::string sample;
+    try {
+        if (isDate)
+            sample = FormatDate(pattern, kSampleDate);
+        else
+            sample = FormatNumber(pattern, 1234.5612) + ";" + FormatNumber(pattern, -1234.5612) + ";" +
+                FormatNumber(pattern, 0);
+    } catch (const std::exception&) {
+        sample = WorkspaceMessages().FormatInvalid;
+    }
+    label->setText(qs(sample));
+}
+
+void TfmMain::rememberPattern(QComboBox* box, bool isDate)
+{
+    const QString text = box->currentText();
+    const std::string pattern = text.toStdString();
+    const bool valid = isDate ? TMainOptions::IsValidDateFormat(pattern) : TMainOptions::IsValidFloatFormat(pattern);
+    if (!valid || box->findText(text, Qt::MatchFixedString) >= 0)
+        return;
+    const QSignalBlocker block(box);
+    box->insertItem(0, text);
+    box->setEditText(text);
+}
+
+void TfmMain::TakeOverChangedPatterns()
+{
+    readOptions(m_options);
+    if (m_options.TakeOverPatterns()) {
+        m_options.ApplyPatterns(m_presenter);
+        m_presenter.RepopulateItems();
+    }
+}
+
+void TfmMain::setOpenFilter(const std::string& allFiles)
+{
+    m_openFilters = {{"(QuickBooks (Web Connect))", "*.QBO *.qbo"}, {allFiles, "*"}};
+}
+
+template <typename F> void TfmMain::runLoad(F&& load)
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    setCommandsEnabled(false);
+    m_busy->SetBusy(true);
+    try {
+        load();
+    } catch (const std::exception& e) {
+        m_busy->SetBusy(false);
+        m_messages->ShowMessage(e.what(), {}, MessageIcon::Error);
+        m_busy->SetBusy(true);
+    }
+    m_busy->SetBusy(false);
+    setCommandsEnabled(true);
+    if (m_closeAfterLoad)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+bool TfmMain::loadOne(const std::string& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const LoadOutcome outcome = m_presenter.ShowFile(path, "", qifIndex());
+    if (timer.elapsed() > 60000)
+        QApplication::beep();
+    return outcome != LoadOutcome::CannotOpen;
+}
+
+void TfmMain::BrowseAndLoad()
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    readOptions(m_options);
+    m_options.TakeOverPatterns();
+    m_options.ApplyPatterns(m_presenter);
+
+    const std::string box = ui->edFileName->text().toStdString();
+    const std::string start = !box.empty() ? box : m_options.LoadPath;
+    const std::vector<std::string> files = m_dialogs->GetOpenFileNames(m_openTitle, start, m_openFilters);
+    if (files.empty())
+        return;
+    m_options.LoadPath = files.front();
+
+    runLoad([&] {
+        m_presenter.ClearListView(nullptr);
+        for (const std::string& path : files) {
+            if (m_closeAfterLoad)
+                break;
+            ui->edFileName->setText(qs(path));
+            if (!fileExists(path))
+                continue;
+            loadOne(path);
+            updateSectionCaptions();
+            chooseActiveSection();
+            QCoreApplication::processEvents();
+        }
+    });
+}
+
+void TfmMain::LoadNamedFile()
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    const std::string path = ui->edFileName->text().toStdString();
+    if (!fileExists(path)) {
+        BrowseAndLoad();
+        return;
+    }
+    runLoad([&] { loadOne(path); });
+}
+
+void TfmMain::LoadFiles(const std::vector<std::string>& files)
+{
+    runLoad([&] {
+        for (const std::string& path : files) {
+            if (m_closeAfterLoad)
+                break;
+            if (!fileExists(path))
+                continue;
+            ui->edFileName->setText(qs(path));
+            loadOne(path);
+            QCoreApplication::processEvents();
+        }
+    });
+}
+
+bool TfmMain::LoadFromCommandLine()
+{
+    bool loaded = false;
+    runLoad([&] {
+        for (const std::string& argument : m_args) {
+            for (const std::string& path : ExpandInputArgument(argument).files) {
+                if (m_closeAfterLoad)
+                    return;
+                ui->edFileName->setText(qs(path));
+                loadOne(path);
+                QCoreApplication::processEvents();
+                loaded = true;
+                m_firstTime = false;
+            }
+        }
+    });
+    m_args.clear();
+    return loaded;
+}
+
+void TfmMain::UndoLastLoad()
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    m_presenter.ResetToPreviousState();
+    updateUndo();
+}
+
+void TfmMain::SelectAll(bool checked)
+{
+    if (m_presenter.IsLoading())
+        return;
+    m_presenter.ListView().SetAllChecked(checked);
+}
+
+ActiveSection TfmMain::Section() const
+{
+    switch (pcContents->currentIndex()) {
+    case 1: return ActiveSection::Categories;
+    case 2: return ActiveSection::Memorized;
+    default: return ActiveSection::Transactions;
+    }
+}
+
+QString TfmMain::SectionCaption(ActiveSection section) const
+{
+    return pcContents->tabText(static_cast<int>(section));
+}
+
+RowTableView* TfmMain::ListView(ActiveSection section) const
+{
+    switch (section) {
+    case ActiveSection::Categories: return lvCategories;
+    case ActiveSection::Memorized: return lvMemorized;
+    default: return ui->lvImport;
+    }
+}
+
+SourceTextView* TfmMain::SourceView() const
+{
+    return ui->meFileSource;
+}
+
+QString TfmMain::StatusText() const
+{
+    return qs(m_status->Text());
+}
+
+void TfmMain::updateSectionCaptions()
+{
+    const WorkspaceTexts& texts = WorkspaceMessages();
+    pcContents->setTabText(0, qs(texts.Transactions + " (" + std::to_string(m_presenter.ListView().Count()) + ")"));
+    pcContents->setTabText(
+        1, qs(texts.Categories + " (" + std::to_string(m_presenter.ListViewCategories().Count()) + ")"));
+    pcContents->setTabText(
+        2, qs(texts.Memorized + " (" + std::to_string(m_presenter.ListViewMemorized().Count()) + ")"));
+}
+
+void TfmMain::chooseActiveSection()
+{
+    if (m_presenter.ListView().Count() > 0)
+        pcContents->setCurrentIndex(0);
+    else if (m_presenter.ListViewCategories().Count() > 0)
+        pcContents->setCurrentIndex(1);
+    else if (m_presenter.ListViewMemorized().Count() > 0)
+        pcContents->setCurrentIndex(2);
+}
+
+bool TfmMain::CommandsEnabled() const
+{
+    return ui->btReadFile->isEnabled();
+}
+
+void TfmMain::setCommandsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->btReadFile, ui->btSave, ui->btPrint, ui->btCopyToClipboard, ui->ckSelectAll})
+        w->setEnabled(enabled);
+    ui->edFileName->setReadOnly(!enabled);
+    for (QAction* a : {ui->mnLoad, ui->mnSave, ui->mnCopyToClipboard, ui->mnLanguage->menuAction()})
+        a->setEnabled(enabled);
+    updateUndo();
+}
+
+void TfmMain::updateUndo()
+{
+    ui->mnUndoLastLoad->setEnabled(CommandsEnabled() && !m_presenter.IsLoading() && !m_presenter.LoadList().empty());
+}
+
+void TfmMain::Convert()
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    TMainOptions options = CurrentOptions();
+    CleanForQuotes = options.Clean;
+    const ActiveSection section = Section();
+    const WorkspaceTexts& texts = WorkspaceMessages();
+    const std::string sectionSuffix = section == ActiveSection::Categories ? "-" + texts.Categories
+        : section == ActiveSection::Memorized                              ? "-" + texts.Memorized
+                                                                           : std::string();
+    std::string kindSuffix;
+    std::string extension = ".csv";
+    switch (options.Output) {
+    case OutputChoice::POSH: kindSuffix = "-posh"; break;
+    case OutputChoice::CSVMint: kindSuffix = "-mint"; break;
+    case OutputChoice::XLS: extension = ".xls"; break;
+    case OutputChoice::XLSX: extension = ".xlsx"; break;
+    case OutputChoice::PDF: extension = ".pdf"; break;
+    case OutputChoice::CSV: break;
+    }
+    const std::vector<FileFilter> filters{{"(*" + extension + ")", "*" + extension}};
+    const bool haveSaveName = !m_options.SavePath.empty();
+    const std::string proposal =
+        ProposeSaveFileName(ui->edFileName->text().toStdString(), haveSaveName, sectionSuffix, kindSuffix, extension);
+    const std::string folder = haveSaveName ? folderPart(m_options.SavePath) : folderPart(proposal);
+    const std::string proposed = haveSaveName ? folder + proposal : proposal;
+    int filterIndex = 0;
+    const std::string path = m_dialogs->GetSaveFileName(m_saveTitle, folder, proposed, filters, filterIndex);
+    if (path.empty())
+        return;
+    m_options.SavePath = path;
+
+    bool written = false;
+    if (section == ActiveSection::Categories) {
+        written = SaveCSVFileCategories(m_presenter, options, path, m_messages.get());
+    } else if (section == ActiveSection::Memorized) {
+        written = SaveCSVFileMemorized(m_presenter, options, path, m_messages.get());
+    } else {
+        switch (options.Output) {
+        case OutputChoice::CSVMint: written = SaveCSVMintFile(m_presenter, path, m_messages.get()); break;
+        case OutputChoice::XLS:
+        case OutputChoice::XLSX: written = SaveXLSFile(m_presenter, options, path, m_messages.get()); break;
+        case OutputChoice::PDF: SetStatusBar("Printing and PDF reports are not available yet"); break;
+        case OutputChoice::POSH:
+        case OutputChoice::CSV: written = SaveCSVFile(m_presenter, options, path, m_messages.get()); break;
+        }
+    }
+    if (written && options.OpenAfterSave)
+        ShellOpen(path);
+}
+
+void TfmMain::CopyToClipboard()
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    const TMainOptions options = CurrentOptions();
+    CleanForQuotes = options.Clean;
+    const std::string text = ClipboardText(m_presenter, options, Section());
+    QApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    SetStatusBar(WorkspaceMessages().CopiedToClipboard);
+}
+
+void TfmMain::Print()
+{
+    if (m_presenter.IsLoading() || !CommandsEnabled())
+        return;
+    SetStatusBar("Printing and PDF reports are not available yet");
+}
+
+void TfmMain::SetStatusBar(const std::string& s)
+{
+    m_status->SetStatusText(s);
+}
+
+void TfmMain::RebuildLanguageMenu()
+{
+    QMenu* menu = ui->mnLanguage;
+    // The fixed entries stay; the languages are made afresh.
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions) {
+        if (action->property("languageCode").isValid()) {
+            menu->removeAction(action);
+            delete action;
+        }
+    }
+    TTesselTranslator& translator = Translator();
+    struct Entry {
+        QString caption;
+        std::string code;
+    };
+    std::vector<Entry> entries;
+    QSet<QString> captions;
+    for (const QLocale& locale :
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        if (locale.language() == QLocale::C)
+            continue;
+        const std::string name = locale.name().toStdString();
+        TMyLocaleInfo info = translator.GetMyLocaleInfo(name, true);
+        if (!translator.IsTranslationAvailable(info.CountryLanguage)) {
+            info = translator.GetMyLocaleInfo(name, false);
+            if (!translator.IsTranslationAvailable(info.CountryLanguage))
+                continue;
+        }
+        const QString caption = qs(info.Caption);
+        if (captions.contains(caption))
+            continue;
+        captions.insert(caption);
+        entries.push_back({caption, info.CountryLanguage});
+    }
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.caption.compare(b.caption, Qt::CaseInsensitive) < 0; });
+    const QString current = qs(translator.Language());
+    for (const Entry& entry : entries) {
+        QAction* action = menu->addAction(entry.caption);
+        action->setProperty("languageCode", qs(entry.code));
+        action->setStatusTip(qs(entry.code));
+        action->setCheckable(true);
+        action->setChecked(qs(entry.code).compare(current, Qt::CaseInsensitive) == 0);
+        const std::string code = entry.code;
+        connect(action, &QAction::triggered, this, [this, code] { ChooseLanguage(code); });
+    }
+    ui->mnSubmitTranslation->setEnabled(translator.GetTranslationType() == tlftFile);
+}
+
+void TfmMain::ChooseLanguage(const std::string& code)
+{
+    if (m_presenter.IsLoading() || code == Translator().Language())
+        return;
+    Translator().SetLanguage(code);
+    MyApp().Language = code;
+    AppStorage().WriteString("language", code);
+}
+
+void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
+{
+    m_texts.Translate(iKey, value);
+    const QString text = qs(value);
+    switch (iKey) {
+    case 10003: ui->btReadFile->setText(text); break;
+    case 10007: ui->laQIFDates->setText(text); break;
+    case 10008: ui->btSave->setText(text); break;
+    case 10010: ui->ckFirstRowColumnNames->setText(text); break;
+    case 10011: ui->ckSelectAll->setText(text); break;
+    case 10012:
+    case 10013:
+    case 10065: {
+        const int item = iKey == 10012 ? 0 : iKey == 10013 ? 1 : 2;
+        ui->cbQIFDateFormat->setItemText(item, text);
+        break;
+    }
+    case 10014: ui->btCopyToClipboard->setText(text); break;
+    case 10016: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsFile), text); break;
+    case 10029: ui->mnFile->setTitle(withAccelerator(text)); break;
+    case 10030: ui->mnLoad->setText(text); break;
+    case 10031: ui->mnSave->setText(text); break;
+    case 10032: ui->mnExit->setText(text); break;
+    case 10033: ui->mnEdit->setTitle(withAccelerator(text)); break;
+    case 10034: ui->mnCopyToClipboard->setText(text); break;
+    case 10035: ui->mnSettings->setTitle(withAccelerator(text)); break;
+    case 10036: ui->mnLanguage->setTitle(withAccelerator(text)); break;
+    case 10037: ui->mnAddEditTranslation->setText(text); break;
+    case 10038: ui->mnHelp->setTitle(withAccelerator(text)); break;
+    case 10039: ui->mnAbout->setText(text); break;
+    case 10040: ui->mnOnlineHelp->setText(text); break;
+    case 10043: m_openTitle = value; break;
+    case 10044: m_saveTitle = value; break;
+    case 10046: ui->mnCheckForUpdates->setText(text); break;
+    case 10048: ui->mnSubmitTranslation->setText(text); break;
+    case 10054: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsSettings), text); break;
+    case 10055: ui->grBoxInputSettings->setTitle(text); break;
+    case 10056: ui->grBoxOutputSettings->setTitle(text); break;
+    case 10057: ui->laCurrencyFormat->setText(text); break;
+    case 10058: ui->laDateFormat->setText(text); break;
+    case 10059: ui->mnUndoLastLoad->setText(text); break;
+    case 10066: setOpenFilter(value); break;
+    case 10084: ui->ckOpenAfterSave->setText(text); break;
+    case 10300: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), text); break;
+    case 10310: ui->laSharesFormat->setText(text); break;
+    default: break;
+    }
+}
+
+void TfmMain::PostTranslate()
+{
+    m_presenter.PopulateColumnHeader();
+}
+
+void TfmMain::StoreSettings()
+{
+    readOptions(m_options);
+    TStorage& storage = AppStorage();
+    m_options.Store(storage);
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    const QRect frame = isMaximized() || isFullScreen() ? normal : frameGeometry();
+    storage.WriteInteger("formtop", frame.top());
+    storage.WriteInteger("formleft", frame.left());
+    storage.WriteInteger("formwidth", normal.width());
+    storage.WriteInteger("formheight", normal.height());
+    storage.WriteBoolean("Maximized", isMaximized());
+    storage.Flush();
+}
+
+void TfmMain::readBounds()
+{
+    const TStorage& storage = AppStorage();
+    if (!storage.ValueStored("formwidth") && !storage.ValueStored("formleft"))
+        return;
+    const QRect stored(storage.ReadInteger("formleft", x()), storage.ReadInteger("formtop", y()),
+        std::max(320, storage.ReadInteger("formwidth", width())),
+        std::max(240, storage.ReadInteger("formheight", height())));
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    resize(stored.size());
+    if (!PlaceOnScreens(stored, screens).isEmpty())
+        move(stored.topLeft());
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_presenter.IsLoading()) {
+        // The load stops at its next check; the window closes after it.
+        m_closeAfterLoad = true;
+        m_progressHost->SetCancelAll(true);
+        event->ignore();
+        return;
+    }
+    try {
+        StoreSettings();
+    } catch (const std::exception& e) {
+        m_messages->ShowMessage(e.what(), {}, MessageIcon::Error);
+    }
+    event->accept();
+}
+
+void TfmMain::updateMakerLabel(bool hover)
+{
+    QLabel* label = ui->laMirelda;
+    label->setText(qs(GetCopyright(2008)));
+    QFont font = label->font();
+    font.setUnderline(hover);
+    label->setFont(font);
+    QPalette p = QApplication::palette(label);
+    if (hover) {
+        const bool dark = p.color(QPalette::Window).lightness() < 128;
+        p.setColor(QPalette::WindowText, dark ? QColor(120, 170, 255) : QColor(Qt::blue));
+    }
+    label->setPalette(p);
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->laMirelda) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::FocusIn: updateMakerLabel(true); break;
+        case QEvent::Leave:
+        case QEvent::FocusOut: updateMakerLabel(false); break;
+        case QEvent::MouseButtonRelease: BrowseURL(MyApp().WebSiteURL()); return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                BrowseURL(MyApp().WebSiteURL());
+                return true;
+            }
+            break;
+        }
+        default: break;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusOut) {
+        for (QComboBox* box : {ui->cbCurrencyFormat, ui->cbSharesFormat, ui->cbDateFormat}) {
+            if (watched == box || watched == box->lineEdit()) {
+                rememberPattern(box, box == ui->cbDateFormat);
+                break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!m_presenter.IsLoading() && CommandsEnabled() && event->mimeData()->hasUrls()) {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+}
+
+void TfmMain::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+    event->acceptProposedAction();
+    // Loaded after the drop has ended, so the dragging program is not held up.
+    QTimer::singleShot(0, this, [this, files] { LoadFiles(files); });
+}
+
+void TfmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        updateMakerLabel(false);
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,139 @@
+#include "gui/qt_views.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "online/app_identity.h"
+
+namespace ledgerlift {
+
+DialogSeams& Dialogs()
+{
+    static DialogSeams seams;
+    return seams;
+}
+
+std::string QtFilterText(const std::vector<FileFilter>& filters)
+{
+    std::string out;
+    for (const FileFilter& f : filters) {
+        if (!out.empty())
+            out += ";;";
+        out += f.caption + " (" + f.patterns + ")";
+    }
+    return out;
+}
+
+void QtStatusBar::SetStatusText(const std::string& text)
+{
+    m_text = text;
+    if (m_bar)
+        m_bar->showMessage(QString::fromStdString(text));
+}
+
+void QtMessages::ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon)
+{
+    if (Dialogs().testMode) {
+        Dialogs().messages.push_back({text, detail, icon});
+        return;
+    }
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QString::fromStdString(MessageTitle()));
+    box.setText(QString::fromStdString(text));
+    if (!detail.empty())
+        box.setInformativeText(QString::fromStdString(detail));
+    box.setIcon(icon == MessageIcon::Error ? QMessageBox::Critical
+            : icon == MessageIcon::Warning ? QMessageBox::Warning
+                                           : QMessageBox::Information);
+    box.exec();
+}
+
+bool QtMessages::AskYesNo(const std::string& text)
+{
+    if (Dialogs().testMode) {
+        Dialogs().messages.push_back({text, {}, MessageIcon::Information});
+        if (Dialogs().nextAnswers.empty())
+            return false;
+        const bool answer = Dialogs().nextAnswers.front();
+        Dialogs().nextAnswers.pop_front();
+        return answer;
+    }
+    return QMessageBox::question(m_parent, QString::fromStdString(MessageTitle()), QString::fromStdString(text),
+               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::vector<std::string> QtFileDialogs::GetOpenFileNames(
+    const std::string& title, const std::string& folder, const std::vector<FileFilter>& filters)
+{
+    if (Dialogs().testMode) {
+        if (Dialogs().nextOpenFileNames.empty())
+            return {};
+        std::vector<std::string> names = std::move(Dialogs().nextOpenFileNames.front());
+        Dialogs().nextOpenFileNames.pop_front();
+        return names;
+    }
+    QFileDialog dialog(m_parent, QString::fromStdString(title), QString::fromStdString(folder),
+        QString::fromStdString(QtFilterText(filters)));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(QStringLiteral("qfx"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    std::vector<std::string> names;
+    for (const QString& name : dialog.selectedFiles())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+std::string QtFileDialogs::GetSaveFileName(const std::string& title, const std::string& folder,
+    const std::string& proposedName, const std::vector<FileFilter>& filters, int& filterIndex)
+{
+    if (Dialogs().testMode) {
+        Dialogs().lastProposedSaveName = proposedName;
+        Dialogs().lastSaveFilters = filters;
+        if (Dialogs().nextSaveFileNames.empty())
+            return {};
+        std::string name = std::move(Dialogs().nextSaveFileNames.front());
+        Dialogs().nextSaveFileNames.pop_front();
+        return name;
+    }
+    QFileDialog dialog(m_parent, QString::fromStdString(title), QString::fromStdString(folder),
+        QString::fromStdString(QtFilterText(filters)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filters.empty()) {
+        const QStringList list = QString::fromStdString(QtFilterText(filters)).split(QStringLiteral(";;"));
+        if (filterIndex >= 0 && filterIndex < list.size())
+            dialog.selectNameFilter(list[filterIndex]);
+        // The first pattern's extension is added to a name typed without one.
+        const std::string& first = filters.front().patterns;
+        const auto dot = first.find('.');
+        if (dot != std::string::npos)
+            dialog.setDefaultSuffix(QString::fromStdString(first.substr(dot + 1, first.find(' ') - dot - 1)));
+    }
+    dialog.selectFile(QString::fromStdString(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+QtBusyCursor::~QtBusyCursor()
+{
+    while (m_depth > 0)
+        SetBusy(false);
+}
+
+void QtBusyCursor::SetBusy(bool busy)
+{
+    if (busy) {
+        ++m_depth;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_depth > 0) {
+        --m_depth;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+} // namespace ledgerlift

@@ -1,0 +1,83 @@
+// The workspace's views in Qt: the status bar, message boxes, yes/no questions,
+// the file dialogs and the busy cursor. Tests steer them through DialogSeams:
+// in test mode no dialog is ever shown; messages are recorded, questions take
+// the next queued answer and file dialogs the next queued names.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "workspace/view_interfaces.h"
+
+class QStatusBar;
+class QWidget;
+
+namespace ledgerlift {
+
+struct RecordedMessage {
+    std::string text;
+    std::string detail;
+    MessageIcon icon = MessageIcon::Information;
+};
+
+struct DialogSeams {
+    bool testMode = false;
+    std::deque<std::vector<std::string>> nextOpenFileNames; // an empty entry cancels
+    std::deque<std::string> nextSaveFileNames; // an empty entry cancels
+    std::deque<bool> nextAnswers; // no answer queued: "No"
+    std::vector<RecordedMessage> messages;
+    // What the last save dialog was offered.
+    std::string lastProposedSaveName;
+    std::vector<FileFilter> lastSaveFilters;
+
+    void reset() { *this = DialogSeams{}; }
+};
+DialogSeams& Dialogs();
+
+// Qt file-dialog filter text from our filters: "CSV (*.csv)".
+std::string QtFilterText(const std::vector<FileFilter>& filters);
+
+class QtStatusBar : public IStatusBar {
+public:
+    explicit QtStatusBar(QStatusBar* bar) : m_bar(bar) { }
+    void SetStatusText(const std::string& text) override;
+    std::string Text() const { return m_text; }
+
+private:
+    QStatusBar* m_bar;
+    std::string m_text;
+};
+
+class QtMessages : public IMessageSink, public IQuestionSink {
+public:
+    explicit QtMessages(QWidget* parent) : m_parent(parent) { }
+    void ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon) override;
+    bool AskYesNo(const std::string& text) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class QtFileDialogs : public IFileDialogs {
+public:
+    explicit QtFileDialogs(QWidget* parent) : m_parent(parent) { }
+    std::vector<std::string> GetOpenFileNames(
+        const std::string& title, const std::string& folder, const std::vector<FileFilter>& filters) override;
+    std::string GetSaveFileName(const std::string& title, const std::string& folder, const std::string& proposedName,
+        const std::vector<FileFilter>& filters, int& filterIndex) override;
+
+private:
+    QWidget* m_parent;
+};
+
+class QtBusyCursor : public IBusyCursor {
+public:
+    ~QtBusyCursor() override;
+    void SetBusy(bool busy) override;
+
+private:
+    int m_depth = 0;
+};
+
+} // namespace ledgerlift

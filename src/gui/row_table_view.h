@@ -1,0 +1,46 @@
+// The table that shows a row list: check boxes in the first column, uniform
+// row heights, every second row shaded across the whole width (also right of
+// the last column), header clicks reported for sorting, and column widths
+// fitted to the texts without measuring every cell of a big list.
+#pragma once
+
+#include <QTableView>
+
+namespace ledgerlift {
+
+class RowTableModel;
+
+class RowTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit RowTableView(QWidget* parent = nullptr);
+
+    void setRowModel(RowTableModel* model);
+    RowTableModel* rowModel() const { return m_model; }
+
+    // Whether every second row is shaded (the transaction list only).
+    void setShaded(bool shaded);
+    // The shading colour for the palette in force: light cyan on a light
+    // palette, a dark teal on a dark one.
+    static QColor shadeColor(const QPalette& palette);
+
+    // Fits every column to its widest cell text, then widens each to at least
+    // its caption plus minExtra pixels. Lists longer than kExactFitRows are
+    // fitted from a sample of rows (their start, end and evenly spread ones).
+    void fitColumns(int minExtra);
+    static constexpr int kExactFitRows = 5000;
+
+signals:
+    void columnClicked(int column);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyShading();
+    RowTableModel* m_model = nullptr;
+    bool m_shaded = false;
+};
+
+} // namespace ledgerlift
