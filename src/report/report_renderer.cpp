@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -80,7 +81,12 @@ struct CompiledText {
     const TemplateText* source = nullptr;
     std::vector<Segment> segments;
     QFont font;
+    std::optional<QFontMetricsF> metrics;
     double ascent = 0;
+    double lineHeight = 0;
+    // Advances of the Latin-1 characters, so that most texts are measured
+    // without shaping them a second time; negative where unknown.
+    std::array<float, 256> advances{};
     std::optional<DatePattern> date;
     bool hasField = false;
 };
@@ -202,7 +208,13 @@ struct ReportRenderer::Impl {
             c.font.setPointSizeF(text.sizePixels * 72.0 / 96.0);
             c.font.setBold(text.bold);
             c.font.setHintingPreference(QFont::PreferNoHinting);
-            c.ascent = QFontMetricsF(c.font, &device).ascent();
+            c.metrics.emplace(c.font, &device);
+            c.ascent = c.metrics->ascent();
+            c.lineHeight = c.metrics->ascent() + c.metrics->descent();
+            c.advances.fill(-1);
+            for (char16_t ch = 0x20; ch < 0x100; ++ch)
+                if (ch < 0x7F || ch >= 0xA0)
+                    c.advances[ch] = static_cast<float>(c.metrics->horizontalAdvance(QChar(ch)));
             if (text.format == ValueFormat::Date)
                 c.date = DatePattern::Compile(text.pattern);
             if (text.grow) {
@@ -270,6 +282,40 @@ struct ReportRenderer::Impl {
         return result;
     }
 
+    // A text's width from the advance table, or -1 when it holds a character
+    // beyond it. Kerning is left out; callers leave room for it.
+    static double quickWidth(const CompiledText& text, QStringView value)
+    {
+        double width = 0;
+        for (const QChar c : value) {
+            if (c.unicode() >= 0x100 || text.advances[c.unicode()] < 0)
+                return -1;
+            width += text.advances[c.unicode()];
+        }
+        return width;
+    }
+
+    // The lines of a growing text when each fits its box's width as it stands
+    // and none needs another font: then it is drawn line by line, unshaped for
+    // its measure. Empty when the full layout is needed.
+    std::vector<QStringView> simpleLines(const CompiledText& text, const QString& value) const
+    {
+        std::vector<QStringView> lines;
+        const double room = px(text.source->width - 2 * kGapXmm) * 0.97;
+        qsizetype start = 0;
+        for (;;) {
+            qsizetype end = value.indexOf(QChar(QChar::LineSeparator), start);
+            const QStringView line = QStringView(value).mid(start, (end < 0 ? value.size() : end) - start);
+            const double width = quickWidth(text, line);
+            if (width < 0 || width > room)
+                return {};
+            lines.push_back(line);
+            if (end < 0)
+                return lines;
+            start = end + 1;
+        }
+    }
+
     // Lays a growing text out in its box's width; the layout's height in pixels.
     double layOut(QTextLayout& layout, const CompiledText& text) const
     {
@@ -297,8 +343,16 @@ struct ReportRenderer::Impl {
         double height = band.source->height;
         if (band.growing >= 0) {
             const CompiledText& text = band.texts[band.growing];
-            QTextLayout layout(compose(text, record, page), text.font, &device);
-            const double grown = layOut(layout, text) / scale + 2 * kGapYmm;
+            const QString value = compose(text, record, page);
+            const std::vector<QStringView> lines = simpleLines(text, value);
+            double pixels;
+            if (!lines.empty()) {
+                pixels = static_cast<double>(lines.size()) * text.lineHeight;
+            } else {
+                QTextLayout layout(value, text.font, &device);
+                pixels = layOut(layout, text);
+            }
+            const double grown = pixels / scale + 2 * kGapYmm;
             height = std::max(height, text.source->top + std::max(text.source->height, grown));
         }
         return height;
@@ -321,13 +375,25 @@ struct ReportRenderer::Impl {
             painter.setPen(Qt::black);
             painter.setFont(text.font);
             if (static_cast<int>(i) == band.growing) {
+                const std::vector<QStringView> lines = simpleLines(text, value);
+                if (!lines.empty() && t.align == TextAlign::Left) {
+                    double baseline = box.top() + px(kGapYmm) + text.ascent;
+                    for (const QStringView line : lines) {
+                        if (!line.isEmpty())
+                            painter.drawText(QPointF(box.left() + px(kGapXmm), baseline), line.toString());
+                        baseline += text.lineHeight;
+                    }
+                    continue;
+                }
                 QTextLayout layout(value, text.font, &device);
                 layOut(layout, text);
                 layout.draw(&painter, QPointF(box.left() + px(kGapXmm), box.top() + px(kGapYmm)));
                 continue;
             }
             const double inner = box.width() - 2 * px(kGapXmm);
-            const double width = QFontMetricsF(text.font, &device).horizontalAdvance(value);
+            double width = quickWidth(text, value);
+            if (width < 0 || (width > inner * 0.97 && width <= inner * 1.03))
+                width = text.metrics->horizontalAdvance(value);
             double x = box.left() + px(kGapXmm);
             if (t.align == TextAlign::Right)
                 x += inner - width;

@@ -388,3 +388,22 @@ TEST(ReportTemplate, BadTemplatesAreRefused)
     EXPECT_THROW(WriteReportPdf(unknownField, dataset, (dir / "x.pdf").string(), "", 0), LedgerliftError);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
 }
+
+TEST(TransactionReport, RealStatementsPageCleanly)
+{
+    LL_REQUIRE_CORPUS();
+    REQUIRE_POPPLER();
+    test::TempDir dir;
+    TParsedFilePresenter presenter;
+    for (const char* file : {"ofx/fixofx-checking.ofx", "ofx/fixofx-savings.ofx", "qif/finance-qif-test.qif"})
+        presenter.ShowFile((test::CorpusDir() / file).string(), "", 0);
+    ASSERT_GT(presenter.ListView().Count(), 0u);
+    writeReport(presenter, dir / "corpus.pdf");
+    if (const char* keep = std::getenv("LL_KEEP_REPORT"))
+        std::filesystem::copy_file(dir / "corpus.pdf", keep, std::filesystem::copy_options::overwrite_existing);
+    const auto pages = pageTexts(dir / "corpus.pdf");
+    ASSERT_FALSE(pages.empty());
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        EXPECT_NE(
+            pages[k].find("Page " + std::to_string(k + 1) + " of " + std::to_string(pages.size())), std::string::npos);
+}
