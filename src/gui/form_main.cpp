@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
@@ -81,6 +82,31 @@ QString withAccelerator(const QString& text)
     return text;
 }
 
+// A language's native name without a regional variant: the name most of its
+// locales give ("English", not "American English"; "Deutsch", not
+// "Schweizer Hochdeutsch").
+QString plainLanguageName(const QLocale& locale)
+{
+    static QHash<int, QString> cache;
+    const int language = static_cast<int>(locale.language());
+    const auto found = cache.constFind(language);
+    if (found != cache.constEnd())
+        return *found;
+    QHash<QString, int> votes;
+    for (const QLocale& l : QLocale::matchingLocales(locale.language(), QLocale::AnyScript, QLocale::AnyTerritory))
+        ++votes[l.nativeLanguageName()];
+    QString best = locale.nativeLanguageName();
+    int most = 0;
+    for (auto it = votes.constBegin(); it != votes.constEnd(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < best)) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    cache.insert(language, best);
+    return best;
+}
+
 constexpr DateValue kSampleDate = 40203.0; // 25 January 2010, 00:00
 
 } // namespace
@@ -131,7 +157,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     setWindowIcon(ApplicationIcon());
     SetTranslatorAppName("Ledgerlift");
     SetNativeNameProviders(
-        [](const std::string& locale) { return QLocale(qs(locale)).nativeLanguageName().toStdString(); },
+        [](const std::string& locale) { return plainLanguageName(QLocale(qs(locale))).toStdString(); },
         [](const std::string& locale) { return QLocale(qs(locale)).nativeTerritoryName().toStdString(); });
     setOpenFilter("All Files");
 

@@ -1,0 +1,9 @@
+# The desktop window on Qt's offscreen platform: no display needed.
+ll_test(gui_tests
+  SOURCES
+    gui_fixture.cpp
+    main_window_test.cpp
+    views_test.cpp
+  DEPENDS ll_gui Qt6::Test
+  LABELS gui
+)
