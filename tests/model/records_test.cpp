@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <regex>
 
@@ -354,6 +355,28 @@ TEST(TParsedAccount, RegistryListsLiveAccountsInOrder)
     guard.accounts.erase(guard.accounts.begin());
     EXPECT_FALSE(AccountRegistry().Contains(a));
     EXPECT_EQ(AccountRegistry().Count(), before + 1);
+}
+
+// The registry releases an account only once nothing holds it any more.
+TEST(TParsedAccount, ReleasedOnlyWhenNoTransactionIsLeft)
+{
+    const std::size_t before = AccountRegistry().Count();
+    TParsedAccount* listed = TParsedAccount::Create("a.qfx");
+    TParsedAccount* kept = TParsedAccount::Create("b.qfx");
+    auto row = std::make_unique<TParsedTransaction>(listed);
+    kept->keepTransaction(std::make_unique<TParsedTransaction>());
+    EXPECT_FALSE(TAccountRegistry::ReleaseIfUnused(nullptr));
+    EXPECT_FALSE(TAccountRegistry::ReleaseIfUnused(listed)); // a row still shows a transaction of it
+    EXPECT_FALSE(TAccountRegistry::ReleaseIfUnused(kept)); // it owns an undelivered one
+    EXPECT_EQ(AccountRegistry().Count(), before + 2);
+
+    row.reset();
+    EXPECT_TRUE(TAccountRegistry::ReleaseIfUnused(listed));
+    EXPECT_EQ(AccountRegistry().Count(), before + 1);
+    EXPECT_FALSE(AccountRegistry().Contains(listed));
+    EXPECT_FALSE(TAccountRegistry::ReleaseIfUnused(listed)); // gone already: left alone
+    TParsedAccount::Destroy(kept);
+    EXPECT_EQ(AccountRegistry().Count(), before);
 }
 
 TEST(TParsedAccount, ApplyBalance)
