@@ -95,3 +95,29 @@ TEST(Loading, WithoutHostNeverStops)
     EXPECT_TRUE(TfmImportLoading::Loading(1, 100));
     TfmImportLoading::SetTickSource(nullptr);
 }
+
+// Readers report several times per line; the host handles events at most once
+// per event interval however often they report, and the views hear of new
+// rows on the same ticks. The window keeps its own half-second clock.
+TEST_F(LoadingTest, EventsAtMostOncePerInterval)
+{
+    int ticks = 0;
+    const auto beforeEvents = [&] {
+        ++ticks;
+        EXPECT_EQ(ticks, host.processed + 1) << "rows are reported just before the events are handled";
+    };
+    TfmImportLoading::Loading(0, 0, beforeEvents);
+    EXPECT_EQ(host.processed, 0);
+    // Ten reports per millisecond for two seconds.
+    for (int ms = 1; ms <= 2000; ++ms) {
+        now += 1;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_TRUE(TfmImportLoading::Loading(1, ms * 10 + i, beforeEvents));
+    }
+    TfmImportLoading::Loading(2, 0, beforeEvents);
+    EXPECT_EQ(host.processed, 2000 / static_cast<int>(TfmImportLoading::kEventInterval));
+    EXPECT_EQ(ticks, host.processed);
+    // The window still came after half a second, its label once a second.
+    EXPECT_EQ(host.windowsMade, 1);
+    EXPECT_EQ(host.labels, (std::vector<std::string>{"Loaded so far: 5010", "Loaded so far: 15030"}));
+}
