@@ -20,8 +20,9 @@
 //   accounts of their own load that way) or TAccountRegistry::ReleaseIfUnused
 //   (the workspace releases an account once it has deleted its last row).
 //   Destroying an account destroys the transactions it keeps and only
-//   detaches (Account() becomes null) the ones that are owned elsewhere, so a row that outlives its account, whatever the
-//   order of destruction at exit, never reaches freed memory.
+//   detaches (Account() becomes null) the ones that are owned elsewhere, so a
+//   row that outlives its account, whatever the order of destruction at exit,
+//   never reaches freed memory.
 // - TSecurity entries are owned by the security registry, which exists from the
 //   first registration to the end of the process.
 //
