@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -35,25 +36,40 @@ bool isCommandLineQuiet(const std::vector<std::string>& args)
     return QuietOutputKind(args) != OutputKind::None;
 }
 
-bool MatchesWildcard(std::string_view pattern, std::string_view name)
+namespace {
+
+std::u32string upperCharacters(std::string_view text)
 {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();)
+        out.push_back(UpperCaseChar(NextUtf8Char(text, pos)));
+    return out;
+}
+
+} // namespace
+
+bool MatchesWildcard(std::string_view patternText, std::string_view nameText)
+{
+    const std::u32string pattern = upperCharacters(patternText);
+    const std::u32string name = upperCharacters(nameText);
     // Iterative matcher with one backtrack point for the last "*".
-    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    std::size_t p = 0, n = 0, starP = std::u32string::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        } else if (p < pattern.size() && pattern[p] == U'*') {
             starP = p++;
             starN = n;
-        } else if (starP != std::string_view::npos) {
+        } else if (starP != std::u32string::npos) {
             p = starP + 1;
             n = ++starN;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
+    while (p < pattern.size() && pattern[p] == U'*')
         ++p;
     return p == pattern.size();
 }
@@ -114,6 +130,12 @@ ExpandedArgument ExpandInputArgument(const std::string& argument)
             result.files.push_back(std::move(path));
     }
     ::closedir(dir);
+    // The same command gives the same rows on every machine: by name without
+    // regard to letter case, then byte by byte.
+    std::sort(result.files.begin(), result.files.end(), [](const std::string& a, const std::string& b) {
+        const std::u32string ua = upperCharacters(a), ub = upperCharacters(b);
+        return ua != ub ? ua < ub : a < b;
+    });
     return result;
 }
 

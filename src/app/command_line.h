@@ -24,7 +24,8 @@ OutputKind QuietOutputKind(const std::vector<std::string>& args);
 bool isCommandLineQuiet(const std::vector<std::string>& args);
 
 // "*" matches any run of characters and "?" any one character; nothing else is
-// special, so a name holding "[" still matches itself.
+// special, so a name holding "[" still matches itself. Letter case does not
+// count ("*.qbo" matches "A.QBO"), as on the file systems statements come from.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 // True when the name holds "*" or "?" after its last "/".
@@ -32,14 +33,15 @@ bool HasWildcards(std::string_view argument);
 bool IsDirectory(const std::string& path);
 
 struct ExpandedArgument {
-    std::vector<std::string> files; // existing regular files, in the file system's order
+    std::vector<std::string> files; // existing regular files, sorted by name
     bool matchedAnything = false; // some entry (a file or a folder) matched
 };
 
 // The files an input argument names. The folder part is the text up to and
 // including the last "/"; entries of that folder (hidden ones included) whose
-// names match the rest are taken in the order the file system lists them, and
-// folders are skipped.
+// names match the rest are taken sorted by name without regard to letter case
+// (the order of the file system would differ from disk to disk), and folders
+// are skipped.
 ExpandedArgument ExpandInputArgument(const std::string& argument);
 
 } // namespace ledgerlift

@@ -1,5 +1,7 @@
 #include "export/csv_values.h"
 
+#include <algorithm>
+
 #include "platform/locale_facts.h"
 
 namespace ledgerlift {
@@ -18,21 +20,28 @@ bool isLongDigitRun(std::string_view v)
 
 } // namespace
 
-void PrepareCSVValue(std::string& out, std::string_view value)
+namespace {
+
+bool isControl(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+void prepareValue(std::string& out, std::string_view value, bool clean)
 {
     const std::string& separator = CurrentLocale().listSeparator;
     const char sepFirst = separator.empty() ? '\r' : separator.front();
     // One pass finds whether anything needs attention; most cells need none.
     bool special = false;
     for (const char c : value) {
-        if (c == '"' || c == '\r' || c == '\n' || c == sepFirst) {
+        if (c == '"' || isControl(c) || c == sepFirst) {
             special = true;
             break;
         }
     }
     const bool hasSeparator = special && !separator.empty() && value.find(separator) != std::string_view::npos;
 
-    if (CleanForQuotes) {
+    if (clean) {
         if (!special) {
             out += value;
             return;
@@ -48,7 +57,7 @@ void PrepareCSVValue(std::string& out, std::string_view value)
             const char c = value[i++];
             if (c == '"')
                 out.push_back('.');
-            else if (c == '\r' || c == '\n')
+            else if (isControl(c))
                 out.push_back(' ');
             else
                 out.push_back(c);
@@ -56,8 +65,10 @@ void PrepareCSVValue(std::string& out, std::string_view value)
         return;
     }
 
-    const bool enclose =
-        (special && (hasSeparator || value.find_first_of("\r\n\"") != std::string_view::npos)) || isLongDigitRun(value);
+    const bool enclose = (special &&
+                             (hasSeparator || value.find('"') != std::string_view::npos ||
+                                 std::any_of(value.begin(), value.end(), isControl))) ||
+        isLongDigitRun(value);
     if (!enclose) {
         out += value;
         return;
@@ -69,6 +80,28 @@ void PrepareCSVValue(std::string& out, std::string_view value)
             out.push_back('"');
     }
     out.push_back('"');
+}
+
+} // namespace
+
+void PrepareCSVValue(std::string& out, std::string_view value)
+{
+    prepareValue(out, value, CleanForQuotes);
+}
+
+void PrepareQuotedCSVValue(std::string& out, std::string_view value)
+{
+    prepareValue(out, value, false);
+}
+
+void PrepareCleanedCSVValue(std::string& out, std::string_view value)
+{
+    prepareValue(out, value, true);
+}
+
+TPrepareFunction PrepareFunctionFor(bool clean)
+{
+    return clean ? &PrepareCleanedCSVValue : &PrepareQuotedCSVValue;
 }
 
 std::string PrepareCSVValue(std::string_view value)

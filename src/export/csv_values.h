@@ -7,20 +7,25 @@
 
 namespace ledgerlift {
 
-// True when values are to be cleaned instead of quoted ("Clean to avoid
-// quotes"); set by the Convert and clipboard commands and the quiet conversion
-// just before they write.
+// The process-wide "Clean to avoid quotes" choice that PrepareCSVValue reads.
+// The writers do not depend on it: they take the choice from the options they
+// are given (PrepareFunctionFor).
 inline bool CleanForQuotes = false;
 
 // Turns one cell text into the text written in its place.
 using TPrepareFunction = void (*)(std::string& out, std::string_view value);
 
-// Appends the value cleaned (quotes become full stops, line breaks spaces, the
-// list separator a full stop) or quoted when it must be (line breaks, quotes,
-// the list separator, or twelve digits and more, which spreadsheets would
-// otherwise turn into numbers).
+// Appends the value cleaned (quotes become full stops, line breaks and other
+// control characters spaces, the list separator a full stop) or quoted when it
+// must be (line breaks or other control characters, quotes, the list
+// separator, or twelve digits and more, which spreadsheets would otherwise turn
+// into numbers). PrepareCSVValue cleans when CleanForQuotes is set.
 void PrepareCSVValue(std::string& out, std::string_view value);
 std::string PrepareCSVValue(std::string_view value);
+void PrepareQuotedCSVValue(std::string& out, std::string_view value);
+void PrepareCleanedCSVValue(std::string& out, std::string_view value);
+// The preparation a "Clean to avoid quotes" choice asks for.
+TPrepareFunction PrepareFunctionFor(bool clean);
 
 // The texts joined with the separator, each passed through prepare when given.
 std::string JoinFields(

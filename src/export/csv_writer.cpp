@@ -1,7 +1,9 @@
 #include "export/csv_writer.h"
 #include "platform/text_trim.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -41,10 +43,10 @@ private:
     std::string m_buffer;
 };
 
-bool reportFailure(IMessageSink* messages, const std::string& path)
+bool reportFailure(IMessageSink* messages, const std::string& path, const std::string& reason)
 {
     if (messages)
-        messages->ShowMessage(WorkspaceMessages().CannotSave, path, MessageIcon::Information);
+        messages->ShowMessage(WorkspaceMessages().CannotSave, WithReason(path, reason), MessageIcon::Information);
     return false;
 }
 
@@ -56,10 +58,10 @@ template <typename Body> bool writeFile(const std::string& path, IMessageSink* m
         body(sink);
         sink.commit();
         return true;
-    } catch (const LedgerliftError&) {
-        return reportFailure(messages, path);
+    } catch (const LedgerliftError& e) {
+        return reportFailure(messages, path, e.Reason());
     } catch (const std::bad_alloc&) {
-        return reportFailure(messages, path);
+        return reportFailure(messages, path, std::strerror(ENOMEM));
     }
 }
 
@@ -106,6 +108,7 @@ void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, con
     }
     RowList& rows = presenter.ListView();
     const CellContext context{*presenter.Formats()};
+    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
     for (std::size_t i = 0; i < rows.Count(); ++i) {
         Row& row = rows[i];
         if (!row.checked || !row.transaction)
@@ -114,7 +117,7 @@ void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, con
         if (options.FixReferences && !T.Reference().empty() && T.Reference().front() != 'R')
             T.SetReference("R" + std::string(T.Reference()));
         FillTransactionRow(cells, T, context);
-        AppendJoinedFields(sink.line(), c, cells, &PrepareCSVValue);
+        AppendJoinedFields(sink.line(), c, cells, prepare);
         sink.endLine();
     }
 }
@@ -144,8 +147,8 @@ void writePosh(LineSink& sink, TParsedFilePresenter& presenter)
 }
 
 template <typename Fill>
-void writeSimpleList(
-    LineSink& sink, const RowList& rows, bool header, const std::vector<std::string>& captions, Fill fill)
+void writeSimpleList(LineSink& sink, const RowList& rows, bool header, const std::vector<std::string>& captions,
+    TPrepareFunction prepare, Fill fill)
 {
     const std::string& c = separator();
     std::vector<std::string> cells;
@@ -157,7 +160,7 @@ void writeSimpleList(
         const Row& row = rows[i];
         if (!row.checked || !fill(cells, row))
             continue;
-        AppendJoinedFields(sink.line(), c, cells, &PrepareCSVValue);
+        AppendJoinedFields(sink.line(), c, cells, prepare);
         sink.endLine();
     }
 }
@@ -181,7 +184,7 @@ bool SaveCSVFileCategories(
     const CellContext context{*presenter.Formats()};
     return writeFile(aFileName, messages, [&](LineSink& sink) {
         writeSimpleList(sink, presenter.ListViewCategories(), options.FirstRowColumnNames, CategoryHeader(),
-            [&](std::vector<std::string>& cells, const Row& row) {
+            PrepareFunctionFor(options.Clean), [&](std::vector<std::string>& cells, const Row& row) {
                 if (!row.category)
                     return false;
                 FillCategoryRow(cells, *row.category, context);
@@ -196,7 +199,7 @@ bool SaveCSVFileMemorized(
     const CellContext context{*presenter.Formats()};
     return writeFile(aFileName, messages, [&](LineSink& sink) {
         writeSimpleList(sink, presenter.ListViewMemorized(), options.FirstRowColumnNames, MemorizedHeader(),
-            [&](std::vector<std::string>& cells, const Row& row) {
+            PrepareFunctionFor(options.Clean), [&](std::vector<std::string>& cells, const Row& row) {
                 if (!row.transaction)
                     return false;
                 FillMemorizedRow(cells, *row.transaction, context);

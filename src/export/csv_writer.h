@@ -32,7 +32,8 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 
 // The writers. Each returns true when the file was written; on failure it shows
 // "Cannot save to this file" through messages (when given) and returns false.
-// They use CleanForQuotes as it is: callers set it from the options first.
+// They clean or quote values as options.Clean says; the Mint layout, which takes
+// no options, follows CleanForQuotes.
 bool SaveCSVFile(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
 bool SaveCSVFileCategories(

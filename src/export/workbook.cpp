@@ -28,7 +28,7 @@ void WriteWorkbook(const std::string& path, SheetSource& rows)
 {
     const auto format = WorkbookFormatOf(path);
     if (!format)
-        throw LedgerliftError("A workbook file name ends in .xls or .xlsx");
+        throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, "a workbook file name ends in .xls or .xlsx");
     if (*format == WorkbookFormat::Xls)
         WriteXlsWorkbook(path, rows);
     else
@@ -39,13 +39,14 @@ void ThrowTooManyRows(std::string_view formatName, std::size_t limit, std::size_
 {
     std::string message = "An " + std::string(formatName) + " workbook holds at most " + std::to_string(limit) +
         " rows, and " + (count ? std::to_string(count) : std::string("more")) + " rows are to be saved.";
-    throw LedgerliftError(message);
+    throw LedgerliftError(ErrorKind::TooManyRows, message);
 }
 
 void ThrowTooManyColumns(std::string_view formatName, std::size_t limit, std::size_t count)
 {
-    throw LedgerliftError("An " + std::string(formatName) + " workbook holds at most " + std::to_string(limit) +
-        " columns, and a row has " + std::to_string(count) + ".");
+    throw LedgerliftError(ErrorKind::TooManyRows,
+        "An " + std::string(formatName) + " workbook holds at most " + std::to_string(limit) +
+            " columns, and a row has " + std::to_string(count) + ".");
 }
 
 } // namespace ledgerlift

@@ -42,9 +42,9 @@ inline constexpr std::size_t kMaxCellLength = 32767;
 inline constexpr std::string_view kSheetName = "Sheet1";
 inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";
 
-// Writes by the extension of path; LedgerliftError when the extension names no
-// workbook format, when the rows do not fit, or kCannotSaveMessage when the
-// file cannot be written.
+// Writes by the extension of path. LedgerliftError of kind TooManyRows when the
+// rows do not fit, of kind CannotSave (kCannotSaveMessage, with the reason) when
+// the file cannot be written or the extension names no workbook format.
 void WriteWorkbook(const std::string& path, SheetSource& rows);
 
 // The refusal of a sheet with more rows (or columns) than a format holds.

@@ -1,5 +1,8 @@
 #include "export/workbook_export.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "export/workbook.h"
 #include "platform/error.h"
 #include "workspace/captions.h"
@@ -59,15 +62,20 @@ bool SaveXLSFile(const TParsedFilePresenter& presenter, const TMainOptions& opti
         WriteWorkbook(aFileName, rows);
         return true;
     } catch (const LedgerliftError& e) {
+        // A refusal for size says why in its own words; every other failure is
+        // the translated "Cannot save to this file" with the system's reason.
         if (messages) {
-            const std::string text = e.what();
-            messages->ShowMessage(text == kCannotSaveMessage ? WorkspaceMessages().CannotSave : text, aFileName,
-                MessageIcon::Information);
+            if (e.Kind() == ErrorKind::TooManyRows)
+                messages->ShowMessage(e.what(), aFileName, MessageIcon::Information);
+            else
+                messages->ShowMessage(
+                    WorkspaceMessages().CannotSave, WithReason(aFileName, e.Reason()), MessageIcon::Information);
         }
         return false;
     } catch (const std::bad_alloc&) {
         if (messages)
-            messages->ShowMessage(WorkspaceMessages().CannotSave, aFileName, MessageIcon::Information);
+            messages->ShowMessage(
+                WorkspaceMessages().CannotSave, WithReason(aFileName, std::strerror(ENOMEM)), MessageIcon::Information);
         return false;
     }
 }

@@ -387,7 +387,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
         sheet.rowEnds.push_back(sheet.cellStrings.size());
         // Refused as soon as it is clear, not once every row is held in memory.
         if (strings.bytes() + sheet.cellStrings.size() * kLabelSstSize > kCompoundMaxStreamSize)
-            throw LedgerliftError(kTooLargeMessage);
+            throw LedgerliftError(ErrorKind::TooManyRows, kTooLargeMessage);
         if (!cells.empty()) {
             sheet.columns = std::max(sheet.columns, cells.size());
             sheet.rows = sheet.rowEnds.size();
@@ -403,7 +403,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
     // stream lives in regular sectors.
     const std::uint64_t streamSize = std::max(contentSize, kCompoundMinStreamSize);
     if (streamSize > kCompoundMaxStreamSize)
-        throw LedgerliftError(kTooLargeMessage);
+        throw LedgerliftError(ErrorKind::TooManyRows, kTooLargeMessage);
 
     const CompoundFileFrame frame = FrameSingleStream(u"Workbook", streamSize);
     AtomicFileWriter file(path, kCannotSaveMessage);
@@ -412,7 +412,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
     writeGlobals(out, strings, cellCount, static_cast<std::uint32_t>(globalsSize));
     writeSheet(out, sheet);
     if (out.position() != contentSize) // the measured layout and the written one disagree
-        throw LedgerliftError(kCannotSaveMessage);
+        throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, "internal layout error");
     out.put(std::string(streamSize - contentSize, '\0'));
     out.flush();
     file.Write(frame.trailer);

@@ -1,8 +1,12 @@
 #include "export/xlsx_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -123,6 +127,47 @@ std::string XlsxCellText(std::string_view text)
     return out;
 }
 
+namespace {
+
+// libxlsxwriter reports no reason of its own that a person could use; the
+// system's last one is the best there is.
+[[noreturn]] void failSave()
+{
+    throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, errno ? std::strerror(errno) : "");
+}
+
+// libxlsxwriter prints its own diagnostics ("[ERROR][./src/packager.c:...]")
+// on standard error; the caller reports failures in words of its own, so they
+// are kept from the user while the library works.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+} // namespace
+
 void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
 {
     if (rows.RowCountHint() > kXlsxMaxRows)
@@ -136,12 +181,14 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
     options.constant_memory = LXW_TRUE;
     options.tmpdir = ec ? nullptr : tmpdir.data();
     options.use_zip64 = LXW_FALSE;
+    QuietStandardError quiet;
+    errno = 0;
     PendingWorkbook workbook(workbook_new_opt(file.TempPath().c_str(), &options));
     if (!workbook.get())
-        throw LedgerliftError(kCannotSaveMessage);
+        failSave();
     lxw_worksheet* sheet = workbook.addSheet();
     if (!sheet)
-        throw LedgerliftError(kCannotSaveMessage);
+        failSave();
 
     std::vector<std::string_view> cells;
     std::string text;
@@ -158,16 +205,16 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
             AppendXlsxCellText(text, cells[col]);
             if (worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text.c_str(),
                     nullptr) != LXW_NO_ERROR)
-                throw LedgerliftError(kCannotSaveMessage);
+                failSave();
         }
         ++row;
     }
     // libxlsxwriter does not report failed writes of its row file (a full disk),
     // and would zip what is there.
     if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))
-        throw LedgerliftError(kCannotSaveMessage);
+        failSave();
     if (workbook.close() != LXW_NO_ERROR)
-        throw LedgerliftError(kCannotSaveMessage);
+        failSave();
     file.Commit();
 }
 

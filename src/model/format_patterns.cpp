@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void invalidPattern()
 {
-    throw LedgerliftError("Format is invalid");
+    throw LedgerliftError(ErrorKind::FormatInvalid, "Format is invalid");
 }
 
 bool isQuote(char c)

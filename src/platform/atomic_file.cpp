@@ -1,8 +1,14 @@
 #include "platform/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <limits.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,18 +16,186 @@
 
 namespace ledgerlift {
 
-AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMessage)
-    : m_target(std::move(targetPath)), m_message(std::move(failureMessage))
+namespace {
+
+// ----- the files a signal handler removes -----
+// Fixed slots written without locks, so the handler (which may interrupt a
+// registration) only ever reads complete paths.
+constexpr int kSlotCount = 32;
+struct TempSlot {
+    std::atomic<int> state{0}; // 0 free, 1 being filled, 2 holds a path
+    char path[PATH_MAX];
+};
+TempSlot g_slots[kSlotCount];
+
+int registerTemporary(const std::string& path)
 {
-    const std::size_t slash = m_target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    if (name.empty())
-        throw LedgerliftError(m_message);
-    std::string pattern = folder + "." + name + ".tmp-XXXXXX";
-    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        throw LedgerliftError(m_message);
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kSlotCount; ++i) {
+        int expected = 0;
+        if (g_slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            g_slots[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void unregisterTemporary(int slot)
+{
+    if (slot >= 0)
+        g_slots[slot].state.store(0);
+}
+
+extern "C" void removeTemporariesAndEnd(int signal)
+{
+    const int savedErrno = errno;
+    for (TempSlot& slot : g_slots) {
+        if (slot.state.load() == 2)
+            ::unlink(slot.path);
+    }
+    errno = savedErrno;
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// ----- paths -----
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they finally name (which need not exist
+// yet). Relative link texts are taken from the link's folder.
+std::string followLinks(std::string path, int& error)
+{
+    error = 0;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st { };
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
+        if (n < 0) {
+            error = errno;
+            return path;
+        }
+        const std::string link(buffer, static_cast<std::size_t>(n));
+        path = link.starts_with('/') ? link : folderOf(path) + link;
+    }
+    error = ELOOP;
+    return path;
+}
+
+std::string temporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    if (!folder.ends_with('/'))
+        folder += '/';
+    return folder;
+}
+
+// Creates the temporary file and registers it for the signal handler with the
+// cleanup signals blocked, so that no signal can come between the two.
+int makeTemporary(std::string& pattern, int& slot)
+{
+    sigset_t cleanupSignals, previous;
+    sigemptyset(&cleanupSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&cleanupSignals, signal);
+    ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0)
+        slot = registerTemporary(pattern);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return fd;
+}
+
+} // namespace
+
+mode_t ProcessUmask()
+{
+    // umask() can only be read by setting it, which for a moment would make
+    // files that other threads create world-writable; the kernel tells it in
+    // /proc/self/status instead.
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
+        return static_cast<mode_t>(022);
+    }();
+    return mask;
+}
+
+void InstallTemporaryFileCleanup()
+{
+    struct sigaction action { };
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMessage)
+    : m_message(std::move(failureMessage))
+{
+    if (nameOf(targetPath).empty())
+        throw LedgerliftError(
+            ErrorKind::CannotSave, m_message, targetPath.empty() ? "empty file name" : "Is a directory");
+    int error = 0;
+    m_target = followLinks(std::move(targetPath), error);
+    if (error)
+        fail(error);
+
+    struct stat st { };
+    if (::stat(m_target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            fail(EISDIR);
+        if (!S_ISREG(st.st_mode))
+            throw LedgerliftError(ErrorKind::CannotSave, m_message, "not a regular file");
+        // A file without any write permission is read-only on purpose, for root
+        // too, who could otherwise write anything.
+        if (::access(m_target.c_str(), W_OK) != 0)
+            fail(errno);
+        if ((st.st_mode & 0222) == 0)
+            fail(EACCES);
+        m_targetExists = true;
+        m_mode = st.st_mode & 07777;
+        m_uid = st.st_uid;
+        m_gid = st.st_gid;
+    } else {
+        m_mode = 0666 & ~ProcessUmask();
+    }
+
+    std::string pattern = folderOf(m_target) + "." + nameOf(m_target) + ".tmp-XXXXXX";
+    m_fd = makeTemporary(pattern, m_slot);
+    if (m_fd < 0) {
+        const int besideError = errno;
+        // The folder cannot take a new file, but an existing writable target can
+        // still be overwritten in place once the output is complete.
+        if (!m_targetExists || (besideError != EACCES && besideError != EPERM && besideError != EROFS))
+            fail(besideError);
+        pattern = temporaryFolder() + "ledgerlift-" + nameOf(m_target) + ".tmp-XXXXXX";
+        m_fd = makeTemporary(pattern, m_slot);
+        if (m_fd < 0)
+            fail(errno);
+        m_tempElsewhere = true;
+    }
     m_tempPath = std::move(pattern);
 }
 
@@ -31,11 +205,12 @@ AtomicFileWriter::~AtomicFileWriter()
         ::close(m_fd);
     if (!m_committed && !m_tempPath.empty())
         ::unlink(m_tempPath.c_str());
+    unregisterTemporary(m_slot);
 }
 
-void AtomicFileWriter::fail()
+void AtomicFileWriter::fail(int error)
 {
-    throw LedgerliftError(m_message);
+    throw LedgerliftError(ErrorKind::CannotSave, m_message, std::strerror(error));
 }
 
 bool WriteAllToDescriptor(int fd, const char* data, std::size_t size)
@@ -44,8 +219,12 @@ bool WriteAllToDescriptor(int fd, const char* data, std::size_t size)
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -54,34 +233,76 @@ bool WriteAllToDescriptor(int fd, const char* data, std::size_t size)
 
 void AtomicFileWriter::Write(std::string_view bytes)
 {
-    if (m_fd < 0 || !WriteAllToDescriptor(m_fd, bytes.data(), bytes.size()))
-        fail();
+    if (m_fd < 0)
+        fail(EBADF);
+    if (!WriteAllToDescriptor(m_fd, bytes.data(), bytes.size()))
+        fail(errno);
 }
 
 void AtomicFileWriter::Commit()
 {
     if (m_fd < 0)
-        fail();
-    // A new file gets the usual permissions (0666 less the umask); a replaced
-    // file keeps its own.
-    struct stat st { };
-    mode_t mode;
-    if (::stat(m_target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        fail(EBADF);
+    if (::fsync(m_fd) != 0)
+        fail(errno);
+    ::fchmod(m_fd, m_mode);
+    // The rename keeps the file's owner only where this process can give it
+    // away (root); otherwise the target is overwritten in place.
+    bool inPlace = m_tempElsewhere;
+    if (m_targetExists && !inPlace && ::fchown(m_fd, m_uid, m_gid) != 0)
+        inPlace = true;
+    if (inPlace) {
+        copyInPlace();
+        return;
     }
-    ::fchmod(m_fd, mode);
-    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-        m_fd = -1;
-        fail();
-    }
+    const int fd = m_fd;
     m_fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
     if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
-        fail();
+        fail(errno);
     m_committed = true;
+}
+
+void AtomicFileWriter::copyInPlace()
+{
+    // The complete output is in the temporary file; only now is the target
+    // touched. Should the copy fail half-way, the complete output stays where it
+    // is and the message says where.
+    auto failKeeping = [this](int error) {
+        m_committed = true; // keep the temporary file
+        throw LedgerliftError(ErrorKind::CannotSave, m_message,
+            std::string(std::strerror(error)) + "; the complete output is in " + m_tempPath);
+    };
+    const off_t size = ::lseek(m_fd, 0, SEEK_END);
+    if (size < 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        fail(errno);
+    const int out = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        fail(errno);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !WriteAllToDescriptor(out, buffer, static_cast<std::size_t>(n)))) {
+            const int error = errno;
+            ::close(out);
+            failKeeping(error);
+        }
+        if (n == 0)
+            break;
+    }
+    if (::ftruncate(out, size) != 0 || ::fsync(out) != 0) {
+        const int error = errno;
+        ::close(out);
+        failKeeping(error);
+    }
+    if (::close(out) != 0)
+        failKeeping(errno);
+    ::close(m_fd);
+    m_fd = -1;
+    // The temporary file is removed by the destructor.
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& failureMessage)

@@ -15,17 +15,28 @@ namespace ledgerlift {
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* errorText)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path.empty()) {
+        if (errorText)
+            *errorText = "empty file name";
+        return false;
+    }
+    // Not blocking on open: a FIFO without a writer must not hang the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errorText)
             *errorText = std::strerror(errno);
         return false;
     }
+    // Devices and pipes never end (/dev/zero) or block: only regular files are
+    // statements.
     struct stat st { };
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
         ::close(fd);
         if (errorText)
-            *errorText = std::strerror(EISDIR);
+            *errorText = S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                : st.st_mode                 ? "not a regular file"
+                                             : std::strerror(error);
         return false;
     }
     if (st.st_size > 0)
@@ -50,9 +61,13 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
     return true;
 }
 
-bool IsValidUtf8(std::string_view s)
+namespace {
+
+// The length of the longest prefix of s that is well-formed UTF-8.
+std::size_t validUtf8Prefix(std::string_view s)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* begin = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* p = begin;
     const auto* end = p + s.size();
     while (p < end) {
         // Skip ASCII eight bytes at a time.
@@ -82,21 +97,28 @@ bool IsValidUtf8(std::string_view s)
             extra = 3;
             cp = c & 0x07;
         } else {
-            return false;
+            break;
         }
         if (end - p <= extra)
-            return false;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
+            break;
+        bool ok = true;
+        for (int i = 1; i <= extra && ok; ++i) {
+            ok = (p[i] & 0xC0) == 0x80;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        if (!ok || (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
             (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
+            break;
         p += extra + 1;
     }
-    return true;
+    return static_cast<std::size_t>(p - begin);
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view s)
+{
+    return validUtf8Prefix(s) == s.size();
 }
 
 std::string Windows1252ToUtf8(std::string_view bytes)
@@ -147,6 +169,31 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian)
 
 } // namespace
 
+namespace {
+
+// Well-formed UTF-8 sequences are kept; every other byte becomes U+FFFD, or
+// (without a byte-order mark) the Windows-1252 character of that byte, so one
+// stray byte never changes how the rest of the file reads.
+std::string decodeUtf8BySequence(std::string_view bytes, bool replaceInvalid)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    while (!bytes.empty()) {
+        const std::size_t valid = validUtf8Prefix(bytes);
+        out.append(bytes.data(), valid);
+        if (valid == bytes.size())
+            break;
+        if (replaceInvalid)
+            AppendUtf8(out, 0xFFFD);
+        else
+            out += Windows1252ToUtf8(bytes.substr(valid, 1));
+        bytes.remove_prefix(valid + 1);
+    }
+    return out;
+}
+
+} // namespace
+
 std::string DecodeText(std::string bytes, TextEncoding* detected)
 {
     TextEncoding enc;
@@ -154,7 +201,7 @@ std::string DecodeText(std::string bytes, TextEncoding* detected)
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         enc = TextEncoding::Utf8Bom;
         bytes.erase(0, 3);
-        text = IsValidUtf8(bytes) ? std::move(bytes) : Windows1252ToUtf8(bytes);
+        text = IsValidUtf8(bytes) ? std::move(bytes) : decodeUtf8BySequence(bytes, true);
     } else if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
         enc = TextEncoding::Utf16LE;
         text = utf16ToUtf8(std::string_view(bytes).substr(2), false);
@@ -165,9 +212,14 @@ std::string DecodeText(std::string bytes, TextEncoding* detected)
         enc = TextEncoding::Utf8;
         text = std::move(bytes);
     } else {
+        // Mostly Windows-1252 files; a file that is UTF-8 but for a stray byte
+        // keeps its UTF-8 characters.
         enc = TextEncoding::Windows1252;
-        text = Windows1252ToUtf8(bytes);
+        text = decodeUtf8BySequence(bytes, false);
     }
+    // U+0000 is never part of a text.
+    if (std::memchr(text.data(), '\0', text.size()))
+        std::erase(text, '\0');
     if (detected)
         *detected = enc;
     return text;

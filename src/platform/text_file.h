@@ -16,12 +16,15 @@ struct TextDocument {
     TextEncoding encoding = TextEncoding::Utf8;
 };
 
-// Reads a whole file. False when it cannot be opened or read; errorText then
-// holds the system's reason.
+// Reads a whole regular file. False when it cannot be opened or read, or is
+// not a regular file (a device, a pipe, a folder); errorText then holds the
+// reason ("No such file or directory", "not a regular file", ...).
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* errorText = nullptr);
 
-// A byte-order mark selects UTF-8 or UTF-16; without one, valid UTF-8 stays
-// UTF-8 and anything else is taken as Windows-1252.
+// A byte-order mark selects UTF-8 or UTF-16. Decoding goes by sequence: with a
+// UTF-8 byte-order mark invalid bytes become U+FFFD; without one, well-formed
+// UTF-8 sequences stay UTF-8 and every other byte is read as Windows-1252.
+// U+0000 is dropped.
 std::string DecodeText(std::string bytes, TextEncoding* detected = nullptr);
 
 bool IsValidUtf8(std::string_view bytes);

@@ -387,9 +387,11 @@ LoadOutcome TParsedFilePresenter::ShowFile(
     const std::string& aFileName, std::string_view /*Currency*/, int DateFormatIndex)
 {
     std::string bytes;
-    if (!ReadFileBytes(aFileName, bytes)) {
+    std::string reason;
+    if (!ReadFileBytes(aFileName, bytes, &reason)) {
         if (m_messages)
-            m_messages->ShowMessage(WorkspaceMessages().CannotOpenFile, aFileName, MessageIcon::Error);
+            m_messages->ShowMessage(
+                WorkspaceMessages().CannotOpenFile, WithReason(aFileName, reason), MessageIcon::Error);
         return LoadOutcome::CannotOpen;
     }
     TextDocument document = MakeTextDocument(std::move(bytes));

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,10 +27,16 @@ struct ProgramRun {
     std::string out, err;
 };
 
-// Runs the program with the given arguments; its settings live in configHome.
-ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& configHome, const fs::path& workDir)
+struct RunOptions {
+    std::string stdoutPath; // where standard output goes; a file in workDir when empty
+    rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE of the program (SIGXFSZ ignored)
+};
+
+pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configHome, const fs::path& workDir,
+    const RunOptions& options = {})
 {
-    const fs::path outFile = workDir / ".stdout", errFile = workDir / ".stderr";
+    const fs::path outFile = options.stdoutPath.empty() ? workDir / ".stdout" : fs::path(options.stdoutPath);
+    const fs::path errFile = workDir / ".stderr";
     std::vector<std::string> env = {
         "XDG_CONFIG_HOME=" + configHome.string(), "HOME=" + configHome.string(), "LANG=C", "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
@@ -47,19 +56,60 @@ ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& conf
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    // A size limit and an ignored SIGXFSZ are inherited through exec: writes past
+    // the limit then fail as on a full disk.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto savedSignal = SIG_DFL;
+    if (options.fileSizeLimit != RLIM_INFINITY) {
+        rlimit limited = saved;
+        limited.rlim_cur = options.fileSizeLimit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    }
     pid_t pid = 0;
-    ProgramRun run;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    if (options.fileSizeLimit != RLIM_INFINITY) {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = ReadAll(outFile);
-    run.err = ReadAll(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
+    return pid;
+}
+
+// Waits for the program (ending it after a minute, so a hang fails the test
+// instead of stalling the run) and collects what it printed.
+ProgramRun finishProgram(pid_t pid, const fs::path& workDir, const RunOptions& options = {})
+{
+    ProgramRun run;
+    if (pid > 0) {
+        int status = 0;
+        for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 6000) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                run.err = "(killed after a minute)\n";
+                break;
+            }
+            usleep(10000);
+        }
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (options.stdoutPath.empty()) {
+        run.out = ReadAll(workDir / ".stdout");
+        fs::remove(workDir / ".stdout");
+    }
+    run.err += ReadAll(workDir / ".stderr");
+    fs::remove(workDir / ".stderr");
     return run;
+}
+
+// Runs the program with the given arguments; its settings live in configHome.
+ProgramRun runProgram(const std::vector<std::string>& args, const fs::path& configHome, const fs::path& workDir,
+    const RunOptions& options = {})
+{
+    return finishProgram(spawnProgram(args, configHome, workDir, options), workDir, options);
 }
 
 std::string statement(const std::string& account, std::initializer_list<const char*> amounts)
@@ -99,7 +149,10 @@ struct CliTest : testing::Test {
         fs::create_directories(config / "Mirelda");
         WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings());
     }
-    ProgramRun run(const std::vector<std::string>& args) { return runProgram(args, config.path(), work.path()); }
+    ProgramRun run(const std::vector<std::string>& args, const RunOptions& options = {})
+    {
+        return runProgram(args, config.path(), work.path(), options);
+    }
     TempDir config, work;
 };
 
@@ -122,30 +175,195 @@ TEST_F(CliTest, SeveralInputsIntoOneCsvInLoadOrder)
     EXPECT_EQ(rows[4].rfind("4,2017-01-02,Grocer,-3.50", 0), 0u) << rows[4];
 }
 
-TEST_F(CliTest, WildcardsTakeHiddenFilesAndSkipFolders)
+TEST_F(CliTest, WildcardsIgnoreCaseTakeHiddenFilesSkipFoldersAndLoadInNameOrder)
 {
     fs::create_directories(work / "in" / "folder.qbo");
-    WriteAll(work / "in" / "one.qbo", statement("1", {"1"}));
-    WriteAll(work / "in" / ".hidden.qbo", statement("2", {"2"}));
+    WriteAll(work / "in" / "b.QBO", statement("B", {"2"}));
+    WriteAll(work / "in" / "a.qbo", statement("A", {"1"}));
+    WriteAll(work / "in" / ".hidden.qbo", statement("H", {"3"}));
     WriteAll(work / "in" / "other.txt", "x");
     const ProgramRun r = run({"in/*.qbo", "OUT.CSV"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(lines(ReadAll(work / "OUT.CSV")).size(), 3u);
-
-    const ProgramRun none = run({"in/*.nothing", "out2.csv"});
-    EXPECT_EQ(none.status, 0);
-    EXPECT_NE(none.err.find("No file matches: in/*.nothing"), std::string::npos);
-    EXPECT_EQ(lines(ReadAll(work / "out2.csv")).size(), 1u);
+    const auto rows = lines(ReadAll(work / "OUT.CSV"));
+    ASSERT_EQ(rows.size(), 4u);
+    // ".hidden.qbo", "a.qbo", "b.QBO": by name, whatever order the disk lists them in.
+    EXPECT_NE(rows[1].find(",H,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find(",A,"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find(",B,"), std::string::npos) << rows[3];
 }
 
-TEST_F(CliTest, MissingInputFailsButTheOthersAreConverted)
+// A run that cannot read everything it was asked to, or finds nothing to read,
+// writes nothing: the old output stays, every failed input is named, exit 1.
+TEST_F(CliTest, AFailedRunLeavesTheOldOutputAlone)
 {
-    WriteAll(work / "a.ofx", statement("1", {"1", "2"}));
-    const ProgramRun r = run({"missing.ofx", "a.ofx", "out.csv"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("Cannot open the file", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("try again: missing.ofx\n"), std::string::npos) << r.err;
-    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 3u);
+    WriteAll(work / "good.ofx", statement("1", {"1", "2"}));
+    fs::create_directories(work / "folder");
+    ::mkfifo((work / "fifo.ofx").c_str(), 0644);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> named; // what standard error must name
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"missing.ofx", "out.csv"},                         {"missing.ofx (No such file or directory)"}},
+        {{"good.ofx", "missing.ofx", "gone.qif", "out.csv"}, {"missing.ofx (No such", "gone.qif (No such"}},
+        {{"folder/*.none", "out.csv"},                       {"No file matches: folder/*.none", "No input file"}},
+        {{"folder", "out.csv"},                              {"Skipping a folder: folder", "No input file"}},
+        {{"/dev/zero", "out.csv"},                           {"not a regular file: /dev/zero"}},
+        {{"fifo.ofx", "good.ofx", "out.csv"},                {"not a regular file: fifo.ofx"}},
+        {{"", "good.ofx", "out.csv"},                        {": empty file name"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        WriteAll(work / "out.csv", "precious");
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const std::string& name : c.named)
+            EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+    }
+    // An input without transactions is no failure.
+    WriteAll(work / "empty.qif", "!Type:Bank\n");
+    EXPECT_EQ(run({"empty.qif", "out.csv"}).status, 0);
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 1u);
+}
+
+TEST_F(CliTest, TheOutputMayNotBeAnInput)
+{
+    fs::create_directories(work / "dir");
+    WriteAll(work / "data.csv", "precious");
+    WriteAll(work / "dir" / "o1.csv", "also precious");
+    for (const auto& args : {std::vector<std::string>{"data.csv", "data.csv"},
+             std::vector<std::string>{"dir/*.csv", "dir/o1.csv"}, std::vector<std::string>{"data.csv", "./data.csv"}}) {
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("The output file is also an input"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadAll(work / "data.csv"), "precious");
+    EXPECT_EQ(ReadAll(work / "dir" / "o1.csv"), "also precious");
+}
+
+TEST_F(CliTest, ReadOnlyOutputIsRefusedAndReplacedFilesKeepModeAndOwner)
+{
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    WriteAll(work / "ro.csv", "precious");
+    ::chmod((work / "ro.csv").c_str(), 0444);
+    const ProgramRun refused = run({"a.ofx", "ro.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Cannot save to this file: ro.csv (Permission denied)"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadAll(work / "ro.csv"), "precious");
+
+    WriteAll(work / "kept.csv", "old");
+    ::chmod((work / "kept.csv").c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((work / "kept.csv").c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(run({"a.ofx", "kept.csv"}).status, 0);
+    struct stat st { };
+    ASSERT_EQ(::stat((work / "kept.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+    EXPECT_EQ(lines(ReadAll(work / "kept.csv")).size(), 2u);
+}
+
+TEST_F(CliTest, ASymbolicLinkIsWrittenThrough)
+{
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    fs::create_directories(work / "real");
+    WriteAll(work / "real" / "target.csv", "old");
+    fs::create_symlink("real/target.csv", work / "link.csv");
+    ASSERT_EQ(run({"a.ofx", "link.csv"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(work / "link.csv"));
+    EXPECT_EQ(lines(ReadAll(work / "real" / "target.csv")).size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work / "real"), {}), 1);
+}
+
+namespace {
+// A statement of count transactions with long payee names.
+std::string bigStatement(int count)
+{
+    std::string ofx = statement("1", {});
+    std::string rows;
+    for (int i = 0; i < count; ++i)
+        rows += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20170115<TRNAMT>-1.00<FITID>" + std::to_string(i) +
+            "<NAME>A payee with a name long enough to fill the file " + std::to_string(i) + "</STMTTRN>\r\n";
+    ofx.insert(ofx.find("</BANKTRANLIST>"), rows);
+    return ofx;
+}
+} // namespace
+
+// Writes that fail half-way (a full disk, here a file-size limit) leave the old
+// file and no temporary file, and say why in our words only.
+TEST_F(CliTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    WriteAll(work / "big.ofx", bigStatement(3000));
+    for (const char* name : {"out.csv", "out.xlsx", "out.xls"}) {
+        SCOPED_TRACE(name);
+        WriteAll(work / name, "precious");
+        const ProgramRun r = run({"big.ofx", name}, RunOptions{.stdoutPath = {}, .fileSizeLimit = 64 * 1024});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(std::string("Cannot save to this file: ") + name + " ("), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAll(work / name), "precious");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), {}), 4); // big.ofx and the three outputs
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT during a conversion leave no temporary
+// file behind, and the program ends as the signal ends it.
+TEST_F(CliTest, AnInterruptedConversionLeavesNoTemporaryFile)
+{
+    WriteAll(work / "big.ofx", bigStatement(60000));
+    auto temporaryBesideOutput = [&] {
+        for (const auto& entry : fs::directory_iterator(work.path()))
+            if (entry.path().filename().string().starts_with(".out.xlsx.tmp-"))
+                return true;
+        return false;
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = spawnProgram({"big.ofx", "out.xlsx"}, config.path(), work.path());
+        bool seen = false;
+        for (int i = 0; i < 60000 && !seen; ++i) {
+            seen = temporaryBesideOutput();
+            if (!seen)
+                usleep(1000);
+        }
+        ASSERT_TRUE(seen) << "the conversion never started writing";
+        kill(pid, signal);
+        const ProgramRun r = finishProgram(pid, work.path());
+        EXPECT_EQ(r.status, 128 + signal) << r.err;
+        EXPECT_FALSE(temporaryBesideOutput());
+        EXPECT_FALSE(fs::exists(work / "out.xlsx"));
+    }
+}
+
+TEST_F(CliTest, AStatementNamedSetupIsNoInstallerHandOver)
+{
+    WriteAll(work / "setup", statement("1", {"1"}));
+    const ProgramRun r = run({"setup", "out.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 2u);
+    EXPECT_FALSE(fs::exists(work / "out.csv_previous"));
+}
+
+TEST_F(CliTest, StrayBytesAndNulsReadRight)
+{
+    // One stray byte in UTF-8 text keeps the other characters; NUL bytes are dropped.
+    std::string ofx = statement("1", {"1", "2"});
+    ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>M\xC3\xBCller \xFF\xE2\x82\xAC");
+    ofx.replace(ofx.find("<NAME>Payee 2"), 13, std::string("<NAME>To\0Share", 14));
+    WriteAll(work / "a.ofx", ofx);
+    ASSERT_EQ(run({"a.ofx", "out.csv"}).status, 0);
+    const auto rows = lines(ReadAll(work / "out.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find(",M\xC3\xBCller \xC3\xBF\xE2\x82\xAC,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find(",ToShare,"), std::string::npos) << rows[2];
 }
 
 TEST_F(CliTest, UnwritableOutputFailsAndKeepsNothing)
@@ -186,9 +404,42 @@ TEST_F(CliTest, UsageHelpAndVersion)
     const ProgramRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("Ledgerlift ", 0), 0u);
-    const ProgramRun nothing = run({});
-    EXPECT_EQ(nothing.status, 2);
-    EXPECT_NE(nothing.err.find("Usage:"), std::string::npos);
+    // Text that cannot reach standard output is a failure.
+    for (const char* option : {"--help", "--version"})
+        EXPECT_NE(run({option}, RunOptions{.stdoutPath = "/dev/full"}).status, 0) << option;
+
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    WriteAll(work / "out.csv", "precious");
+    // clang-format off
+    const std::pair<std::vector<std::string>, std::string> usageErrors[] = {
+        {{"--bogus", "a.ofx", "out.csv"}, "ledgerlift: unknown option '--bogus'\nTry 'ledgerlift --help'.\n"},
+        {{"a.ofx", "-x", "out.csv"},      "ledgerlift: unknown option '-x'\nTry 'ledgerlift --help'.\n"},
+        {{"--help", "a.ofx"},             "ledgerlift: '--help' stands alone\nTry 'ledgerlift --help'.\n"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : usageErrors) {
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, message);
+    }
+    EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+
+    // "--" ends the options, so a file whose name starts with a dash converts.
+    WriteAll(work / "-x.qif", "!Type:Bank\nD01/02/2017\nT-3.50\nPGrocer\n^\n");
+    const ProgramRun dashed = run({"--", "-x.qif", "out.csv"});
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 2u);
+}
+
+TEST_F(CliTest, AnInvalidStoredPatternIsReplacedWithAWarning)
+{
+    WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings("CurrencyFormat=abc\r\nDateFormat=zzz\r\n"));
+    WriteAll(work / "a.ofx", statement("1", {"-1234.5"}));
+    const ProgramRun r = run({"a.ofx", "out.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("CurrencyFormat=abc"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DateFormat=zzz"), std::string::npos) << r.err;
+    EXPECT_EQ(lines(ReadAll(work / "out.csv"))[1].rfind("1,2017-01-15,Payee 1,-1234.50", 0), 0u);
 }
 
 TEST_F(CliTest, EveryCorpusStatementConverts)
@@ -209,11 +460,12 @@ TEST_F(CliTest, MessagesComeInTheStoredLanguage)
 {
     WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings("language=de\r\n"));
     WriteAll(work / "a.ofx", statement("1", {"1"}));
-    const ProgramRun r = run({"missing.ofx", "a.ofx", "out.csv"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.find("Cannot open the file"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(": missing.ofx"), std::string::npos) << r.err;
+    const ProgramRun failed = run({"missing.ofx", "a.ofx", "out.csv"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err.find("Cannot open the file"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find(": missing.ofx"), std::string::npos) << failed.err;
     // Column captions follow the language as well.
+    ASSERT_EQ(run({"a.ofx", "out.csv"}).status, 0);
     EXPECT_EQ(lines(ReadAll(work / "out.csv"))[0].find("Payee"), std::string::npos);
 }
 

@@ -41,6 +41,8 @@ TEST(PrepareCSVValue, CommaSeparator)
         {"123456789012",     "\"123456789012\"",        "123456789012"},
         {"-123456789012",    "-123456789012",           "-123456789012"},
         {"1,234.50",         "\"1,234.50\"",            "1.234.50"},
+        {"tab\there",        "\"tab\there\"",           "tab here"},
+        {"bell\x07",         "\"bell\x07\"",            "bell "},
     });
     // clang-format on
 }
@@ -66,4 +68,7 @@ TEST(JoinFields, SeparatorsAndPrepare)
     EXPECT_EQ(JoinFields(",", {"a"}), "a");
     EXPECT_EQ(JoinFields("\t", {"a", "", "b,c"}), "a\t\tb,c");
     EXPECT_EQ(JoinFields(",", {"a", "b,c"}, &PrepareCSVValue), "a,\"b,c\"");
+    // The writers choose by their options, whatever the process-wide flag says.
+    EXPECT_EQ(JoinFields(",", {"a", "b,c"}, PrepareFunctionFor(true)), "a,b.c");
+    EXPECT_EQ(JoinFields(",", {"a", "b,c"}, PrepareFunctionFor(false)), "a,\"b,c\"");
 }

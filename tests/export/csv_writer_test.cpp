@@ -96,7 +96,7 @@ TEST_F(CsvTest, CleaningAndSemicolonLocale)
     LocaleFacts german = LocaleFacts::englishUS();
     german.listSeparator = ";";
     ScopedLocale semicolon(german);
-    CleanForQuotes = true;
+    options.Clean = true;
     options.FirstRowColumnNames = false;
     add(-1234.5, "Smith; \"John\"", "", "two\r\nlines");
     presenter.SetCurrencyFormat(",0.00;-,0.00");
@@ -152,13 +152,17 @@ TEST_F(CsvTest, ClipboardText)
 
 TEST_F(CsvTest, FailedSaveKeepsTheOldFileAndSaysSo)
 {
-    add(1, "A");
+    for (int i = 0; i < 2000; ++i)
+        add(i, "A payee with a name that fills the file");
     test::WriteAll(out, "old");
-    const std::string badPath = (dir / "out.csv" / "x.csv").string(); // a file is no folder
-    EXPECT_FALSE(SaveCSVFile(presenter, options, badPath, &messages));
+    {
+        test::FileSizeLimit limit(16 * 1024); // the disk fills up half-way
+        EXPECT_FALSE(SaveCSVFile(presenter, options, out.string(), &messages));
+    }
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "Cannot save to this file|" + badPath);
+    EXPECT_EQ(messages.shown[0], "Cannot save to this file|" + out.string() + " (File too large)");
     EXPECT_EQ(test::ReadAll(out), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(CsvTest, UncheckedEverythingLeavesOnlyTheHeader)

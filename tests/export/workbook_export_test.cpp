@@ -75,7 +75,22 @@ TEST(SaveXLSFile, FailureKeepsTheOldFileAndSaysSo)
     test::TempDir dir;
     TParsedFilePresenter presenter;
     TMainOptions options;
-    const std::string target = (dir / "missing" / "out.xls").string();
-    EXPECT_FALSE(SaveXLSFile(presenter, options, target, &messages));
-    EXPECT_EQ(messages.shown, "Cannot save to this file|" + target);
+    for (int i = 0; i < 3000; ++i) {
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetAmount(i);
+        T->SetPayee("A payee with a name that fills the file " + std::to_string(i));
+        presenter.TryImportCallback(std::move(T));
+    }
+    for (const char* name : {"out.xls", "out.xlsx"}) {
+        SCOPED_TRACE(name);
+        const std::string target = (dir / name).string();
+        test::WriteAll(target, "old");
+        {
+            test::FileSizeLimit limit(32 * 1024); // the disk fills up half-way
+            EXPECT_FALSE(SaveXLSFile(presenter, options, target, &messages));
+        }
+        EXPECT_EQ(messages.shown, "Cannot save to this file|" + target + " (File too large)");
+        EXPECT_EQ(test::ReadAll(target), "old");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }

@@ -57,6 +57,13 @@ TEST(DecodeText, ByteOrderMarksAndFallback)
         {"\xFF\xFE" "\x3D\xD8" "a\0"s,     "\xEF\xBF\xBD" "a",    TextEncoding::Utf16LE},  // lone surrogate
         {"\xC0\xAF"s,                      "\xC3\x80\xC2\xAF",    TextEncoding::Windows1252},  // overlong UTF-8
         {"\xED\xA0\x80"s,                  "\xC3\xAD\xC2\xA0\xE2\x82\xAC", TextEncoding::Windows1252},  // encoded surrogate
+        // One stray byte garbles nothing else: per sequence, not per file.
+        {"\xEF\xBB\xBF" "M\xC3\xBCller \xFF"s, "M\xC3\xBCller \xEF\xBF\xBD", TextEncoding::Utf8Bom},
+        {"\xC3\xA9 \xFF \xE2\x82\xAC \xFC"s,  "\xC3\xA9 \xC3\xBF \xE2\x82\xAC \xC3\xBC", TextEncoding::Windows1252},
+        {"\xE2\x82"s,                      "\xC3\xA2\xE2\x80\x9A",  TextEncoding::Windows1252},  // cut-off sequence
+        // U+0000 is never part of a text.
+        {"To\0Share"s,                     "ToShare",              TextEncoding::Utf8},
+        {"\xFF\xFE" "a\0\0\0b\0"s,          "ab",                   TextEncoding::Utf16LE},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -75,7 +82,7 @@ TEST(ReadFileBytes, ReadsAndReportsFailure)
     EXPECT_EQ(bytes.size(), 14u);
     const TextDocument doc = MakeTextDocument(bytes);
     ASSERT_EQ(doc.lines.size(), 2u);
-    EXPECT_EQ(doc.lines[1], std::string_view("two\0three", 9));
+    EXPECT_EQ(doc.lines[1], "twothree"); // U+0000 is dropped
 
     std::string error;
     EXPECT_FALSE(ReadFileBytes((dir / "missing.txt").string(), bytes, &error));

@@ -276,6 +276,21 @@ TEST(TStorage, RefusedWritesRaiseWithThePath)
     EXPECT_EQ(store.ReadString("k", "d"), "d");
 }
 
+TEST(TStorage, AWriteFailingHalfWayKeepsTheOldFile)
+{
+    test::TempDir dir;
+    const std::string old = "[main]\nkeep=1\n";
+    test::WriteAll(dir / "settings.ini", old);
+    TStorage store;
+    store.AssignFile((dir / "settings.ini").string());
+    {
+        test::FileSizeLimit limit(1024); // the disk fills up half-way
+        EXPECT_THROW(store.WriteString("big", std::string(2000, 'x')), LedgerliftError);
+    }
+    EXPECT_EQ(test::ReadAll(dir / "settings.ini"), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST(TStorage, WritesThroughASymbolicLinkKeepTheLink)
 {
     test::TempDir dir;

@@ -1,4 +1,6 @@
 #include "test_support.h"
+#include <csignal>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +11,25 @@
 #include <unistd.h>
 
 namespace ledgerlift::test {
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_savedLimit = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_savedLimit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_savedHandler);
+}
 
 std::filesystem::path CorpusDir()
 {

@@ -31,6 +31,20 @@ private:
     std::filesystem::path m_path;
 };
 
+// While it lives, writes that would make a regular file larger than bytes fail
+// with EFBIG (SIGXFSZ ignored), as on a full disk: a save fails mid-write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long m_savedLimit;
+    void (*m_savedHandler)(int);
+};
+
 std::string ReadAll(const std::filesystem::path& file);
 // Runs a shell command and returns what it printed; "command failed: ..." with
 // that output when it exits other than 0.
