@@ -10,7 +10,7 @@ namespace {
 // The one place that knows how a row tells whether it is checked.
 bool isChecked(const Row& row)
 {
-    return row.checked;
+    return row.IsChecked();
 }
 
 } // namespace
