@@ -315,8 +315,13 @@ void OfxReader::handle()
             storeValue(m_sec[kSecUniqueIdType]);
         break;
     case Tag::SecName:
-        if (m_inSecurityList)
-            storeValue(m_sec[kSecName]);
+        // Security names are escaped like payees ("S&amp;P 500").
+        if (m_inSecurityList) {
+            if (m_value.find('&') != std::string_view::npos)
+                m_sec[kSecName].assignOwned(DecodeAmpersands(m_value));
+            else
+                storeValue(m_sec[kSecName]);
+        }
         break;
     case Tag::Ticker:
         if (m_inSecurityList)

@@ -319,7 +319,7 @@ TEST_F(OfxReader, InvestmentStatementWithSecurityListAfterIt)
 </INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>
 <SECLISTMSGSRSV1><SECLIST>
 <STOCKINFO><SECINFO><SECID><UNIQUEID>037833100<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Apple Inc.<TICKER>AAPL</SECINFO></STOCKINFO>
-<MFINFO><SECINFO><SECID><UNIQUEID>922908363<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Vanguard 500<TICKER>VFINX</SECINFO></MFINFO>
+<MFINFO><SECINFO><SECID><UNIQUEID>922908363<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Vanguard S&amp;P 500<TICKER>VFINX</SECINFO></MFINFO>
 </SECLIST></SECLISTMSGSRSV1></OFX>)";
     const OfxLoad load = ReadOfx(text);
     ASSERT_EQ(load.result, 3);
@@ -344,6 +344,7 @@ TEST_F(OfxReader, InvestmentStatementWithSecurityListAfterIt)
     EXPECT_EQ(income.InvestmentAction(), "INCOME") << "INCOMETYPE does not start another transaction";
     EXPECT_EQ(income.AmountIn(), 12.34);
     EXPECT_EQ(income.Ticker(), "VFINX");
+    EXPECT_EQ(income.SecurityName(), "Vanguard S&P 500") << "decoded like a payee";
 
     const TParsedTransaction& cash = *load.items[2];
     EXPECT_EQ(cash.InvestmentAction(), "");
@@ -354,7 +355,7 @@ TEST_F(OfxReader, InvestmentStatementWithSecurityListAfterIt)
     ASSERT_NE(registry, nullptr);
     EXPECT_EQ(registry->Count(), 2u);
     ASSERT_NE(registry->Find("CUSIP:922908363"), nullptr);
-    EXPECT_EQ(registry->Find("CUSIP:922908363")->Name, "Vanguard 500");
+    EXPECT_EQ(registry->Find("CUSIP:922908363")->Name, "Vanguard S&P 500");
 }
 
 TEST_F(OfxReader, CreditCardSubAccounts)
