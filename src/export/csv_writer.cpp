@@ -100,6 +100,8 @@ namespace {
 
 void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options)
 {
+    if (options.FixReferences)
+        presenter.AddRToReferences();
     const std::string& c = separator();
     std::vector<std::string> cells;
     if (options.FirstRowColumnNames) {
@@ -113,9 +115,7 @@ void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, con
         Row& row = rows[i];
         if (!row.checked || !row.transaction)
             continue;
-        TParsedTransaction& T = *row.transaction;
-        if (options.FixReferences && !T.Reference().empty() && T.Reference().front() != 'R')
-            T.SetReference("R" + std::string(T.Reference()));
+        const TParsedTransaction& T = *row.transaction;
         FillTransactionRow(cells, T, context);
         AppendJoinedFields(sink.line(), c, cells, prepare);
         sink.endLine();

@@ -565,4 +565,24 @@ TParsedFilePresenter& ParsedFilePresenter()
     return presenter;
 }
 
+void TParsedFilePresenter::AddRToReferences()
+{
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t first = kNone, last = 0;
+    for (std::size_t i = 0; i < FListView.Count(); ++i) {
+        Row& row = FListView[i];
+        if (!row.IsChecked() || !row.transaction)
+            continue;
+        TParsedTransaction& T = *row.transaction;
+        if (T.Reference().empty() || T.Reference().front() == 'R')
+            continue;
+        T.SetReference("R" + std::string(T.Reference()));
+        if (first == kNone)
+            first = i;
+        last = i;
+    }
+    if (first != kNone)
+        FListView.NotifyRowsChanged(first, last);
+}
+
 } // namespace ledgerlift

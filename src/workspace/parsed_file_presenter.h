@@ -104,6 +104,10 @@ public:
 
     void PopulateSecurityDetails();
 
+    // "Add R to references": every checked transaction whose reference does not
+    // start with "R" gets one in front; the list hears which rows changed.
+    void AddRToReferences();
+
     // ----- loading and undo -----
     // Reads one statement file and appends its records. DateFormatIndex picks
     // the QIF date order (0 m/d/y, 1 d/m/y, 2 y/m/d). Currency is not used.
