@@ -24,10 +24,9 @@ struct ColumnInfo {
     bool checked = false; // the column header shows a check mark
 };
 
-struct Row;
-
 // A row's check mark: anyone reads it as a bool, only RowList sets it (and
-// tells the observer).
+// tells the observer). It cannot be assigned from outside, so neither can a
+// whole Row: rows are moved into the list and stay there.
 class CheckMark {
 public:
     CheckMark() = default;
@@ -36,7 +35,6 @@ public:
 
 private:
     friend class RowList;
-    friend struct Row; // rows move as a whole when the list is sorted
     CheckMark& operator=(const CheckMark&) = default;
     CheckMark& operator=(bool on) noexcept
     {
