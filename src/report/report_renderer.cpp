@@ -537,7 +537,7 @@ int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPa
     const int pages = renderer.PageCount();
     QPainter painter;
     if (!painter.begin(&device))
-        throw LedgerliftError(kCannotSave);
+        throw LedgerliftError(ErrorKind::CannotSave, kCannotSave);
     renderer.Paint(painter, [&device] { device.newPage(); });
     painter.end();
     return pages;
@@ -552,18 +552,17 @@ void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset,
     {
         QFile file(QString::fromStdString(target.TempPath()));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw LedgerliftError(kCannotSave);
+            throw LedgerliftError(ErrorKind::CannotSave, kCannotSave, file.errorString().toStdString());
         QPdfWriter writer(&file);
         writer.setPageLayout(TemplatePageLayout(report));
         writer.setResolution(600);
         writer.setTitle(QString::fromStdString(title));
         writer.setCreator(QStringLiteral("Ledgerlift"));
         PaintReport(report, dataset, writer, today);
-        if (!file.flush() || file.error() != QFileDevice::NoError)
-            throw LedgerliftError(kCannotSave);
+        file.flush();
         file.close();
         if (file.error() != QFileDevice::NoError)
-            throw LedgerliftError(kCannotSave);
+            throw LedgerliftError(ErrorKind::CannotSave, kCannotSave, file.errorString().toStdString());
     }
     target.Commit();
 }

@@ -57,7 +57,8 @@ int PaintReport(
 
 // Writes the report as a PDF document (fonts embedded) at path, through a
 // temporary file renamed into place: on any failure the file that was there is
-// left as it was and LedgerliftError("Cannot save to this file") is thrown.
+// left as it was and LedgerliftError(ErrorKind::CannotSave, "Cannot save to
+// this file", reason) is thrown.
 // title becomes the document's title.
 void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset, const std::string& path,
     const std::string& title, DateValue today);

@@ -44,7 +44,7 @@ public:
     void Print(const std::string& aResourceName, const std::string& aTitle, TReportDataset* aDataset,
         QWidget* parent = nullptr);
     // Writes the report as a PDF file. Nothing happens without a table. Throws
-    // LedgerliftError("Cannot save to this file") when the file cannot be
+    // LedgerliftError of kind CannotSave ("Cannot save to this file") when the file cannot be
     // written, leaving the file that was there as it was, and LedgerliftError
     // for a missing or unreadable template.
     void PDF(const std::string& aFileName, const std::string& aResourceName, const std::string& aTitle,
@@ -57,7 +57,7 @@ private:
 // The PDF kind of the Convert command and of the quiet conversion: the checked
 // transaction rows of the workspace as the report. Makes no QGuiApplication:
 // the caller makes one first (on the "offscreen" platform when there is no
-// display). Throws LedgerliftError("Cannot save to this file") on failure,
+// display). Throws LedgerliftError of kind CannotSave ("Cannot save to this file") on failure,
 // leaving an old file intact.
 void WriteTransactionReportPdf(const TParsedFilePresenter& presenter, const std::string& path);
 

@@ -302,6 +302,7 @@ TEST(TransactionReport, FailedExportSaysSoAndKeepsWhatWasThere)
             ADD_FAILURE() << "no error";
         } catch (const LedgerliftError& e) {
             EXPECT_STREQ(e.what(), "Cannot save to this file");
+            EXPECT_EQ(e.Kind(), ErrorKind::CannotSave);
         }
     }
     EXPECT_EQ(test::ReadAll(dir / "taken.pdf" / "inside"), "kept");
