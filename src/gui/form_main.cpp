@@ -24,6 +24,9 @@
 #include "gui/row_table_view.h"
 #include "gui/source_text_view.h"
 #include "model/format_patterns.h"
+#ifdef LEDGERLIFT_HAS_REPORT
+#include "report/transaction_printer.h"
+#endif
 #include "online/app_identity.h"
 #include "online/shell_open.h"
 #include "session/session_start.h"
@@ -626,7 +629,24 @@ void TfmMain::Convert()
         case OutputChoice::CSVMint: written = SaveCSVMintFile(m_presenter, path, m_messages.get()); break;
         case OutputChoice::XLS:
         case OutputChoice::XLSX: written = SaveXLSFile(m_presenter, options, path, m_messages.get()); break;
-        case OutputChoice::PDF: SetStatusBar("Printing and PDF reports are not available yet"); break;
+        case OutputChoice::PDF: {
+#ifdef LEDGERLIFT_HAS_REPORT
+            m_busy->SetBusy(true);
+            try {
+                WriteTransactionReportPdf(m_presenter, path);
+            } catch (const std::exception& e) {
+                m_busy->SetBusy(false);
+                m_messages->ShowMessage(e.what(), path, MessageIcon::Error);
+                m_busy->SetBusy(true);
+            }
+            m_busy->SetBusy(false);
+            // The report is opened when it was written, whatever the exporter said.
+            written = fileExists(path);
+#else
+            SetStatusBar("PDF reports are not available yet");
+#endif
+            break;
+        }
         case OutputChoice::POSH:
         case OutputChoice::CSV: written = SaveCSVFile(m_presenter, options, path, m_messages.get()); break;
         }
@@ -650,7 +670,13 @@ void TfmMain::Print()
 {
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
-    SetStatusBar("Printing and PDF reports are not available yet");
+#ifdef LEDGERLIFT_HAS_PRINT_PREVIEW
+    TTransactionPrinter printer;
+    printer.AddTransactions(printer.GetDataset(), m_presenter.ListView());
+    printer.Print(kTransactionReport, "Ledgerlift", printer.GetDataset(), this);
+#else
+    SetStatusBar("Printing is not available yet");
+#endif
 }
 
 void TfmMain::SetStatusBar(const std::string& s)

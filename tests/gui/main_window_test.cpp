@@ -5,9 +5,12 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <QRadioButton>
+
 #include "gui/row_table_view.h"
 #include "gui/source_text_view.h"
 #include "gui_fixture.h"
+#include "online/shell_open.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
 #include "workspace/parsed_file_presenter.h"
@@ -100,6 +103,52 @@ TEST_F(Main, ADatePatternIsTakenOverOnTabChangeAndUsedByConvert)
     window->Convert();
     EXPECT_NE(ReadAll(out).find("05.01.2024"), std::string::npos);
     EXPECT_EQ(Dialogs().lastProposedSaveName, (m_dir->path() / "may.csv").string());
+}
+
+class RecordingSystem : public SystemServices {
+public:
+    bool startProcess(const std::vector<std::string>& argv) override
+    {
+        started.push_back(argv);
+        return true;
+    }
+    std::vector<std::vector<std::string>> started;
+};
+
+TEST_F(Main, ConvertWritesEveryKindAndOpensTheFile)
+{
+    const std::string file = WriteFile("june.qfx", OfxStatement(kThree));
+    auto window = OpenWindow({file});
+    Ui::TfmMain& ui = window->Form();
+    RecordingSystem system;
+    ScopedSystemServices scoped(system);
+    struct Case {
+        QRadioButton* button;
+        const char* proposal;
+        std::string start; // the written file's first bytes
+    };
+    for (const Case& c : {Case{ui.rbCSVOUTCSV, "june.csv", "Row #"}, Case{ui.rbCSVOUTPOSH, "june-posh.csv", ""},
+             Case{ui.rbCSVOUTCSVMint, "june-mint.csv", ""}, Case{ui.rbCSVOUTXLS, "june.xls", "\xD0\xCF\x11\xE0"},
+             Case{ui.rbCSVOUTXLSX, "june.xlsx", "PK"}, Case{ui.rbCSVOUTPDF, "june.pdf", "%PDF"}}) {
+        c.button->setChecked(true);
+        const std::string out = (m_dir->path() / ("out-" + std::string(c.proposal))).string();
+        Dialogs().nextSaveFileNames.push_back(out);
+        system.started.clear();
+        window->Convert();
+        EXPECT_EQ(Dialogs().lastProposedSaveName.substr(Dialogs().lastProposedSaveName.rfind('/') + 1), c.proposal);
+        const std::string written = ReadAll(out);
+        EXPECT_FALSE(written.empty()) << c.proposal;
+        EXPECT_EQ(written.substr(0, c.start.size()), c.start) << c.proposal;
+        ASSERT_EQ(system.started.size(), 1u) << c.proposal;
+        EXPECT_EQ(system.started[0].back(), out);
+    }
+    // Without "Open After Save" nothing is opened.
+    ui.ckOpenAfterSave->setChecked(false);
+    ui.rbCSVOUTCSV->setChecked(true);
+    Dialogs().nextSaveFileNames.push_back((m_dir->path() / "quiet.csv").string());
+    system.started.clear();
+    window->Convert();
+    EXPECT_TRUE(system.started.empty());
 }
 
 TEST_F(Main, BrowseReplacesEachFileIsOneLoadAndEnterAppends)
