@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -412,6 +413,41 @@ struct ReportRenderer::Impl {
         }
     }
 
+    // Paints the part [done, done + length) of a band at y, clipped to it.
+    void drawSlice(QPainter& painter, const CompiledBand& band, double y, double done, double length,
+        std::size_t record, int page) const
+    {
+        painter.save();
+        painter.setClipRect(QRectF(0, px(y), px(report.pageWidth), px(length)));
+        drawBand(painter, band, y - done, record, page);
+        painter.restore();
+    }
+
+    // Where each line of the band's growing text ends, in millimetres from the
+    // band's top.
+    std::vector<double> growingLineEnds(const CompiledBand& band, std::size_t record, int page) const
+    {
+        std::vector<double> ends;
+        if (band.growing < 0)
+            return ends;
+        const CompiledText& text = band.texts[band.growing];
+        const double top = text.source->top + kGapYmm;
+        const QString value = compose(text, record, page);
+        const std::vector<QStringView> lines = simpleLines(text, value);
+        if (!lines.empty() && text.source->align == TextAlign::Left) {
+            for (std::size_t i = 1; i <= lines.size(); ++i)
+                ends.push_back(top + static_cast<double>(i) * text.lineHeight / scale);
+            return ends;
+        }
+        QTextLayout layout(value, text.font, &device);
+        layOut(layout, text);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            ends.push_back(top + (line.y() + line.height()) / scale);
+        }
+        return ends;
+    }
+
     // Both passes walk the bands the same way, so the page count of the first is
     // the page count the second paints. painter is null in the first pass.
     void run(QPainter* painter, const std::function<void()>& newPage)
@@ -459,20 +495,25 @@ struct ReportRenderer::Impl {
                 y += height;
                 return;
             }
+            // Cut between lines of the growing text where one ends on the page,
+            // so that no line is halved.
+            const std::vector<double> lineEnds = growingLineEnds(band, record, page);
             double done = 0;
             for (;;) {
-                if (painter) {
-                    painter->save();
-                    painter->setClipRect(QRectF(0, px(y), px(report.pageWidth), px(bottom - y)));
-                    drawBand(*painter, band, y - done, record, page);
-                    painter->restore();
-                }
                 const double room = bottom - y;
                 if (height - done <= room) {
+                    if (painter)
+                        drawSlice(*painter, band, y, done, height - done, record, page);
                     y += height - done;
                     return;
                 }
-                done += std::max(room, 1.0);
+                double cut = done + room;
+                const auto end = std::upper_bound(lineEnds.begin(), lineEnds.end(), cut + 1e-6);
+                if (end != lineEnds.begin() && *(end - 1) > done + 1e-6)
+                    cut = *(end - 1);
+                if (painter)
+                    drawSlice(*painter, band, y, done, cut - done, record, page);
+                done = cut;
                 endPage(record);
                 beginPage(record);
             }

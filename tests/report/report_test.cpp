@@ -1,6 +1,7 @@
 #include "report/transaction_printer.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -114,8 +115,9 @@ TEST(TransactionReport, ThreeCheckedRowsOnOnePage)
     ScopedLocale pin(LocaleFacts::englishUS());
     test::TempDir dir;
     test::WriteAll(dir / "a.qif",
-        qif({{"03/01/2017", "10.00", "Salary", "January pay", "1001"}, {"03/02/2017", "5.50", "Refund", "", ""},
-                {"03/03/2017", "-2.25", "Bakery", "bread", "0"}, {"03/04/2017", "7.00", "Left out", "", ""}},
+        qif({{"03/01/2017", "10.00", "Salary", "January pay", "1001"},
+                {"03/02/2017", "5.50", "Café Müller Сбербанк", "", ""}, {"03/03/2017", "-2.25", "Bakery", "bread", "0"},
+                {"03/04/2017", "7.00", "Left out", "", ""}},
             "!Type:Cat\nNGroceriesCategory\nDFood\nE\n^\n"));
     TParsedFilePresenter presenter;
     presenter.SetDateFormat("dd/mm/yyyy"); // the report keeps its own date form
@@ -128,8 +130,9 @@ TEST(TransactionReport, ThreeCheckedRowsOnOnePage)
     const auto pages = pageTexts(dir / "report.pdf");
     ASSERT_EQ(pages.size(), 1u);
     const std::string& page = pages[0];
-    for (const char* text : {"Transactions", "a.qif", "Date", "Payee", "Memo", "Check #", "In", "Out", "Balance",
-             "2017-03-01", "Salary", "January pay", "1001", "10.00", "2017-03-02", "5.50", "Page 1 of 1"})
+    for (const char* text :
+        {"Transactions", "a.qif", "Date", "Payee", "Memo", "Check #", "In", "Out", "Balance", "2017-03-01", "Salary",
+            "January pay", "1001", "10.00", "2017-03-02", "Café Müller Сбербанк", "5.50", "Page 1 of 1"})
         EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
     for (const char* text : {"Left out", "GroceriesCategory", "01/03/2017", "1899"})
         EXPECT_EQ(page.find(text), std::string::npos) << text << "\n" << page;
@@ -272,6 +275,41 @@ TEST(TransactionReport, LongMemosBreakPagesBetweenRecords)
         EXPECT_EQ(onPages, 1) << id;
     }
     EXPECT_NE(pages.back().find(std::to_string(count) + " transaction(s)"), std::string::npos);
+}
+
+TEST(TransactionReport, BandTallerThanAPageIsSlicedAcrossPages)
+{
+    REQUIRE_POPPLER();
+    // A narrow growing text: one character a line makes a band of metres.
+    const ReportTemplate narrow = ReportTemplate::Parse(R"({"page": {"width": 100, "height": 100,
+        "margins": {"left": 10, "top": 10, "right": 10, "bottom": 10}}, "dataSource": "frDB", "bands": [
+        {"kind": "data", "height": 5, "texts": [
+          {"text": "{frDB.payee}", "left": 0, "top": 0, "width": 4.5, "height": 5, "grow": true},
+          {"text": "{frDB.memo}", "left": 20, "top": 0, "width": 60, "height": 5}]},
+        {"kind": "pageFooter", "height": 6, "texts": [
+          {"text": "Page {PAGE} of {PAGES}", "left": 20, "top": 0, "width": 60, "height": 5}]}]})");
+    TReportDataset dataset;
+    TReportDataset::Values values;
+    values.payee = std::string(60, 'W');
+    values.memo = "FIRST";
+    dataset.Append(values);
+    values.payee = "Z";
+    values.memo = "SECOND";
+    dataset.Append(values);
+    test::TempDir dir;
+    WriteReportPdf(narrow, dataset, (dir / "tall.pdf").string(), "", 0);
+    const auto pages = pageTexts(dir / "tall.pdf");
+    ASSERT_GE(pages.size(), 3u);
+    for (std::size_t k = 0; k < pages.size(); ++k)
+        EXPECT_NE(
+            pages[k].find("Page " + std::to_string(k + 1) + " of " + std::to_string(pages.size())), std::string::npos)
+            << pages[k];
+    std::size_t letters = 0;
+    for (const auto& page : pages)
+        letters += std::count(page.begin(), page.end(), 'W');
+    EXPECT_EQ(letters, 60u); // every line once, none lost or doubled at the cuts
+    EXPECT_NE(pages[0].find("FIRST"), std::string::npos);
+    EXPECT_NE(pages.back().find("SECOND"), std::string::npos);
 }
 
 TEST(TransactionReport, FontsAreEmbedded)
