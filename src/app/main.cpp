@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,11 +87,8 @@ bool isInstallerHandOver(const std::vector<std::string>& args)
     return EqualsIgnoreCaseAscii(baseName(args[1]), baseName(ProgramFile()));
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
-    using namespace ledgerlift;
     std::vector<std::string> args;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -140,4 +139,20 @@ int main(int argc, char** argv)
 #else
     return usageError("no output file (ending in .csv, .xls or .xlsx) was named");
 #endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // What no command handled (memory running out, a fault of a reader) ends the
+    // program with its reason instead of an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ledgerlift: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ledgerlift: %s\n", e.what());
+    }
+    return ledgerlift::kExitFailed;
 }

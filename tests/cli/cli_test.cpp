@@ -30,6 +30,7 @@ struct ProgramRun {
 struct RunOptions {
     std::string stdoutPath; // where standard output goes; a file in workDir when empty
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE of the program (SIGXFSZ ignored)
+    std::string shellPrefix; // shell commands run before the program, such as "ulimit -v 1000"
 };
 
 pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configHome, const fs::path& workDir,
@@ -44,6 +45,8 @@ pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configH
         envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> argvStrings = {LEDGERLIFT_EXE};
+    if (!options.shellPrefix.empty())
+        argvStrings = {"/bin/sh", "-c", options.shellPrefix + " && exec \"$0\" \"$@\"", LEDGERLIFT_EXE};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvStrings)
@@ -305,7 +308,8 @@ TEST_F(CliTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
     for (const char* name : {"out.csv", "out.xlsx", "out.xls"}) {
         SCOPED_TRACE(name);
         WriteAll(work / name, "precious");
-        const ProgramRun r = run({"big.ofx", name}, RunOptions{.stdoutPath = {}, .fileSizeLimit = 64 * 1024});
+        const ProgramRun r =
+            run({"big.ofx", name}, RunOptions{.stdoutPath = {}, .fileSizeLimit = 64 * 1024, .shellPrefix = {}});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(std::string("Cannot save to this file: ") + name + " ("), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
@@ -341,6 +345,23 @@ TEST_F(CliTest, AnInterruptedConversionLeavesNoTemporaryFile)
         EXPECT_FALSE(temporaryBesideOutput());
         EXPECT_FALSE(fs::exists(work / "out.xlsx"));
     }
+}
+
+// Running out of memory ends the program with its reason, not an abort.
+TEST_F(CliTest, WhatEscapesEndsWithItsReason)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    WriteAll(work / "big.ofx", bigStatement(300000));
+    WriteAll(work / "out.csv", "precious");
+    RunOptions limited;
+    limited.shellPrefix = "ulimit -v 131072";
+    const ProgramRun r = run({"big.ofx", "out.csv"}, limited);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("ledgerlift: out of memory"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+#endif
 }
 
 TEST_F(CliTest, AStatementNamedSetupIsNoInstallerHandOver)
@@ -406,7 +427,11 @@ TEST_F(CliTest, UsageHelpAndVersion)
     EXPECT_EQ(version.out.rfind("Ledgerlift ", 0), 0u);
     // Text that cannot reach standard output is a failure.
     for (const char* option : {"--help", "--version"})
-        EXPECT_NE(run({option}, RunOptions{.stdoutPath = "/dev/full"}).status, 0) << option;
+        EXPECT_NE(
+            run({option}, RunOptions{.stdoutPath = "/dev/full", .fileSizeLimit = RLIM_INFINITY, .shellPrefix = {}})
+                .status,
+            0)
+            << option;
 
     WriteAll(work / "a.ofx", statement("1", {"1"}));
     WriteAll(work / "out.csv", "precious");
