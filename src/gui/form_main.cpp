@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -74,7 +75,7 @@ bool fileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// Menu titles keep a keyboard accelerator when a translation has none.
+// Menu entries keep a keyboard accelerator when a translation has none.
 QString withAccelerator(const QString& text)
 {
     if (text.contains(u'&'))
@@ -224,6 +225,18 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     connect(ui->mnExit, &QAction::triggered, this, &QWidget::close);
     connect(ui->ckSelectAll, &QCheckBox::clicked, this, &TfmMain::SelectAll);
     connect(ui->pcMain, &QTabWidget::currentChanged, this, [this](int) { TakeOverChangedPatterns(); });
+    // The tabs switch from anywhere in the window, not only from the tab bar.
+    const auto stepTab = [this](int step) {
+        const int count = ui->pcMain->count();
+        ui->pcMain->setCurrentIndex((ui->pcMain->currentIndex() + step + count) % count);
+    };
+    for (const auto& [keys, step] :
+        {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1}, std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+            std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+            std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [stepTab, step = step] { stepTab(step); });
+    }
     connect(ui->mnLanguage, &QMenu::aboutToShow, this, &TfmMain::RebuildLanguageMenu);
     const auto notYet = [this] { SetStatusBar("This feature is not available yet"); };
     connect(ui->mnAddEditTranslation, &QAction::triggered, this, notYet);
@@ -763,27 +776,27 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10014: ui->btCopyToClipboard->setText(text); break;
     case 10016: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsFile), text); break;
     case 10029: ui->mnFile->setTitle(withAccelerator(text)); break;
-    case 10030: ui->mnLoad->setText(text); break;
-    case 10031: ui->mnSave->setText(text); break;
-    case 10032: ui->mnExit->setText(text); break;
+    case 10030: ui->mnLoad->setText(withAccelerator(text)); break;
+    case 10031: ui->mnSave->setText(withAccelerator(text)); break;
+    case 10032: ui->mnExit->setText(withAccelerator(text)); break;
     case 10033: ui->mnEdit->setTitle(withAccelerator(text)); break;
-    case 10034: ui->mnCopyToClipboard->setText(text); break;
+    case 10034: ui->mnCopyToClipboard->setText(withAccelerator(text)); break;
     case 10035: ui->mnSettings->setTitle(withAccelerator(text)); break;
     case 10036: ui->mnLanguage->setTitle(withAccelerator(text)); break;
-    case 10037: ui->mnAddEditTranslation->setText(text); break;
+    case 10037: ui->mnAddEditTranslation->setText(withAccelerator(text)); break;
     case 10038: ui->mnHelp->setTitle(withAccelerator(text)); break;
-    case 10039: ui->mnAbout->setText(text); break;
-    case 10040: ui->mnOnlineHelp->setText(text); break;
+    case 10039: ui->mnAbout->setText(withAccelerator(text)); break;
+    case 10040: ui->mnOnlineHelp->setText(withAccelerator(text)); break;
     case 10043: m_openTitle = value; break;
     case 10044: m_saveTitle = value; break;
-    case 10046: ui->mnCheckForUpdates->setText(text); break;
-    case 10048: ui->mnSubmitTranslation->setText(text); break;
+    case 10046: ui->mnCheckForUpdates->setText(withAccelerator(text)); break;
+    case 10048: ui->mnSubmitTranslation->setText(withAccelerator(text)); break;
     case 10054: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsSettings), text); break;
     case 10055: ui->grBoxInputSettings->setTitle(text); break;
     case 10056: ui->grBoxOutputSettings->setTitle(text); break;
     case 10057: ui->laCurrencyFormat->setText(text); break;
     case 10058: ui->laDateFormat->setText(text); break;
-    case 10059: ui->mnUndoLastLoad->setText(text); break;
+    case 10059: ui->mnUndoLastLoad->setText(withAccelerator(text)); break;
     case 10066: setOpenFilter(value); break;
     case 10084: ui->ckOpenAfterSave->setText(text); break;
     case 10300: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), text); break;
