@@ -36,13 +36,13 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # No maintainer scripts: the menu, icon and file-type caches are refreshed by
 # the triggers of desktop-file-utils, hicolor-icon-theme and shared-mime-info.
+# CPack puts the summary above this text as the synopsis and indents the lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "converter of bank statements to CSV, spreadsheets and PDF
- Ledgerlift reads downloaded bank, credit-card and brokerage statements
- (OFX, QFX, QBO, OFC, ASO, QIF, QMTF) and shows their transactions as
- checkable rows. The checked rows are written as CSV (plain, Mint or
- three-column layout), XLS or XLSX workbooks, a printed or PDF report, or
- clipboard text. The same conversion runs from the command line without a
- display.")
+  "Ledgerlift reads downloaded bank, credit-card and brokerage statements
+(OFX, QFX, QBO, OFC, ASO, QIF, QMTF) and shows their transactions as
+checkable rows. The checked rows are written as CSV (plain, Mint or
+three-column layout), XLS or XLSX workbooks, a printed or PDF report, or
+clipboard text. The same conversion runs from the command line without a
+display.")
 
 include(CPack)
