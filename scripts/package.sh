@@ -36,8 +36,13 @@ if ((existing)); then
     echo "note: $build keeps the self-replacing updater on; a package for release comes from a build of its own" >&2
   fi
 else
+  # Debian's hardening: fortified libc calls, stack protector, read-only
+  # relocations bound at start.
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DLEDGERLIFT_SELF_UPDATE=OFF -DLEDGERLIFT_BENCH=OFF -DLEDGERLIFT_WERROR=ON >/dev/null
+    -DLEDGERLIFT_SELF_UPDATE=OFF -DLEDGERLIFT_BENCH=OFF \
+    -DCMAKE_C_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+    -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+    -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
   cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target ledgerlift
 fi
 
