@@ -2,7 +2,8 @@
 include(GoogleTest)
 
 add_library(ll_warnings INTERFACE)
-target_compile_options(ll_warnings INTERFACE -Wall -Wextra $<$<BOOL:${LEDGERLIFT_WERROR}>:-Werror>)
+target_compile_options(ll_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wformat=2 $<$<BOOL:${LEDGERLIFT_WERROR}>:-Werror>)
 # GCC 12 reports -Wrestrict inside libstdc++'s own string code where there is no
 # overlap (GCC bug 105329); keep it visible but never fatal there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

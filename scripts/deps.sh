@@ -4,12 +4,14 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang clang-format pkg-config
-  qt6-base-dev libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  fonts-dejavu-core xvfb xauth poppler-utils
+  cmake ninja-build g++ clang-format pkg-config
+  qt6-base-dev libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
   python3 python3-openpyxl python3-xlrd time bc
 )
+# More packages for one purpose (the fuzzers) come as arguments.
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: scripts/fuzz.sh NAME [SECONDS]}
 seconds=${2:-300}
+# The fuzzers need clang and its sanitizer runtimes, which nothing else does.
+bash scripts/deps.sh clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEDGERLIFT_FUZZ=ON -DLEDGERLIFT_CORE_ONLY=ON -DLEDGERLIFT_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target "fuzz_$name"

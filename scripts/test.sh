@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what the project needs, checks the formatting,
-# builds everything and runs every test, then builds the core with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the core tests again.
+# builds everything and runs every test, then builds the core and the command
+# line with AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests
+# again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +15,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERR
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The windows and the report are left out here: Qt's own libraries are not
+# built with the sanitizers.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLEDGERLIFT_WERROR=ON \
-      -DLEDGERLIFT_SANITIZE=ON -DLEDGERLIFT_CORE_ONLY=ON -DLEDGERLIFT_BENCH=OFF
-cmake --build build-asan -j "$jobs" --target core_tests
+      -DLEDGERLIFT_SANITIZE=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
+cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L core --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan -L 'core|cli' --output-on-failure -j "$jobs"

@@ -17,23 +17,188 @@ std::string ExtractFileExt(std::string_view path)
     return std::string(path.substr(dot));
 }
 
-OutputKind QuietOutputKind(const std::vector<std::string>& args)
+std::optional<OutputFormat> FormatFromExtension(std::string_view path)
 {
-    if (args.size() < 2)
-        return OutputKind::None;
-    const std::string ext = UpperCaseAscii(ExtractFileExt(args.back()));
+    const std::string ext = UpperCaseAscii(ExtractFileExt(path));
     if (ext == ".CSV")
-        return OutputKind::Csv;
+        return OutputFormat::Csv;
     if (ext == ".XLS")
-        return OutputKind::Xls;
+        return OutputFormat::Xls;
     if (ext == ".XLSX")
-        return OutputKind::Xlsx;
-    return OutputKind::None;
+        return OutputFormat::Xlsx;
+    if (ext == ".PDF")
+        return OutputFormat::Pdf;
+    return std::nullopt;
 }
 
-bool isCommandLineQuiet(const std::vector<std::string>& args)
+namespace {
+
+template <typename T> struct Choice {
+    const char* name;
+    T value;
+};
+
+template <typename T, std::size_t N> std::optional<T> choose(const Choice<T> (&choices)[N], const std::string& name)
 {
-    return QuietOutputKind(args) != OutputKind::None;
+    for (const Choice<T>& c : choices)
+        if (name == c.name)
+            return c.value;
+    return std::nullopt;
+}
+
+// clang-format off
+constexpr Choice<OutputFormat> kFormats[] = {
+    {"csv", OutputFormat::Csv}, {"posh", OutputFormat::Posh}, {"mint", OutputFormat::Mint},
+    {"xls", OutputFormat::Xls}, {"xlsx", OutputFormat::Xlsx}, {"pdf", OutputFormat::Pdf},
+    {"json", OutputFormat::Json},
+};
+constexpr Choice<OutputSection> kSections[] = {
+    {"transactions", OutputSection::Transactions}, {"categories", OutputSection::Categories},
+    {"memorized", OutputSection::Memorized},
+};
+constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
+constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
+// clang-format on
+
+CommandLine usageError(std::string error)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::UsageError;
+    line.error = std::move(error);
+    return line;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    CommandLine line;
+    QuietRequest& r = line.request;
+    std::vector<std::string> positional;
+    std::optional<std::string> output;
+    std::optional<OutputFormat> format;
+    bool anyOption = false;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+            positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            if (args.size() != 1)
+                return usageError("'" + arg + "' stands alone");
+            line.action = arg == "--version" ? CommandLine::Action::Version : CommandLine::Action::Help;
+            return line;
+        }
+        // "--name=value" is "--name value".
+        std::optional<std::string> inlineValue;
+        if (arg.starts_with("--")) {
+            if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        auto flag = [&](bool& target) -> std::optional<CommandLine> {
+            if (inlineValue)
+                return usageError("option '" + arg + "' takes no value");
+            target = true;
+            return std::nullopt;
+        };
+        anyOption = true;
+        std::optional<CommandLine> failed;
+        auto needValue = [&](const char* what) -> std::optional<std::string> {
+            std::optional<std::string> v = value();
+            if (!v)
+                failed = usageError("option '" + arg + "' needs " + what);
+            return v;
+        };
+        auto pick = [&](const auto& choices, const char* what, auto& target) {
+            if (const auto v = needValue(what)) {
+                if (const auto chosen = choose(choices, *v))
+                    target = *chosen;
+                else
+                    failed = usageError("unknown " + std::string(what) + " '" + *v + "' for '" + arg + "'");
+            }
+        };
+        if (arg == "-o" || arg == "--output") {
+            output = needValue("a file name");
+        } else if (arg == "-f" || arg == "--format") {
+            OutputFormat chosen{};
+            pick(kFormats, "format", chosen);
+            format = chosen;
+        } else if (arg == "--section") {
+            pick(kSections, "section", r.section);
+        } else if (arg == "--qif-dates") {
+            int order = 0;
+            pick(kQifDateOrders, "date order", order);
+            r.qifDateOrder = order;
+        } else if (arg == "--input-kind") {
+            pick(kInputKinds, "input kind", r.inputKind);
+        } else if (arg == "--date-format") {
+            r.dateFormat = needValue("a pattern");
+        } else if (arg == "--currency-format") {
+            r.currencyFormat = needValue("a pattern");
+        } else if (arg == "--shares-format") {
+            r.sharesFormat = needValue("a pattern");
+        } else if (arg == "--language") {
+            if (const auto v = needValue("a language code"))
+                r.language = *v;
+        } else if (arg == "--config") {
+            if (const auto v = needValue("a file name"))
+                r.configFile = *v;
+        } else if (arg == "--no-header") {
+            failed = flag(r.noHeader);
+        } else if (arg == "--clean") {
+            failed = flag(r.clean);
+        } else if (arg == "--fix-references") {
+            failed = flag(r.fixReferences);
+        } else if (arg == "-q" || arg == "--quiet") {
+            failed = flag(r.quiet);
+        } else {
+            return usageError("unknown option '" + arg + "'");
+        }
+        if (failed)
+            return *failed;
+    }
+
+    if (!output && positional.size() >= 2 && FormatFromExtension(positional.back())) {
+        output = positional.back();
+        positional.pop_back();
+    }
+    if (!output) {
+        if (anyOption)
+            return usageError("no output: name one with -o FILE (or - for standard output)");
+        line.files = std::move(positional);
+        return line;
+    }
+    if (positional.empty())
+        return usageError("no input: name the statements to convert");
+    r.output = *output;
+    r.inputs = std::move(positional);
+    if (format) {
+        r.format = *format;
+    } else if (const auto byExtension = FormatFromExtension(r.output)) {
+        r.format = *byExtension;
+    } else if (r.output != "-") {
+        return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
+    }
+    if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1)
+        return usageError("standard input can be read only once");
+    line.action = CommandLine::Action::Quiet;
+    return line;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,48 @@ namespace ledgerlift {
 // "." included; empty when the name part has no ".".
 std::string ExtractFileExt(std::string_view path);
 
-// Output kinds the quiet conversion can write, chosen by the output's extension.
-enum class OutputKind { None, Csv, Xls, Xlsx };
+// What the quiet conversion writes.
+enum class OutputFormat { Csv, Posh, Mint, Xls, Xlsx, Pdf, Json };
+// The section of the workspace whose rows are written.
+enum class OutputSection { Transactions, Categories, Memorized };
+// How a statement read from standard input is read.
+enum class InputKind { Recognise, Ofx, Qif };
 
-// The kind the last argument asks for when there are at least two arguments
-// (".csv", ".xls" or ".xlsx" in any letter case); None otherwise.
-OutputKind QuietOutputKind(const std::vector<std::string>& args);
+// The format an output file's extension asks for: ".csv", ".xls", ".xlsx" or
+// ".pdf" in any letter case; nothing otherwise.
+std::optional<OutputFormat> FormatFromExtension(std::string_view path);
 
-// True when the command line asks for a quiet conversion.
-bool isCommandLineQuiet(const std::vector<std::string>& args);
+// A quiet conversion as the command line asks for it. Every unset override
+// leaves the stored setting as it is; none is written back.
+struct QuietRequest {
+    std::vector<std::string> inputs; // "-" is standard input
+    std::string output; // "-" is standard output
+    OutputFormat format = OutputFormat::Csv;
+    OutputSection section = OutputSection::Transactions;
+    std::optional<std::string> dateFormat, currencyFormat, sharesFormat;
+    std::optional<int> qifDateOrder; // 0 m/d/y, 1 d/m/y, 2 y/m/d
+    bool noHeader = false;
+    bool clean = false;
+    bool fixReferences = false;
+    std::string language; // empty: the stored one
+    std::string configFile; // empty: the user's settings
+    bool quiet = false;
+    InputKind inputKind = InputKind::Recognise;
+};
+
+struct CommandLine {
+    enum class Action { Window, Quiet, Help, Version, UsageError };
+    Action action = Action::Window;
+    std::vector<std::string> files; // for the window: the files to load
+    QuietRequest request; // for a quiet conversion
+    std::string error; // for a usage error: what was wrong, in one line
+};
+
+// Reads the arguments (without the program's name). The positional form is
+// INPUT... OUTPUT with OUTPUT ending in .csv, .xls, .xlsx or .pdf; "-o FILE"
+// names the output anywhere. Options without an output are a usage error, so
+// no option ever opens the window. "--" ends the options.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // "*" matches any run of characters and "?" any one character; nothing else is
 // special, so a name holding "[" still matches itself. Letter case does not

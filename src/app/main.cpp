@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/qt_locale.h"
 #include "app/quiet_conversion.h"
+#include "app/report_output.h"
 #ifdef LEDGERLIFT_HAS_GUI
 #include "gui/desktop.h"
 #endif
@@ -26,30 +27,48 @@ namespace {
 
 using namespace ledgerlift;
 
-constexpr const char* kUsage = "Usage: ledgerlift [--] INPUT... OUTPUT\n"
-                               "       ledgerlift [--] [INPUT...]\n"
+constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
+                               "       ledgerlift [OPTION]... -o OUTPUT INPUT...\n"
+                               "       ledgerlift [INPUT...]\n"
                                "\n"
                                "Converts bank, credit-card and brokerage statements (OFX, QFX, QBO, OFC, ASO,\n"
                                "QIF, QMTF) into one file. INPUT may hold the wildcards * and ? (quote them to\n"
                                "keep the shell from expanding them); they match without regard to letter case\n"
-                               "and the matches are read in name order. OUTPUT must end in .csv, .xls or .xlsx\n"
-                               "(any letter case), which chooses a CSV file or a workbook; the rows of every\n"
-                               "input are written in the order they were loaded. Without such an OUTPUT the\n"
-                               "desktop window opens and loads the INPUTs.\n"
+                               "and the matches are read in name order. \"-\" as INPUT reads a statement from\n"
+                               "standard input. A last argument ending in .csv, .xls, .xlsx or .pdf (any\n"
+                               "letter case) is the output; without an output and without options the desktop\n"
+                               "window opens and loads the INPUTs.\n"
                                "\n"
-                               "The output options and patterns are those saved by the desktop window.\n"
+                               "The options and patterns saved by the desktop window apply; the options below\n"
+                               "override them for this run only and are never saved.\n"
+                               "\n"
+                               "  -o, --output FILE          write to FILE (\"-\" for standard output)\n"
+                               "  -f, --format FORMAT        csv, posh, mint, xls, xlsx, pdf or json (JSON lines);\n"
+                               "                             default: by the output's extension, csv for \"-\"\n"
+                               "      --section SECTION      transactions (default), categories or memorized\n"
+                               "      --date-format PATTERN  the date pattern, e.g. yyyy-mm-dd or dd.mm.yyyy\n"
+                               "      --currency-format PATTERN  the amount pattern, e.g. 0.00;-0.00\n"
+                               "      --shares-format PATTERN    the share quantity pattern, e.g. 0.0000\n"
+                               "      --qif-dates ORDER      how QIF dates read: mdy, dmy or ymd\n"
+                               "      --no-header            no line of column names\n"
+                               "      --clean                clean values instead of quoting them\n"
+                               "      --fix-references       put R in front of references\n"
+                               "      --language CODE        messages and column names in language CODE (de, fr, ...)\n"
+                               "      --config FILE          read the settings from FILE instead of the user's\n"
+                               "      --input-kind KIND      ofx or qif, for standard input (default: recognised)\n"
+                               "  -q, --quiet                no progress line and no warnings\n"
+                               "      --help                 show this text\n"
+                               "      --version              show the version\n"
+                               "      --                     end of options: what follows are file names\n"
                                "\n"
                                "Nothing is written unless every input could be read: the old OUTPUT is then\n"
                                "left as it was. A symbolic link as OUTPUT is written through; a hard-linked\n"
                                "OUTPUT is replaced by a new file, as editors that save safely do. A read-only\n"
-                               "OUTPUT is refused.\n"
-                               "\n"
-                               "  --help      show this text\n"
-                               "  --version   show the version\n"
-                               "  --          end of options: what follows are file names, even with a dash\n"
+                               "OUTPUT is refused. Progress and messages go to standard error.\n"
                                "\n"
                                "Exit status: 0 when every input was read and the output written, 1 when\n"
-                               "something failed (the reason is on standard error), 2 for a usage error.\n";
+                               "something failed (the reason is on standard error), 2 for a usage error.\n"
+                               "See ledgerlift(1) for the JSON fields and examples.\n";
 
 // Standard output can be closed or full; as with GNU tools, a text that did not
 // reach it is a failure.
@@ -89,55 +108,46 @@ bool isInstallerHandOver(const std::vector<std::string>& args)
 
 int run(int argc, char** argv)
 {
-    std::vector<std::string> args;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            args.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h" || arg == "--version") {
-            if (argc != 2)
-                return usageError("'" + arg + "' stands alone");
-            if (arg == "--version")
-                std::printf("%s %s\n", MyApp().Name.c_str(), MyApp().Version.c_str());
-            else
-                std::fputs(kUsage, stdout);
-            return finishStandardOutput();
-        } else {
-            return usageError("unknown option '" + arg + "'");
-        }
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.action) {
+    case CommandLine::Action::UsageError: return usageError(line.error);
+    case CommandLine::Action::Help: std::fputs(kUsage, stdout); return finishStandardOutput();
+    case CommandLine::Action::Version:
+        std::printf("%s %s\n", MyApp().Name.c_str(), MyApp().Version.c_str());
+        return finishStandardOutput();
+    case CommandLine::Action::Quiet:
+    case CommandLine::Action::Window: break;
     }
 
     SetCurrentLocale(LocaleFactsFromSystem());
 
     // Installer hand-over: a freshly downloaded copy puts itself in place of the
     // old program and starts it.
-    if (isInstallerHandOver(args)) {
-        if (TSelfUpdater::CopyMe(ProgramFile(), args[1]) && TSelfUpdater::StartMe(args[1]))
+    if (line.action == CommandLine::Action::Window && isInstallerHandOver(line.files)) {
+        if (TSelfUpdater::CopyMe(ProgramFile(), line.files[1]) && TSelfUpdater::StartMe(line.files[1]))
             return kExitOk;
         // Started through pkexec there is no display to fall back to.
         if (std::getenv("PKEXEC_UID")) {
-            std::fprintf(stderr, "Cannot replace %s\n", args[1].c_str());
+            std::fprintf(stderr, "Cannot replace %s\n", line.files[1].c_str());
             return kExitFailed;
         }
     }
 
-    if (isCommandLineQuiet(args)) {
+    if (line.action == CommandLine::Action::Quiet) {
         // Everything is written and flushed by now; ending without running the
         // destructors of the workspace and registries spares a large
         // conversion the time of freeing every record.
-        const int status = RunQuietConversion(args);
+        const int status = RunQuietConversion(line.request, CommandLineReportWriter());
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(status);
     }
 
 #ifdef LEDGERLIFT_HAS_GUI
-    return RunDesktop(argc, argv, args);
+    return RunDesktop(argc, argv, line.files);
 #else
-    return usageError("no output file (ending in .csv, .xls or .xlsx) was named");
+    return usageError("no output file (ending in .csv, .xls, .xlsx or .pdf) was named");
 #endif
 }
 

@@ -1,21 +1,31 @@
-// The quiet conversion: input statements in, one output file out, no window and
-// no question to anybody. Failures go to standard error and the exit status.
+// The quiet conversion: input statements in, one output out, no window and no
+// question to anybody. Failures go to standard error and the exit status.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
+
+#include "app/command_line.h"
 
 namespace ledgerlift {
+
+class TParsedFilePresenter;
 
 // Exit statuses of the command line.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Loads every input named by args (all but the last; wildcards allowed) into
-// the workspace with the options restored from the settings, and writes the
-// checked transactions to the last argument. Returns kExitOk only when every
-// input was read and the output was written.
-int RunQuietConversion(const std::vector<std::string>& args);
+// Writes the checked transaction rows as the PDF report; throws
+// LedgerliftError on failure. Given by a program that has the report.
+using ReportWriter = std::function<void(const TParsedFilePresenter& presenter, const std::string& path)>;
+
+// Loads every input of the request into the workspace with the options
+// restored from the settings (and overridden by the request for this run
+// only), and writes the checked rows of the chosen section. Nothing is written
+// unless every input was read. Returns kExitOk only when every input was read
+// and the output written, kExitUsage for a request that cannot be carried out
+// as asked (an invalid pattern, an output that is also an input).
+int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeReport = {});
 
 } // namespace ledgerlift

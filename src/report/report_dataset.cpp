@@ -96,6 +96,8 @@ void TReportDataset::Append(const Values& values)
         char* place = reserveText(total);
         record.texts = place;
         for (const auto& text : texts) {
+            if (text.empty()) // an empty view may carry no pointer at all
+                continue;
             std::memcpy(place, text.data(), text.size());
             place += text.size();
         }

@@ -7,12 +7,15 @@
 
 namespace ledgerlift {
 
-void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder)
+void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder,
+    const std::string& settingsFile)
 {
     if (settingsFolder.empty())
         AssignStorageFiles("Ledgerlift");
     else
         AssignStorageFiles("Ledgerlift", settingsFolder);
+    if (!settingsFile.empty())
+        AppStorage().AssignFile(settingsFile);
     MyApp().InitStorage(AppStorage(), CompanyStorage());
     RunFirstRun();
     RestoreLanguage();

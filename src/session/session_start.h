@@ -17,11 +17,13 @@ struct SessionViews {
 };
 
 // Assigns the settings files (in settingsFolder when given, else the user's
-// configuration folder), runs the first-run step, restores the stored
+// configuration folder; the application's own file is settingsFile instead when
+// that is given), runs the first-run step, restores the stored
 // language, restores options from the settings, binds the workspace to views,
 // empties it and gives it the options' patterns. A stored pattern that is not
 // valid is replaced by the default, and views.messages hears of it as a
 // warning naming the key and the value.
-void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder = {});
+void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder = {},
+    const std::string& settingsFile = {});
 
 } // namespace ledgerlift

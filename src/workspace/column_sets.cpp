@@ -171,6 +171,32 @@ std::vector<std::string> MemorizedHeader()
     return header;
 }
 
+std::optional<double> TransactionCellNumber(const TParsedTransaction& T, int column)
+{
+    switch (column) {
+    case kColRow: return T.Row();
+    case kColAmount: return T.Amount();
+    case kColIn: return shownIn(T);
+    case kColOut: return shownOut(T);
+    case kColBalance: return T.Balance();
+    case kColPrice: return T.Price();
+    case kColQuantity: return T.Quantity();
+    case kColCommission: return T.Commission();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<DateValue> TransactionCellDate(const TParsedTransaction& T, int column)
+{
+    switch (column) {
+    case kColDate: return T.Date();
+    case kColTradeDate: return T.TradeDate();
+    case kColInitiated: return T.InitiatedDate();
+    case kColSettleDate: return T.SettleDate();
+    default: return std::nullopt;
+    }
+}
+
 bool IsTransactionColumnRightAligned(int column)
 {
     switch (column) {

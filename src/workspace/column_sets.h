@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,12 @@ std::vector<std::string> CategoryHeader();
 std::vector<std::string> MemorizedHeader();
 
 // Right-aligned columns (money, numbers and the row number).
+// The values behind cells, for writers that keep numbers as numbers and dates
+// as dates: a number for the Row # and money and share columns, a date value (0
+// for none) for the date columns. Other columns have neither.
+std::optional<double> TransactionCellNumber(const TParsedTransaction& T, int column);
+std::optional<DateValue> TransactionCellDate(const TParsedTransaction& T, int column);
+
 bool IsTransactionColumnRightAligned(int column);
 bool IsCategoryColumnRightAligned(int column);
 bool IsMemorizedColumnRightAligned(int column);

@@ -31,6 +31,7 @@ struct RunOptions {
     std::string stdoutPath; // where standard output goes; a file in workDir when empty
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE of the program (SIGXFSZ ignored)
     std::string shellPrefix; // shell commands run before the program, such as "ulimit -v 1000"
+    std::string stdinPath = "/dev/null"; // what the program reads from standard input
 };
 
 pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configHome, const fs::path& workDir,
@@ -57,7 +58,7 @@ pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configH
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, options.stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     // A size limit and an ignored SIGXFSZ are inherited through exec: writes past
     // the limit then fail as on a full disk.
@@ -308,8 +309,8 @@ TEST_F(CliTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
     for (const char* name : {"out.csv", "out.xlsx", "out.xls"}) {
         SCOPED_TRACE(name);
         WriteAll(work / name, "precious");
-        const ProgramRun r =
-            run({"big.ofx", name}, RunOptions{.stdoutPath = {}, .fileSizeLimit = 64 * 1024, .shellPrefix = {}});
+        const ProgramRun r = run({"big.ofx", name},
+            RunOptions{.stdoutPath = {}, .fileSizeLimit = 64 * 1024, .shellPrefix = {}, .stdinPath = "/dev/null"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(std::string("Cannot save to this file: ") + name + " ("), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
@@ -427,9 +428,12 @@ TEST_F(CliTest, UsageHelpAndVersion)
     EXPECT_EQ(version.out.rfind("Ledgerlift ", 0), 0u);
     // Text that cannot reach standard output is a failure.
     for (const char* option : {"--help", "--version"})
-        EXPECT_NE(
-            run({option}, RunOptions{.stdoutPath = "/dev/full", .fileSizeLimit = RLIM_INFINITY, .shellPrefix = {}})
-                .status,
+        EXPECT_NE(run({option},
+                      RunOptions{.stdoutPath = "/dev/full",
+                          .fileSizeLimit = RLIM_INFINITY,
+                          .shellPrefix = {},
+                          .stdinPath = "/dev/null"})
+                      .status,
             0)
             << option;
 
@@ -519,4 +523,153 @@ TEST_F(CliTest, WorkbooksHoldTheSameTextsAsTheCsv)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(dumpWorkbook(work / name), expected);
     }
+}
+
+// ----- options for scripts -----
+
+namespace {
+// A QIF statement whose date reads differently by date order.
+const char* kQif = "!Type:Bank\nD02/01/2017\nT-3.50\nPGrocer\n^\n";
+} // namespace
+
+// Each override changes what it names, for this run only.
+TEST_F(CliTest, OptionsOverrideTheSettingsForOneRun)
+{
+    std::string ofx = statement("1", {"-1234.5"});
+    ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>Smith, John");
+    WriteAll(work / "a.ofx", ofx);
+    WriteAll(work / "b.qif", kQif);
+    ASSERT_EQ(run({"a.ofx", "first.csv"}).status, 0); // the first run stores its mark
+    const std::string ini = ReadAll(config / "Mirelda" / "Ledgerlift.ini");
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected; // a text the second line (or the first, with --no-header) holds
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{},                                               "1,2017-01-15,\"Smith, John\",-1234.50,"},
+        {{"--date-format", "dd.mm.yyyy"},                  "1,15.01.2017,"},
+        {{"--currency-format=0.00;(0.00)"},                ",(1234.50),,1234.50,"},
+        {{"--shares-format", "0.0"},                       ",-1234.50,"},
+        {{"--no-header"},                                  "1,2017-01-15,"},
+        {{"--clean"},                                      ",Smith. John,"},
+        {{"--fix-references"},                             ",R1,"},
+        {{"--language", "de"},                             "1,2017-01-15,"},
+        {{"-q", "--section", "transactions"},              "1,2017-01-15,"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"a.ofx", "-o", "out.csv"});
+        SCOPED_TRACE(args.front());
+        const ProgramRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto rows = lines(ReadAll(work / "out.csv"));
+        const bool noHeader = c.args.size() == 1 && c.args[0] == "--no-header";
+        ASSERT_EQ(rows.size(), noHeader ? 1u : 2u);
+        EXPECT_NE(rows.back().find(c.expected), std::string::npos) << rows.back();
+        if (!c.args.empty() && c.args[0] == "--language") {
+            EXPECT_EQ(rows[0].find("Payee"), std::string::npos) << rows[0];
+        }
+    }
+    // QIF dates in the order asked for.
+    for (const auto& [order, date] : {std::pair{"mdy", "2017-02-01"}, std::pair{"dmy", "2017-01-02"}}) {
+        ASSERT_EQ(run({"--qif-dates", order, "-o", "out.csv", "b.qif"}).status, 0);
+        EXPECT_NE(lines(ReadAll(work / "out.csv"))[1].find(date), std::string::npos) << order;
+    }
+    // Nothing was written back.
+    EXPECT_EQ(ReadAll(config / "Mirelda" / "Ledgerlift.ini"), ini);
+
+    // --config reads another settings file.
+    WriteAll(work / "other.ini", "[main]\r\nDateFormat=yyyy/mm/dd\r\nInstallNotifyURL=http://127.0.0.1:9/x\r\n");
+    ASSERT_EQ(run({"--config", "other.ini", "a.ofx", "-o", "out.csv"}).status, 0);
+    EXPECT_NE(lines(ReadAll(work / "out.csv"))[1].find("1,2017/01/15,"), std::string::npos);
+}
+
+TEST_F(CliTest, StandardInputAndOutput)
+{
+    WriteAll(work / "a.ofx", statement("1", {"1", "-2"}));
+    ASSERT_EQ(run({"a.ofx", "file.csv"}).status, 0);
+    // Standard output gets exactly the bytes of the file, and nothing else.
+    const ProgramRun piped = run({"-o", "-", "a.ofx"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, ReadAll(work / "file.csv"));
+    // A workbook to standard output is written whole.
+    const ProgramRun book = run({"-f", "xlsx", "-o", "-", "a.ofx"});
+    EXPECT_EQ(book.status, 0) << book.err;
+    EXPECT_EQ(book.out.rfind("PK\x03\x04", 0), 0u);
+    // A statement on standard input, its kind recognised or named.
+    for (const auto& [path, args] : {std::pair{"a.ofx", std::vector<std::string>{"-", "-o", "in.csv"}},
+             std::pair{"b.qif", std::vector<std::string>{"--input-kind", "qif", "-", "-o", "in.csv"}}}) {
+        if (std::string(path) == "b.qif")
+            WriteAll(work / path, kQif);
+        RunOptions fromFile;
+        fromFile.stdinPath = (work / path).string();
+        const ProgramRun r = run(args, fromFile);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines(ReadAll(work / "in.csv")).size(), std::string(path) == "a.ofx" ? 3u : 2u) << path;
+    }
+}
+
+TEST_F(CliTest, JsonLinesCarryTheValuesOfTheCsv)
+{
+    WriteAll(work / "a.ofx", ReadAll(fs::path(LEDGERLIFT_SOURCE_DIR) / "examples" / "checking.ofx"));
+    WriteAll(work / "c.qif",
+        "!Type:Cat\nNGroceries\nDFood\nE\nB120.50\n^\nNSalary\nI\nT\n^\n!Type:Memorized\nKC\nPRent\nT-1200\n^\n");
+    const std::string keysByList[3][2] = {{"a.ofx", "transactions"}, {"c.qif", "categories"}, {"c.qif", "memorized"}};
+    const char* keys[3] = {"row date payee amount in out balance currency memo check_number reference "
+                           "transaction_type investment_action security_id security_name ticker price quantity "
+                           "commission trade_date sell_type buy_type initiated_date settle_date account_id "
+                           "account_type bank_id branch_id financial_organization financial_organization_id "
+                           "intu_bid file_name",
+        "row name description type budget tax tax_schedule", "row payee memo amount type"};
+    for (int i = 0; i < 3; ++i) {
+        const auto& [input, section] = keysByList[i];
+        SCOPED_TRACE(section);
+        ASSERT_EQ(run({"--section", section, input, "out.csv"}).status, 0);
+        const ProgramRun r = run({"--section", section, "-f", "json", "-o", "out.json", input});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(ReadAll(work / "out.json").size(), 10u);
+        const std::string check = "/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/cli/check_json.py '" +
+            (work / "out.json").string() + "' '" + (work / "out.csv").string() + "' " + keys[i];
+        EXPECT_EQ(ledgerlift::test::CommandOutput(check), "ok\n");
+    }
+}
+
+TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
+{
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    // clang-format off
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-f", "docx", "a.ofx", "-o", "x"},            "unknown format 'docx' for '-f'"},
+        {{"a.ofx", "-o"},                               "option '-o' needs a file name"},
+        {{"--currency-format", "abc", "a.ofx", "x.csv"}, "--currency-format 'abc' is not a valid pattern"},
+        {{"--no-header", "a.ofx"},                      "no output: name one with -o FILE"},
+        {{"--section", "all", "a.ofx", "x.csv"},        "unknown section 'all'"},
+        {{"--qif-dates", "mm", "a.ofx", "x.csv"},       "unknown date order 'mm'"},
+        {{"a.ofx", "-o", "x.txt"},                      "cannot tell the format of 'x.txt'"},
+        {{"--clean=yes", "a.ofx", "x.csv"},             "option '--clean' takes no value"},
+        {{"--language", "xx", "a.ofx", "x.csv"},        "no language 'xx'"},
+        {{"--config", "none.ini", "a.ofx", "x.csv"},    "cannot read the settings file 'none.ini'"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : cases) {
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Try 'ledgerlift --help'."), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(work / "x.csv"));
+    }
+}
+
+TEST_F(CliTest, AReportWithoutADisplay)
+{
+    WriteAll(work / "a.ofx", statement("1", {"10.00", "5.50", "-2.25"}));
+    const ProgramRun r = run({"a.ofx", "report.PDF"}); // the environment has no DISPLAY
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string text =
+        ledgerlift::test::CommandOutput("pdftotext -layout '" + (work / "report.PDF").string() + "' -");
+    EXPECT_NE(text.find("3 transaction(s)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
 }

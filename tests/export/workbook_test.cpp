@@ -227,7 +227,7 @@ TEST_P(WorkbookRoundTrip, AFailedSaveKeepsTheOldFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WorkbookRoundTrip, ::testing::Values(".xls", ".XLSX"),
-    [](const auto& info) { return std::string(info.param + 1); });
+    [](const auto& testInfo) { return std::string(testInfo.param + 1); });
 
 TEST(XlsWorkbook, LargeStringTablesSpanContinueRecordsAndTheAllocationTableNeedsExtraSectors)
 {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "ofx_test_support.h"
@@ -635,10 +636,12 @@ TEST_F(OfxReader, HostileInputsEndQuickly)
         {"many empty lines", "<OFX><STMTRS><STMTTRN><NAME>a" + std::string(big / 8, '\n') + "b</STMTTRN>"},
     };
     for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time, so a busy machine does not count; linear work takes a
+        // fraction of a second even under the sanitizers, quadratic work hours.
+        const std::clock_t start = std::clock();
         const OfxLoad load = ReadOfx(c.text);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 5.0) << c.what;
+        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_LT(seconds, 20.0) << c.what;
         EXPECT_LE(load.result, 1) << c.what;
     }
     const OfxLoad name = ReadOfx(cases[3].text);

@@ -1,0 +1,29 @@
+// JSON lines for programs that read statements (plain-text accounting
+// importers, scripts): one object per checked row of a section, one line each,
+// with numbers as numbers, dates as ISO 8601 dates ("2017-01-15"), keys in
+// English snake case, and empty cells left out. A row's fields are those of its
+// table row, so the JSON, the CSV file and the table always agree.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export/csv_writer.h"
+
+namespace ledgerlift {
+
+// The keys of the three column sets, in column order.
+const std::vector<std::string>& TransactionJsonKeys();
+const std::vector<std::string>& CategoryJsonKeys();
+const std::vector<std::string>& MemorizedJsonKeys();
+
+// The lines of the checked rows of a section, each ending in LF.
+std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section);
+
+// Writes JsonLines as a UTF-8 file through a temporary file; on failure shows
+// "Cannot save to this file" with the reason and returns false. "Add R to
+// references" applies as in the CSV file.
+bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section,
+    const std::string& aFileName, IMessageSink* messages);
+
+} // namespace ledgerlift
