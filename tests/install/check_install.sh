@@ -51,8 +51,8 @@ for type in application/x-ofx application/vnd.intu.qfx application/vnd.intu.qbo;
 done
 grep -q 'OFXHEADER' "$work/mime/magic" || fail "no OFXHEADER magic"
 
-# Completion offers statement and output files in either letter case and the
-# options, and nothing after --help or --version.
+# Completion offers statement and output files in either letter case, the
+# options and their fixed values, and nothing after --help or --version.
 if [[ -f /usr/share/bash-completion/bash_completion ]]; then
   mkdir -p "$work/files/folder"
   touch "$work/files/"{a.ofx,B.QFX,c.qif,d.txt,e.csv,f.xlsx}
@@ -65,14 +65,24 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
       printf "%s|" "$*"; printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" " "; echo
     }
     complete_line ledgerlift ""
-    complete_line ledgerlift --
-    complete_line ledgerlift a.ofx --
+    complete_line ledgerlift --ver
+    complete_line ledgerlift a.ofx --ver
+    complete_line ledgerlift a.ofx --no
+    complete_line ledgerlift -o ""
+    complete_line ledgerlift -f p
+    complete_line ledgerlift --section c
     complete_line ledgerlift --version ""
+    complete_line ledgerlift -- --section ""
   ' _ "$root/usr/share/bash-completion/completions/ledgerlift")
   want='ledgerlift |B.QFX a.ofx c.qif e.csv f.xlsx folder 
-ledgerlift --|-- --help --version 
-ledgerlift a.ofx --|-- 
-ledgerlift --version | '
+ledgerlift --ver|--version 
+ledgerlift a.ofx --ver| 
+ledgerlift a.ofx --no|--no-header 
+ledgerlift -o |e.csv f.xlsx folder 
+ledgerlift -f p|pdf posh 
+ledgerlift --section c|categories 
+ledgerlift --version | 
+ledgerlift -- --section |B.QFX a.ofx c.qif e.csv f.xlsx folder '
   [[ $got == "$want" ]] || { printf 'completion gave:\n%s\nexpected:\n%s\n' "$got" "$want" >&2; fail "bash completion"; }
 else
   echo "bash-completion is not installed: completion not checked"
