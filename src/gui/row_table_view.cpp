@@ -5,11 +5,32 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "gui/row_table_model.h"
 
 namespace ledgerlift {
+
+namespace {
+
+// Paints the shading of every second row under the cell, in the colour that
+// the view's palette in force calls for.
+class ShadingDelegate : public QStyledItemDelegate {
+public:
+    explicit ShadingDelegate(RowTableView* view) : QStyledItemDelegate(view), m_view(view) { }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_view->shaded() && index.row() % 2 == 1 && !(option.state & QStyle::State_Selected))
+            painter->fillRect(option.rect, RowTableView::shadeColor(m_view->palette()));
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    RowTableView* m_view;
+};
+
+} // namespace
 
 RowTableView::RowTableView(QWidget* parent) : QTableView(parent)
 {
@@ -33,6 +54,7 @@ RowTableView::RowTableView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumHeight(25);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &RowTableView::columnClicked);
+    setItemDelegate(new ShadingDelegate(this));
 }
 
 void RowTableView::setRowModel(RowTableModel* model)
@@ -62,7 +84,7 @@ void RowTableView::setRowModel(RowTableModel* model)
 void RowTableView::setShaded(bool shaded)
 {
     m_shaded = shaded;
-    applyShading();
+    viewport()->update();
 }
 
 QColor RowTableView::shadeColor(const QPalette& palette)
@@ -71,23 +93,9 @@ QColor RowTableView::shadeColor(const QPalette& palette)
     return dark ? QColor(28, 56, 60) : QColor(224, 255, 255);
 }
 
-void RowTableView::applyShading()
-{
-    setAlternatingRowColors(m_shaded);
-    if (!m_shaded)
-        return;
-    QPalette p = palette();
-    p.setColor(QPalette::AlternateBase, shadeColor(p));
-    setPalette(p);
-}
-
 void RowTableView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange && m_shaded) {
-        setPalette(QApplication::palette(this));
-        applyShading();
-    }
     if (event->type() == QEvent::FontChange)
         verticalHeader()->setDefaultSectionSize(std::max(21, fontMetrics().height() + 6));
 }

@@ -20,6 +20,7 @@ public:
 
     // Whether every second row is shaded (the transaction list only).
     void setShaded(bool shaded);
+    bool shaded() const { return m_shaded; }
     // The shading colour for the palette in force: light cyan on a light
     // palette, a dark teal on a dark one.
     static QColor shadeColor(const QPalette& palette);
@@ -38,7 +39,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void applyShading();
     RowTableModel* m_model = nullptr;
     bool m_shaded = false;
 };

@@ -141,12 +141,31 @@ TEST_F(Views, ModelFollowsTheListAndTheViewShadesEverySecondRow)
     RowTableView* view = window->ListView(ActiveSection::Transactions);
     QAbstractItemModel* model = view->model();
     ASSERT_EQ(model->rowCount(), 6);
-    EXPECT_TRUE(view->alternatingRowColors());
-    EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(224, 255, 255));
+    // Rows 2, 4, 6 are shaded across the whole width, also right of the last column.
+    window->resize(900, 500);
+    window->show();
+    view->setColumnHidden(0, false);
+    for (int c = 3; c < model->columnCount(); ++c)
+        view->setColumnHidden(c, true);
+    view->clearSelection();
+    view->setCurrentIndex({});
+    QCoreApplication::processEvents();
+    const QImage image = view->viewport()->grab().toImage();
+    const int past = view->horizontalHeader()->length() + 20;
+    ASSERT_LT(past, image.width());
+    for (int row = 0; row < 4; ++row) {
+        const int y = view->rowViewportPosition(row) + view->rowHeight(row) / 2;
+        const QColor expected = row % 2 == 1 ? QColor(224, 255, 255) : view->palette().color(QPalette::Base);
+        EXPECT_EQ(image.pixelColor(past, y), expected) << "row " << row;
+        EXPECT_EQ(image.pixelColor(view->columnViewportPosition(2) + view->columnWidth(2) - 3, y), expected)
+            << "row " << row;
+    }
+    for (int c = 3; c < model->columnCount(); ++c)
+        view->setColumnHidden(c, false);
     QPalette dark;
     dark.setColor(QPalette::Base, QColor(30, 30, 30));
     EXPECT_LT(RowTableView::shadeColor(dark).lightness(), 80);
-    EXPECT_FALSE(window->ListView(ActiveSection::Categories)->alternatingRowColors());
+    EXPECT_FALSE(window->ListView(ActiveSection::Categories)->shaded());
 
     // Right alignment by caption, check boxes in the first column only.
     const int amount = Column(*window, "Amount");
