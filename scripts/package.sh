@@ -10,8 +10,8 @@
 #
 # The checks: lintian reports no error; `apt-get install ./ledgerlift_*.deb`
 # installs it, `ledgerlift --version` runs from the PATH, the menu entry is the
-# default application for OFX files, and `apt-get remove` leaves none of its
-# files behind. Installing and removing need root (or sudo) and replace an
+# default application for OFX files, renamed statements are still known as OFX,
+# and `apt-get remove` leaves none of its files behind. Installing and removing need root (or sudo) and replace an
 # installed ledgerlift package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,8 @@ done
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 # dpkg-shlibdeps (dpkg-dev) finds the package's dependencies; lintian checks it.
-bash scripts/deps.sh dpkg-dev lintian desktop-file-utils shared-mime-info xdg-utils
+# gio (libglib2.0-bin) reads the file types as desktops do.
+bash scripts/deps.sh dpkg-dev lintian desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
 
 if ((existing)); then
   [[ -f $build/CPackConfig.cmake ]] || { echo "$build is not a configured build folder" >&2; exit 2; }
@@ -74,6 +75,22 @@ if ((install)); then
     echo "FAIL: xdg-mime names '$default' for application/x-ofx" >&2
     status=1
   fi
+
+  # Statements renamed without their extension, in SGML and XML form, are still
+  # known by their opening.
+  renamed=$(mktemp -d)
+  cp examples/checking.ofx "$renamed/sgml-statement"
+  cp examples/cards.qfx "$renamed/xml-statement"
+  for file in "$renamed"/*; do
+    type=$(gio info --attributes standard::content-type "$file" | sed -n 's/.*content-type: //p')
+    if [[ $type == application/x-ofx ]]; then
+      echo "  $(basename "$file"): $type"
+    else
+      echo "FAIL: $(basename "$file") is known as '$type'" >&2
+      status=1
+    fi
+  done
+  rm -rf "$renamed"
 
   files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v '/$')
   $sudo apt-get remove -y -qq ledgerlift >/dev/null
