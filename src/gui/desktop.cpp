@@ -6,6 +6,7 @@
 
 #include "gui/form_about.h"
 #include "gui/form_main.h"
+#include "gui/qt_views.h"
 #include "online/app_identity.h"
 
 namespace ledgerlift {
@@ -17,9 +18,9 @@ bool LedgerliftApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        QMessageBox::critical(activeWindow(), QString::fromStdString(MessageTitle()), QString::fromUtf8(e.what()));
+        ShowStandardError(activeWindow(), e.what());
     } catch (...) {
-        QMessageBox::critical(activeWindow(), QString::fromStdString(MessageTitle()), QStringLiteral("Unknown error"));
+        ShowStandardError(activeWindow(), "Unknown error");
     }
     return false;
 }

@@ -26,6 +26,15 @@ std::string QtFilterText(const std::vector<FileFilter>& filters)
     return out;
 }
 
+void ShowStandardError(QWidget* parent, const std::string& text)
+{
+    if (Dialogs().testMode) {
+        Dialogs().messages.push_back({text, {}, MessageIcon::Error});
+        return;
+    }
+    QMessageBox::critical(parent, QString::fromStdString(MessageTitle()), QString::fromStdString(text));
+}
+
 void QtStatusBar::SetStatusText(const std::string& text)
 {
     m_text = text;

@@ -38,6 +38,9 @@ DialogSeams& Dialogs();
 // Qt file-dialog filter text from our filters: "CSV (*.csv)".
 std::string QtFilterText(const std::vector<FileFilter>& filters);
 
+// The application's standard error message box (recorded in test mode).
+void ShowStandardError(QWidget* parent, const std::string& text);
+
 class QtStatusBar : public IStatusBar {
 public:
     explicit QtStatusBar(QStatusBar* bar) : m_bar(bar) { }

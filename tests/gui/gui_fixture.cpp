@@ -1,5 +1,7 @@
 #include "gui_fixture.h"
 
+#include "gui/desktop.h"
+
 #include <QHeaderView>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +38,7 @@ void GuiTest::SetUpTestSuite()
     static int argc = 1;
     static char name[] = "gui_tests";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new LedgerliftApplication(argc, argv);
 }
 
 void GuiTest::SetUp()
@@ -45,7 +47,11 @@ void GuiTest::SetUp()
     Dialogs().testMode = true;
     m_dir = std::make_unique<TempDir>();
     m_settings = (m_dir->path() / "settings").string();
-    std::filesystem::create_directories(m_settings);
+    // The first-run notice goes to a closed port on this machine: no test
+    // talks to the network.
+    std::filesystem::create_directories(m_settings + "/Mirelda");
+    test::WriteAll(
+        m_settings + "/Mirelda/Ledgerlift.ini", "[main]\r\nInstallNotifyURL=http://127.0.0.1:9/installed\r\n");
 }
 
 void GuiTest::TearDown()

@@ -2,8 +2,10 @@
 // views over the workspace's lists.
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include "gui/form_import_loading.h"
 #include "gui/row_table_model.h"
@@ -184,6 +186,35 @@ TEST_F(Views, ModelFollowsTheListAndTheViewShadesEverySecondRow)
     // Undo removes the rows from the view.
     window->UndoLastLoad();
     EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(Views, DroppedFilesAppendOneLoadEach)
+{
+    const std::string a = WriteFile("a.ofx", OfxStatement(manyTransactions(2)));
+    const std::string b = WriteFile("b.ofx", OfxStatement(manyTransactions(3)));
+    auto window = OpenWindow({a});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(b)), QUrl::fromLocalFile(QString::fromStdString(a)),
+        QUrl(QStringLiteral("https://example.com/x.ofx"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ParsedFilePresenter().LoadList(), (std::vector<std::string>{"2", "5", "7"}));
+}
+
+TEST_F(Views, AnErrorInAnEventHandlerIsShownAndTheProgramGoesOn)
+{
+    struct Throwing : QObject {
+        bool event(QEvent*) override { throw std::runtime_error("Something broke"); }
+    } object;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QApplication::sendEvent(&object, &event));
+    ASSERT_EQ(Dialogs().messages.size(), 1u);
+    EXPECT_EQ(Dialogs().messages[0].text, "Something broke");
+    EXPECT_EQ(Dialogs().messages[0].icon, MessageIcon::Error);
 }
 
 TEST_F(Views, SourceViewSplitsLinesWithoutCopyingThemIntoAWidget)
