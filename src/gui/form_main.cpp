@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "app/command_line.h"
@@ -168,7 +169,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     m_status = std::make_unique<QtStatusBar>(ui->StatusBar1);
     m_messages = std::make_unique<QtMessages>(this);
     m_dialogs = std::make_unique<QtFileDialogs>(this);
-    m_busy = std::make_unique<QtBusyCursor>();
+    m_busy = std::make_unique<QtBusyCursor>(this);
     m_progressHost = std::make_unique<GuiLoadProgressHost>(this);
     TfmImportLoading::SetHost(m_progressHost.get());
 
@@ -391,6 +392,9 @@ void TfmMain::rememberPattern(QComboBox* box, bool isDate)
 
 void TfmMain::TakeOverChangedPatterns()
 {
+    // Rows of a running load are not refilled; the next tab change takes over.
+    if (m_presenter.IsLoading())
+        return;
     readOptions(m_options);
     if (m_options.TakeOverPatterns()) {
         m_options.ApplyPatterns(m_presenter);
@@ -400,7 +404,7 @@ void TfmMain::TakeOverChangedPatterns()
 
 void TfmMain::setOpenFilter(const std::string& allFiles)
 {
-    m_openFilters = {{"(QuickBooks (Web Connect))", "*.QBO *.qbo"}, {allFiles, "*"}};
+    m_openFilters = {{"QuickBooks (Web Connect)", "*.QBO *.qbo"}, {allFiles, "*"}};
 }
 
 template <typename F> void TfmMain::runLoad(F&& load)
@@ -620,7 +624,10 @@ void TfmMain::Convert()
     case OutputChoice::PDF: extension = ".pdf"; break;
     case OutputChoice::CSV: break;
     }
-    const std::vector<FileFilter> filters{{"(*" + extension + ")", "*" + extension}};
+    std::string kindCaption = extension.substr(1);
+    for (char& ch : kindCaption)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::vector<FileFilter> filters{{kindCaption, "*" + extension}};
     const bool haveSaveName = !m_options.SavePath.empty();
     const std::string proposal =
         ProposeSaveFileName(ui->edFileName->text().toStdString(), haveSaveName, sectionSuffix, kindSuffix, extension);

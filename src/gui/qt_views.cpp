@@ -128,20 +128,15 @@ std::string QtFileDialogs::GetSaveFileName(const std::string& title, const std::
     return dialog.selectedFiles().front().toStdString();
 }
 
-QtBusyCursor::~QtBusyCursor()
-{
-    while (m_depth > 0)
-        SetBusy(false);
-}
+QtBusyCursor::~QtBusyCursor() = default;
 
 void QtBusyCursor::SetBusy(bool busy)
 {
     if (busy) {
-        ++m_depth;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (m_depth > 0) {
-        --m_depth;
-        QApplication::restoreOverrideCursor();
+        if (m_depth++ == 0)
+            m_window->setCursor(Qt::WaitCursor);
+    } else if (m_depth > 0 && --m_depth == 0) {
+        m_window->unsetCursor();
     }
 }
 

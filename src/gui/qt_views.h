@@ -74,12 +74,16 @@ private:
     QWidget* m_parent;
 };
 
+// The hourglass over one window (the progress window beside it keeps its
+// normal cursor, so Cancel looks clickable).
 class QtBusyCursor : public IBusyCursor {
 public:
+    explicit QtBusyCursor(QWidget* window) : m_window(window) { }
     ~QtBusyCursor() override;
     void SetBusy(bool busy) override;
 
 private:
+    QWidget* m_window;
     int m_depth = 0;
 };
 
