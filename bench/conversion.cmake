@@ -1,2 +1,5 @@
 add_executable(make_statement make_statement.cpp statement_generator.cpp qif_generator.cpp)
 target_link_libraries(make_statement PRIVATE ll_warnings)
+# The load and write phases of a conversion, with the parallel paths on or off.
+add_executable(convert_files convert_files.cpp)
+target_link_libraries(convert_files PRIVATE ll_export ll_workspace ll_warnings)

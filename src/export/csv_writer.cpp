@@ -1,9 +1,18 @@
 #include "export/csv_writer.h"
 #include "platform/text_trim.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -29,6 +38,15 @@ public:
             m_file.Write(m_buffer);
             m_buffer.clear();
         }
+    }
+    // Hands a block of whole lines to the file after the lines so far.
+    void writeBlock(const std::string& block)
+    {
+        if (!m_buffer.empty()) {
+            m_file.Write(m_buffer);
+            m_buffer.clear();
+        }
+        m_file.Write(block);
     }
     void commit()
     {
@@ -98,28 +116,221 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 
 namespace {
 
+std::atomic<unsigned> g_formattingThreads{0};
+std::atomic<std::size_t> g_rowsPerBlock{8192};
+
+// Formats the lines of one row straight into out. A cell is prepared (quoted
+// or cleaned) only when it has something that preparing changes; all others
+// are already what prepare would write. The dates of the previous row are
+// kept, since rows in a row mostly share them.
+class TransactionLineFormatter {
+public:
+    TransactionLineFormatter(const CellContext& context, std::string_view separator, TPrepareFunction prepare)
+        : m_context(context), m_separator(separator), m_prepare(prepare)
+    {
+        m_special.fill(false);
+        for (int c = 0; c < 0x20; ++c)
+            m_special[static_cast<unsigned char>(c)] = true;
+        m_special[0x7F] = true;
+        m_special[static_cast<unsigned char>('"')] = true;
+        // An empty separator: the preparation looks for CR instead (a control).
+        if (!separator.empty())
+            m_special[static_cast<unsigned char>(separator.front())] = true;
+    }
+
+    void append(std::string& out, const TParsedTransaction& T)
+    {
+        for (int column = 0; column <= kColFileName; ++column) {
+            if (column > 0)
+                out += m_separator;
+            const std::size_t start = out.size();
+            appendCell(out, T, column);
+            if (m_prepare && needsPreparing(std::string_view(out).substr(start))) {
+                m_cell.assign(out, start, std::string::npos);
+                out.resize(start);
+                m_prepare(out, m_cell);
+            }
+        }
+        out += kLineEnd;
+    }
+
+private:
+    struct DateText {
+        DateValue value = 0;
+        std::string text;
+    };
+
+    void appendCell(std::string& out, const TParsedTransaction& T, int column)
+    {
+        int slot = -1;
+        switch (column) {
+        case kColDate: slot = 0; break;
+        case kColTradeDate: slot = 1; break;
+        case kColInitiated: slot = 2; break;
+        case kColSettleDate: slot = 3; break;
+        default: AppendTransactionCell(out, T, column, m_context); return;
+        }
+        const DateValue value = *TransactionCellDate(T, column);
+        DateText& cached = m_dates[static_cast<std::size_t>(slot)];
+        if (value == 0 || value != cached.value) {
+            const std::size_t start = out.size();
+            AppendTransactionCell(out, T, column, m_context);
+            cached.value = value;
+            cached.text.assign(out, start, std::string::npos);
+            return;
+        }
+        out += cached.text;
+    }
+
+    bool needsPreparing(std::string_view cell) const
+    {
+        bool digits = cell.size() > 11;
+        for (const char c : cell) {
+            const auto u = static_cast<unsigned char>(c);
+            if (m_special[u])
+                return true;
+            digits = digits && c >= '0' && c <= '9';
+        }
+        return digits;
+    }
+
+    const CellContext& m_context;
+    std::string_view m_separator;
+    TPrepareFunction m_prepare;
+    std::array<bool, 256> m_special{};
+    std::array<DateText, 4> m_dates;
+    std::string m_cell;
+};
+
+// Formats blocks of rows on worker threads and the calling thread and hands
+// them to consume in row order. At most a few blocks wait at any time, so the
+// memory held stays small whatever the number of rows.
+template <typename Format, typename Consume>
+void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consume consume)
+{
+    const std::size_t kBlockRows = std::max<std::size_t>(1, g_rowsPerBlock.load());
+    const std::size_t blocks = (rowCount + kBlockRows - 1) / kBlockRows;
+    auto range = [&](std::size_t block) {
+        const std::size_t begin = block * kBlockRows;
+        return std::pair{begin, std::min(rowCount, begin + kBlockRows)};
+    };
+    if (threads <= 1 || blocks <= 1) {
+        std::string text;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const auto [begin, end] = range(b);
+            text.clear();
+            format(begin, end, text);
+            consume(text);
+        }
+        return;
+    }
+
+    const std::size_t window = 2 * static_cast<std::size_t>(threads) + 2;
+    struct Slot {
+        std::string text;
+        bool ready = false;
+    };
+    std::vector<Slot> slots(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0; // the next block to format
+    std::size_t written = 0; // blocks consumed
+    bool abandon = false;
+    std::exception_ptr failure;
+
+    // Takes and formats one block; called with the lock held, returns with it.
+    auto formatOne = [&](std::unique_lock<std::mutex>& lock) {
+        const std::size_t block = next++;
+        Slot& slot = slots[block % window];
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            const auto [begin, end] = range(block);
+            slot.text.clear();
+            format(begin, end, slot.text);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error && !failure)
+            failure = error;
+        slot.ready = true;
+        changed.notify_all();
+    };
+    auto canTake = [&] { return next < blocks && next < written + window; };
+
+    struct Helpers {
+        std::vector<std::thread> threads;
+        std::function<void()> stop;
+        ~Helpers()
+        {
+            stop();
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } helpers{{}, [&] {
+                  std::lock_guard lock(mutex);
+                  abandon = true;
+                  changed.notify_all();
+              }};
+    for (unsigned i = 1; i < threads; ++i)
+        helpers.threads.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return abandon || failure || canTake() || next >= blocks; });
+                if (abandon || failure || next >= blocks)
+                    return;
+                formatOne(lock);
+            }
+        });
+
+    for (std::size_t b = 0; b < blocks; ++b) {
+        Slot& slot = slots[b % window];
+        {
+            std::unique_lock lock(mutex);
+            while (!slot.ready && !failure) {
+                if (canTake())
+                    formatOne(lock);
+                else
+                    changed.wait(lock);
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+        consume(slot.text);
+        std::lock_guard lock(mutex);
+        slot.ready = false;
+        ++written;
+        changed.notify_all();
+    }
+}
+
 void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options)
 {
     if (options.FixReferences)
         presenter.AddRToReferences();
     const std::string& c = separator();
-    std::vector<std::string> cells;
     if (options.FirstRowColumnNames) {
         AppendJoinedFields(sink.line(), c, TransactionHeader());
         sink.endLine();
     }
-    RowList& rows = presenter.ListView();
+    const RowList& rows = presenter.ListView();
     const CellContext context{*presenter.Formats()};
     const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        Row& row = rows[i];
-        if (!row.checked || !row.transaction)
-            continue;
-        const TParsedTransaction& T = *row.transaction;
-        FillTransactionRow(cells, T, context);
-        AppendJoinedFields(sink.line(), c, cells, prepare);
-        sink.endLine();
-    }
+    unsigned threads = CSVFormattingThreads();
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    formatInOrder(
+        rows.Count(), threads,
+        [&](std::size_t begin, std::size_t end, std::string& text) {
+            TransactionLineFormatter formatter(context, c, prepare);
+            for (std::size_t i = begin; i < end; ++i) {
+                const Row& row = rows[i];
+                if (row.checked && row.transaction)
+                    formatter.append(text, *row.transaction);
+            }
+        },
+        [&](const std::string& text) { sink.writeBlock(text); });
 }
 
 void writePosh(LineSink& sink, TParsedFilePresenter& presenter)
@@ -255,6 +466,17 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileNa
             messages->ShowMessage(WorkspaceMessages().MintHint, aFileName, MessageIcon::Information);
     }
     return written;
+}
+
+void SetCSVFormattingThreads(unsigned threads, std::size_t rowsPerBlock)
+{
+    g_formattingThreads.store(threads);
+    g_rowsPerBlock.store(rowsPerBlock);
+}
+
+unsigned CSVFormattingThreads()
+{
+    return g_formattingThreads.load();
 }
 
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section)

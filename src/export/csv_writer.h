@@ -6,8 +6,14 @@
 // Files are UTF-8 without byte-order mark, every line ending in CR LF. They are
 // written to a temporary file beside the target and renamed over it when
 // complete, so a failed save leaves the old file as it was.
+//
+// Threads: a writer is called on the thread that owns the workspace. The plain
+// transaction CSV formats its lines on worker threads too; they only read the
+// rows, their records and accounts, the patterns and the locale facts, none of
+// which may change during the save.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -43,6 +49,14 @@ bool SaveCSVFileMemorized(
 // On success also writes "CSV Mint file is saved" to the status bar and shows
 // the import hint.
 bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);
+
+// Threads that format the lines of the plain transaction CSV. The lines are
+// formatted in blocks of rows and joined in row order, so the bytes written
+// never depend on it. 0 (the default) takes one per core, 1 formats on the
+// calling thread alone. rowsPerBlock is the size of the blocks (tests make
+// them small). Set it between saves, not during one.
+void SetCSVFormattingThreads(unsigned threads, std::size_t rowsPerBlock = 8192);
+unsigned CSVFormattingThreads();
 
 // The clipboard text of a section: tab-separated, unprepared, CR LF after each line.
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);

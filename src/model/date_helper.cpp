@@ -435,6 +435,12 @@ void TDateHelper::SetPreferredDateFormat(std::string_view s)
     state().preferredDateFormat.assign(s);
 }
 
+void TDateHelper::PrepareForThreads()
+{
+    GetDefaultDateFormats();
+    GetDateSeparators();
+}
+
 void TDateHelper::InitCurrentYear()
 {
     state().startupYear = currentYear();

@@ -46,6 +46,12 @@ public:
     static void SetPreferredDateFormat(std::string_view s);
     static void InitCurrentYear();
 
+    // Threads: builds both lists now. After it, ConvertDate and the getters
+    // only read the module's state and may run on several threads at once,
+    // while no thread calls the setters, InitCurrentYear or ResetForTests (or
+    // changes the locale facts). Readers of a batch of files rely on it.
+    static void PrepareForThreads();
+
     // Test seam: runs the start-up again with the locale facts now in force and
     // the given start-up year instead of the clock's, and drops both lists so
     // they are built again from those facts.

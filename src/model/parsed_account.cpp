@@ -46,8 +46,8 @@ void TParsedAccount::Destroy(TParsedAccount* account)
 
 TParsedAccount::TParsedAccount(std::string_view AFileName) : FileName(AFileName)
 {
-    AccountRegistry().add(this);
-    m_listId = "A" + std::to_string(AccountRegistry().Count()) + "-" + std::to_string(tickCount());
+    const std::size_t count = AccountRegistry().add(this);
+    m_listId = "A" + std::to_string(count) + "-" + std::to_string(tickCount());
 }
 
 TParsedAccount::~TParsedAccount()
@@ -301,6 +301,7 @@ TAccountRegistry::~TAccountRegistry()
 
 bool TAccountRegistry::Contains(const TParsedAccount* account) const
 {
+    std::lock_guard lock(m_mutex);
     return std::find(m_accounts.rbegin(), m_accounts.rend(), account) != m_accounts.rend();
 }
 
@@ -315,13 +316,16 @@ bool TAccountRegistry::ReleaseIfUnused(TParsedAccount* account)
     return true;
 }
 
-void TAccountRegistry::add(TParsedAccount* account)
+std::size_t TAccountRegistry::add(TParsedAccount* account)
 {
+    std::lock_guard lock(m_mutex);
     m_accounts.push_back(account);
+    return m_accounts.size();
 }
 
 void TAccountRegistry::remove(TParsedAccount* account)
 {
+    std::lock_guard lock(m_mutex);
     eraseLast(m_accounts, account);
 }
 

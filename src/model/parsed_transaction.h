@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -421,6 +422,12 @@ private:
 
 // Every live account in creation order. It owns them and destroys those still
 // there when the process ends, last first.
+//
+// Threads: accounts may be created and destroyed (TParsedAccount::Create,
+// Destroy, ReleaseIfUnused) on several threads at once, each thread with
+// accounts of its own; Contains is safe beside them. Count, operator[] and
+// Accounts read the list without the lock: call them while no other thread
+// loads.
 class TAccountRegistry {
 public:
     TAccountRegistry();
@@ -441,15 +448,18 @@ public:
 
 private:
     friend class TParsedAccount;
-    void add(TParsedAccount* account);
+    // Appends account; returns the number of accounts then.
+    std::size_t add(TParsedAccount* account);
     void remove(TParsedAccount* account);
     std::vector<TParsedAccount*> m_accounts;
+    mutable std::mutex m_mutex;
 };
 
 TAccountRegistry& AccountRegistry();
 
 // The securities met so far, in registration order, keyed case-insensitively.
-// It does not exist until the first registration.
+// It does not exist until the first registration. One thread at a time: a
+// reader on a worker thread of a batch waits for its turn (registry_turns.h).
 class TSecurityRegistry {
 public:
     // Key: upper-case idType (or "INTERNAL"), ":", id. Creates the registry.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/parsed_transaction.h"
+#include "model/registry_turns.h"
 #include "platform/text_trim.h"
 #include "platform/unicode_case.h"
 
@@ -21,11 +22,13 @@ std::unique_ptr<TSecurityRegistry>& securityRegistrySlot()
 
 TSecurityRegistry* SecurityRegistry()
 {
+    AwaitRegistryTurn();
     return securityRegistrySlot().get();
 }
 
 TSecurityRegistry& TSecurityRegistry::instance()
 {
+    AwaitRegistryTurn();
     auto& slot = securityRegistrySlot();
     if (!slot)
         slot.reset(new TSecurityRegistry());
@@ -34,6 +37,7 @@ TSecurityRegistry& TSecurityRegistry::instance()
 
 void TSecurityRegistry::Discard()
 {
+    AwaitRegistryTurn();
     securityRegistrySlot().reset();
 }
 

@@ -2,34 +2,39 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/unicode_case.h"
 
 namespace ledgerlift {
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* errorText)
+namespace {
+
+// Opens a regular file for reading; -1 with errorText set otherwise.
+int openRegularFile(const std::string& path, struct stat& st, std::string* errorText)
 {
-    bytes.clear();
     if (path.empty()) {
         if (errorText)
             *errorText = "empty file name";
-        return false;
+        return -1;
     }
     // Not blocking on open: a FIFO without a writer must not hang the program.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errorText)
             *errorText = std::strerror(errno);
-        return false;
+        return -1;
     }
     // Devices and pipes never end (/dev/zero) or block: only regular files are
     // statements.
-    struct stat st { };
+    st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         ::close(fd);
@@ -37,8 +42,41 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
             *errorText = S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
                 : st.st_mode                 ? "not a regular file"
                                              : std::strerror(error);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+// Reads into buffer + done until the buffer is full or the file ends; the
+// bytes read, or -1 (errno set).
+ssize_t readFully(int fd, char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+} // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* errorText)
+{
+    bytes.clear();
+    struct stat st { };
+    const int fd = openRegularFile(path, st, errorText);
+    if (fd < 0)
+        return false;
     if (st.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
@@ -59,6 +97,60 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* err
     }
     ::close(fd);
     return true;
+}
+
+void AdviseLargePages(const void* data, std::size_t bytes)
+{
+    if (bytes < kLargePage)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t last = (begin + bytes) / kLargePage * kLargePage;
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+FileBuffer::FileBuffer(std::size_t capacity) : m_capacity(capacity)
+{
+    if (capacity >= kLargePage) {
+        // Whole large pages, asked for as such: a 160 MB statement then costs
+        // a hundred page faults instead of forty thousand.
+        const std::size_t length = (capacity + kLargePage - 1) / kLargePage * kLargePage;
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, length, MADV_HUGEPAGE);
+            m_data = static_cast<char*>(p);
+            m_mapped = length;
+            return;
+        }
+    }
+    m_data = new char[capacity > 0 ? capacity : 1];
+}
+
+FileBuffer::~FileBuffer()
+{
+    if (m_mapped)
+        ::munmap(m_data, m_mapped);
+    else
+        delete[] m_data;
+}
+
+FileBuffer::FileBuffer(FileBuffer&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0)), m_mapped(std::exchange(other.m_mapped, 0))
+{
+}
+
+FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept
+{
+    if (this != &other) {
+        FileBuffer old(std::move(*this));
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+    return *this;
 }
 
 namespace {
@@ -231,6 +323,7 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     // Counting the line feeds first (a vectorised pass) saves growing the
     // vector many times over for a large file.
     lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string_view));
     const char* p = text.data();
     const char* end = p + text.size();
     // The next LF and the next CR at or after p, each searched again only once p
@@ -263,6 +356,65 @@ TextDocument MakeTextDocument(std::string bytes)
     doc.text = DecodeText(std::move(bytes), &doc.encoding);
     doc.lines = SplitLines(doc.text);
     return doc;
+}
+
+std::string TextDocument::TakeText()
+{
+    lines.clear();
+    if (!raw)
+        return std::move(text);
+    std::string copy(Text());
+    raw = FileBuffer();
+    rawOffset = 0;
+    return copy;
+}
+
+bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText)
+{
+    document = TextDocument{};
+    struct stat st { };
+    const int fd = openRegularFile(path, st, errorText);
+    if (fd < 0)
+        return false;
+    // One byte beyond the size the file had tells whether it has grown since.
+    const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    FileBuffer buffer(expected + 1);
+    const ssize_t n = readFully(fd, buffer.data(), buffer.capacity());
+    if (n < 0) {
+        if (errorText)
+            *errorText = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    buffer.setSize(static_cast<std::size_t>(n));
+    if (buffer.size() == buffer.capacity()) {
+        // The file grew while it was read: take the rest the ordinary way.
+        ::close(fd);
+        std::string bytes;
+        if (!ReadFileBytes(path, bytes, errorText))
+            return false;
+        document.text = DecodeText(std::move(bytes), &document.encoding);
+        document.lines = SplitLines(document.text);
+        return true;
+    }
+    ::close(fd);
+
+    const std::string_view bytes = buffer.view();
+    const bool bom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const bool utf16 =
+        !bom && bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0);
+    const std::string_view body = bom ? bytes.substr(3) : bytes;
+    if (!utf16 && IsValidUtf8(body) && !std::memchr(body.data(), '\0', body.size())) {
+        document.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        document.rawOffset = bom ? 3 : 0;
+        document.raw = std::move(buffer);
+        document.lines = SplitLines(document.Text());
+        return true;
+    }
+    // Decoded in place: the lines must view the document's own string.
+    document.text = DecodeText(std::string(bytes), &document.encoding);
+    document.lines = SplitLines(document.text);
+    return true;
 }
 
 } // namespace ledgerlift

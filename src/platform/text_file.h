@@ -2,6 +2,7 @@
 // and cut into lines that are views into that buffer.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,53 @@ namespace ledgerlift {
 
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
 
+// A block of memory for a whole file, taken straight from the system (large
+// files get large pages), so the bytes are read into the place where they stay
+// and the pages are faulted in once. Movable, not copyable.
+class FileBuffer {
+public:
+    FileBuffer() = default;
+    explicit FileBuffer(std::size_t capacity);
+    ~FileBuffer();
+    FileBuffer(FileBuffer&& other) noexcept;
+    FileBuffer& operator=(FileBuffer&& other) noexcept;
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+    char* data() { return m_data; }
+    const char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    void setSize(std::size_t size) { m_size = size; }
+    std::string_view view() const { return {m_data, m_size}; }
+    explicit operator bool() const { return m_data != nullptr; }
+
+private:
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_mapped = 0; // bytes mapped, 0 when the memory came from new[]
+};
+
+// Asks for large pages on a block that is about to be filled (a no-op below
+// 2 MB, and on the part of the block not on whole large pages).
+void AdviseLargePages(const void* data, std::size_t bytes);
+
+// Moving a document keeps its lines valid only when its text is raw (a short
+// decoded text moves by copy): fill one in place rather than assign it.
 struct TextDocument {
     std::string text; // the whole file as UTF-8, byte-order mark removed
-    std::vector<std::string_view> lines; // views into text, without their line ends
+    std::vector<std::string_view> lines; // views into Text(), without their line ends
     TextEncoding encoding = TextEncoding::Utf8;
+    // A file that is UTF-8 already is kept as read: its text is raw.view()
+    // from rawOffset on (past a byte-order mark) and text stays empty.
+    FileBuffer raw;
+    std::size_t rawOffset = 0;
+
+    std::string_view Text() const { return raw ? raw.view().substr(rawOffset) : std::string_view(text); }
+    // The text as a string of its own (moved out when it was decoded, copied
+    // when it is the file as read); the lines no longer apply afterwards.
+    std::string TakeText();
 };
 
 // Reads a whole regular file. False when it cannot be opened or read, or is
@@ -36,5 +80,11 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Decodes bytes and splits the result; the document owns the text its lines view.
 TextDocument MakeTextDocument(std::string bytes);
+
+// Reads a whole regular file into a document, as ReadFileBytes and
+// MakeTextDocument would, with the same failures and reasons. A file that is
+// well-formed UTF-8 without U+0000 is not copied again: its lines view the
+// bytes as read. Safe to run on several threads at once for different files.
+bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText = nullptr);
 
 } // namespace ledgerlift

@@ -386,15 +386,12 @@ void TParsedFilePresenter::PopulateSecurityDetails()
 LoadOutcome TParsedFilePresenter::ShowFile(
     const std::string& aFileName, std::string_view /*Currency*/, int DateFormatIndex)
 {
-    std::string bytes;
+    TextDocument document;
     std::string reason;
-    if (!ReadFileBytes(aFileName, bytes, &reason)) {
-        if (m_messages)
-            m_messages->ShowMessage(
-                WorkspaceMessages().CannotOpenFile, WithReason(aFileName, reason), MessageIcon::Error);
+    if (!ReadTextDocument(aFileName, document, &reason)) {
+        ReportCannotOpen(aFileName, reason);
         return LoadOutcome::CannotOpen;
     }
-    TextDocument document = MakeTextDocument(std::move(bytes));
 
     struct UpdateGuard {
         RowList* lists[3];
@@ -443,7 +440,77 @@ LoadOutcome TParsedFilePresenter::ShowFile(
     }
     // The source view shows the text just read; it need not be read again.
     if (FSourceView)
-        FSourceView->SetSourceText(std::move(document.text));
+        FSourceView->SetSourceText(document.TakeText());
+    return found > 0 ? LoadOutcome::Loaded : LoadOutcome::NoTransactions;
+}
+
+void TParsedFilePresenter::ReportCannotOpen(const std::string& aFileName, const std::string& reason)
+{
+    if (m_messages)
+        m_messages->ShowMessage(WorkspaceMessages().CannotOpenFile, WithReason(aFileName, reason), MessageIcon::Error);
+}
+
+LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
+{
+    struct LoadingFlag {
+        bool& flag;
+        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+        ~LoadingFlag() { flag = false; }
+    } loading(m_loading);
+
+    struct UpdateGuard {
+        RowList* lists[3];
+        explicit UpdateGuard(RowList& a, RowList& b, RowList& c) : lists{&a, &b, &c}
+        {
+            for (RowList* l : lists)
+                l->BeginUpdate();
+        }
+        ~UpdateGuard()
+        {
+            for (RowList* l : lists)
+                l->EndUpdate();
+        }
+    };
+
+    int found = 0;
+    {
+        UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
+        // Every restart truncates to the same place; the rows of this file
+        // come after it.
+        if (records.restarted)
+            ChangeDateFormat();
+        m_releaseAfterLoad.insert(m_releaseAfterLoad.end(), records.released.begin(), records.released.end());
+        std::size_t parts = 0;
+        for (const auto& T : records.transactions)
+            if (T && T->SplitParent())
+                parts += T->Split().size();
+        FListView.Reserve(FListView.Count() + records.transactions.size() + parts);
+        for (auto& T : records.transactions)
+            TryImportCallback(std::move(T));
+        for (auto& C : records.categories)
+            TryImportCategoryCallback(std::move(C));
+        for (auto& M : records.memorized)
+            TryImportMemorizedCallback(std::move(M));
+        if (records.error)
+            std::rethrow_exception(records.error);
+        found = records.found;
+        if (found <= 0) {
+            SetStatusBar(WorkspaceMessages().NoTransactionsFound);
+        } else {
+            FLoadList.push_back(std::to_string(FListView.Count()));
+            FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
+            PopulateSecurityDetails();
+        }
+    }
+    m_loading = false;
+    releaseAccounts(m_releaseAfterLoad);
+    if (found > 0) {
+        AdjustColumnWidthByHeader(FListView);
+        AdjustColumnWidthByHeader(FListViewCategories);
+        AdjustColumnWidthByHeader(FListViewMemorized);
+    }
+    if (FSourceView)
+        FSourceView->SetSourceText(std::move(records.sourceText));
     return found > 0 ? LoadOutcome::Loaded : LoadOutcome::NoTransactions;
 }
 

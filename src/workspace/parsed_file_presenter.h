@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,22 @@ enum class LoadOutcome {
     Loaded, // transactions were found
     NoTransactions, // read, but no transactions (categories or memorized ones may have come)
     CannotOpen, // the file could not be read; nothing changed
+};
+
+// The records one file's reader handed over away from the workspace (on a
+// worker thread, see LoadFilesInParallel), in the order it handed them over.
+struct ParsedFileRecords {
+    std::vector<std::unique_ptr<TParsedTransaction>> transactions; // split parts still owned by their parents
+    std::vector<std::unique_ptr<TParsedCategory>> categories;
+    std::vector<std::unique_ptr<TParsedTransaction>> memorized;
+    // The reader started over at least once (its reset callback): the rows a
+    // running load would have had are dropped, as ChangeDateFormat does.
+    bool restarted = false;
+    // Accounts whose records a restart destroyed; released after the load.
+    std::vector<TParsedAccount*> released;
+    int found = 0; // the reader's count
+    std::exception_ptr error; // what the reader threw, after handing these over
+    std::string sourceText; // the text for the source view, when one is bound
 };
 
 class TParsedFilePresenter {
@@ -112,6 +129,16 @@ public:
     // Reads one statement file and appends its records. DateFormatIndex picks
     // the QIF date order (0 m/d/y, 1 d/m/y, 2 y/m/d). Currency is not used.
     LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex);
+    // The second half of ShowFile for a file read elsewhere: appends the
+    // records as the reader's callbacks would have, with the same rows,
+    // histories, events and outcome. A reader's error is thrown again after
+    // the records before it are appended, as ShowFile lets it pass.
+    LoadOutcome AppendParsedFile(ParsedFileRecords records);
+    // Shows "Cannot open the file" with the file and the reason, as ShowFile
+    // does for a file it cannot read.
+    void ReportCannotOpen(const std::string& aFileName, const std::string& reason);
+    // Whether a source view is bound (a batch load then keeps the texts).
+    bool HasSourceView() const { return FSourceView != nullptr; }
 
     void TryImportCallback(std::unique_ptr<TParsedTransaction> T);
     void TryImportCategoryCallback(std::unique_ptr<TParsedCategory> C);

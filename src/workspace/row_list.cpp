@@ -1,5 +1,7 @@
 #include "workspace/row_list.h"
 
+#include "platform/text_file.h"
+
 #include <algorithm>
 
 namespace ledgerlift {
@@ -38,6 +40,14 @@ void RowList::FlushAppended()
     m_reported = m_rows.size();
     if (m_observer)
         m_observer->RowsAppended(first, m_reported - 1);
+}
+
+void RowList::Reserve(std::size_t count)
+{
+    if (count <= m_rows.capacity())
+        return;
+    m_rows.reserve(count);
+    AdviseLargePages(m_rows.data() + m_rows.size(), (m_rows.capacity() - m_rows.size()) * sizeof(Row));
 }
 
 std::size_t RowList::Append(Row row)

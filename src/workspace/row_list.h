@@ -103,6 +103,9 @@ public:
 
     // Appends a checked row; returns its position.
     std::size_t Append(Row row);
+    // Makes room for count rows in all, so a large load appends without
+    // moving the rows again and again.
+    void Reserve(std::size_t count);
     // Deletes rows from the end until count remain, destroying their records.
     // A record whose destruction throws is still removed.
     void TruncateTo(std::size_t count);

@@ -90,6 +90,38 @@ TEST(ReadFileBytes, ReadsAndReportsFailure)
     EXPECT_FALSE(ReadFileBytes(dir.path().string(), bytes, &error)); // a folder
 }
 
+TEST(ReadTextDocument, SameTextAndLinesAsDecodingTheBytes)
+{
+    // Kept as read (UTF-8, with or without a byte-order mark), decoded (the
+    // others), and a file larger than one large page.
+    std::string big;
+    while (big.size() < (std::size_t(5) << 20))
+        big += "<NAME>Caf\xC3\xA9\r\n<MEMO>x\n";
+    const std::vector<std::string> files = {"", "a\r\nb\rc\n",
+        "\xEF\xBB\xBF"
+        "M\xC3\xBCller\nx"s,
+        "\xFF\xFE"
+        "a\0\n\0"s,
+        "\xC3\xA9 \xFF\n"s, "To\0Share\n"s, big};
+    test::TempDir dir;
+    for (const std::string& bytes : files) {
+        test::WriteAll(dir / "f.txt", bytes);
+        TextDocument read;
+        ASSERT_TRUE(ReadTextDocument((dir / "f.txt").string(), read));
+        const TextDocument decoded = MakeTextDocument(bytes);
+        const std::string shown = testing::PrintToString(bytes.substr(0, 40));
+        EXPECT_EQ(read.Text(), decoded.text) << shown;
+        EXPECT_EQ(read.lines, decoded.lines) << shown;
+        EXPECT_EQ(read.encoding, decoded.encoding) << shown;
+        EXPECT_EQ(read.TakeText(), decoded.text) << shown;
+    }
+    std::string error;
+    TextDocument missing;
+    EXPECT_FALSE(ReadTextDocument((dir / "missing.txt").string(), missing, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ReadTextDocument(dir.path().string(), missing, &error)); // a folder
+}
+
 TEST(SplitLines, OneHugeLineWithLoneCarriageReturns)
 {
     // Old Mac line ends in a large file stay linear and keep every line.

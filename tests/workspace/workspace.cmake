@@ -15,3 +15,10 @@ ll_test(load_cost_tests
   DEPENDS ll_workspace
 )
 target_include_directories(load_cost_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)
+
+# The parallel load and CSV paths against the sequential ones, on the corpus.
+ll_test(parallel_conversion_tests
+  SOURCES
+    parallel_conversion_test.cpp
+  DEPENDS ll_workspace ll_export
+)

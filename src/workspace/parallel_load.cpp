@@ -1,0 +1,214 @@
+#include "workspace/parallel_load.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+#include "model/date_helper.h"
+#include "model/record_memory.h"
+#include "model/registry_turns.h"
+#include "platform/error.h"
+#include "platform/text_file.h"
+#include "readers/parser_helper.h"
+#include "workspace/captions.h"
+#include "workspace/import_loading.h"
+
+namespace ledgerlift {
+
+namespace {
+
+struct FileSlot {
+    bool readable = true;
+    std::string reason;
+    ParsedFileRecords records;
+    std::atomic<int> progress{0};
+};
+
+class Batch {
+public:
+    Batch(const std::vector<std::string>& files, std::string dateFormat, bool keepText)
+        : m_files(files), m_slots(files.size()), m_dateFormat(std::move(dateFormat)), m_keepText(keepText),
+          m_finished(files.size(), 0)
+    {
+    }
+
+    void runWorker()
+    {
+        for (;;) {
+            const std::size_t index = m_next.fetch_add(1);
+            if (index >= m_files.size())
+                return;
+            read(index);
+            {
+                std::lock_guard lock(m_mutex);
+                m_finished[index] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    // Waits up to interval for file index to be read; true when it is.
+    bool waitFor(std::size_t index, std::chrono::milliseconds interval)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, interval, [&] { return static_cast<bool>(m_finished[index]); });
+    }
+
+    FileSlot& slot(std::size_t index) { return m_slots[index]; }
+    RegistryTurns& turns() { return m_turns; }
+    void stop() { m_stop.store(true); }
+    int progress() const
+    {
+        int sum = 0;
+        for (const FileSlot& s : m_slots)
+            sum += s.progress.load(std::memory_order_relaxed);
+        return sum;
+    }
+
+private:
+    void read(std::size_t index)
+    {
+        FileSlot& slot = m_slots[index];
+        ParsedFileRecords& records = slot.records;
+        const std::string& file = m_files[index];
+        ScopedRegistryTurn turn(m_turns, index);
+        TextDocument document;
+        if (!ReadTextDocument(file, document, &slot.reason)) {
+            slot.readable = false;
+            return;
+        }
+        const TLoadCallback progress = [&](int mode, int value) {
+            if (mode == 1)
+                slot.progress.store(value, std::memory_order_relaxed);
+            return !m_stop.load(std::memory_order_relaxed);
+        };
+        const TImportItemCallback transaction = [&](std::unique_ptr<TParsedTransaction> T) {
+            records.transactions.push_back(std::move(T));
+        };
+        const TImportCategoryItemCallback category = [&](std::unique_ptr<TParsedCategory> C) {
+            records.categories.push_back(std::move(C));
+        };
+        const TImportMemorizedItemCallback memorized = [&](std::unique_ptr<TParsedTransaction> M) {
+            records.memorized.push_back(std::move(M));
+        };
+        // A restart drops the transactions and categories read so far, as
+        // the workspace's ChangeDateFormat drops the rows of the running load.
+        const TImportResetCallback reset = [&] {
+            records.restarted = true;
+            for (const auto& T : records.transactions)
+                if (TParsedAccount* account = T ? T->Account() : nullptr)
+                    records.released.push_back(account);
+            records.transactions.clear();
+            records.categories.clear();
+        };
+        try {
+            records.found = ParseStatementStrings(
+                document.lines, file, progress, transaction, category, memorized, reset, m_dateFormat, "");
+        } catch (...) {
+            records.error = std::current_exception();
+        }
+        if (m_keepText)
+            records.sourceText = document.TakeText();
+    }
+
+    const std::vector<std::string>& m_files;
+    std::vector<FileSlot> m_slots;
+    const std::string m_dateFormat;
+    const bool m_keepText;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    RegistryTurns m_turns;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<char> m_finished; // by file index, under m_mutex
+};
+
+// Destroys records read after a failure, and the accounts they leave empty.
+void discard(ParsedFileRecords& records)
+{
+    std::vector<TParsedAccount*> accounts = std::move(records.released);
+    for (auto* list : {&records.transactions, &records.memorized})
+        for (const auto& T : *list)
+            if (TParsedAccount* account = T ? T->Account() : nullptr)
+                accounts.push_back(account);
+    records = ParsedFileRecords{};
+    std::sort(accounts.begin(), accounts.end());
+    accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+    for (TParsedAccount* account : accounts)
+        TAccountRegistry::ReleaseIfUnused(account);
+}
+
+} // namespace
+
+void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std::string>& files, int DateFormatIndex,
+    const ParallelLoadOptions& options)
+{
+    if (files.empty())
+        return;
+    TDateHelper::PrepareForThreads();
+    // The records of a large batch take about as much memory as its text, up
+    // to three times as much for dense QIF files.
+    std::size_t bytes = 0;
+    for (const std::string& file : files) {
+        struct stat st { };
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            bytes += static_cast<std::size_t>(st.st_size);
+    }
+    PrepareRecordMemory(bytes * 3);
+    Batch batch(files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), presenter.HasSourceView());
+    unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
+
+    // However the loop below ends, the workers are stopped, every turn they
+    // may wait for is given, and they are joined.
+    struct Workers {
+        Batch& batch;
+        std::size_t files;
+        std::vector<std::thread> threads;
+        ~Workers()
+        {
+            batch.stop();
+            for (std::size_t i = batch.turns().Current(); i < files; ++i)
+                batch.turns().Advance();
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } workers{batch, files.size(), {}};
+
+    std::exception_ptr failure;
+    TfmImportLoading::Loading(0, 0, {});
+    for (unsigned i = 0; i < threads; ++i)
+        workers.threads.emplace_back([&batch] { batch.runWorker(); });
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        while (!batch.waitFor(index, std::chrono::milliseconds(TfmImportLoading::kEventInterval)))
+            if (!TfmImportLoading::Loading(1, batch.progress(), {}))
+                batch.stop();
+        FileSlot& slot = batch.slot(index);
+        if (failure) {
+            discard(slot.records);
+        } else if (!slot.readable) {
+            presenter.ReportCannotOpen(files[index], slot.reason);
+            if (options.onFile)
+                options.onFile(files[index], LoadOutcome::CannotOpen);
+        } else {
+            try {
+                const LoadOutcome outcome = presenter.AppendParsedFile(std::move(slot.records));
+                if (options.onFile)
+                    options.onFile(files[index], outcome);
+            } catch (...) {
+                failure = std::current_exception();
+                batch.stop();
+            }
+        }
+        batch.turns().Advance();
+    }
+    TfmImportLoading::Loading(2, 0, {});
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace ledgerlift

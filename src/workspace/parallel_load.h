@@ -1,0 +1,43 @@
+// Loading a batch of statement files with their readers on worker threads.
+//
+// The files are read and parsed at the same time, several at once, and their
+// records are appended to the workspace in the order of the batch, so the rows,
+// row numbers, balances, load histories and outcomes are those of calling
+// ShowFile on each file in turn.
+//
+// Threads: call it on the thread that owns the workspace, with no view bound
+// that would mind hearing of a whole file's rows at once (the command line).
+// The workspace, its row lists and the progress window are only touched on the
+// calling thread. The workers run the readers, which create accounts of their
+// own (the account registry locks its list), read the locale facts and the date
+// recogniser (made ready first, see TDateHelper::PrepareForThreads; nothing may
+// change them during the call) and use the security registry only in batch
+// order (registry_turns.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "workspace/parsed_file_presenter.h"
+
+namespace ledgerlift {
+
+struct ParallelLoadOptions {
+    // Worker threads; 0 takes one per core. With 1 the files are still read on
+    // a worker, one after the other.
+    unsigned threads = 0;
+    // Told the outcome of each file, in batch order, as ShowFile would return
+    // it (a CannotOpen file has had its message shown already).
+    std::function<void(const std::string& file, LoadOutcome outcome)> onFile;
+};
+
+// Loads the files into presenter as one ShowFile per file, in order, would.
+// DateFormatIndex as for ShowFile. Progress goes to TfmImportLoading from the
+// calling thread while the workers read; a Stop there stops every file still
+// being read. A reader's error is thrown again once the files before it are
+// appended; the files after it are dropped.
+void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std::string>& files, int DateFormatIndex,
+    const ParallelLoadOptions& options = {});
+
+} // namespace ledgerlift

@@ -1,0 +1,160 @@
+// The parallel paths of a conversion (files read on worker threads, CSV lines
+// formatted on several) write the same bytes as the sequential ones.
+#include <gtest/gtest.h>
+
+#include "export/csv_writer.h"
+#include "model/parsed_transaction.h"
+#include "platform/locale_facts.h"
+#include "test_support.h"
+#include "workspace/main_options.h"
+#include "workspace/parallel_load.h"
+#include "workspace/parsed_file_presenter.h"
+
+using namespace ledgerlift;
+
+namespace {
+
+struct Messages : IMessageSink {
+    void ShowMessage(const std::string& text, const std::string& detail, MessageIcon) override
+    {
+        shown.push_back(text + "|" + detail);
+    }
+    std::vector<std::string> shown;
+};
+
+// What a load leaves behind: every CSV file of the workspace, its load
+// histories, the outcomes and the messages.
+struct Converted {
+    std::string transactions, categories, memorized;
+    std::vector<std::string> loadList, categoriesLoadList, outcomes, messages;
+};
+
+enum class Path { OneByOne, Parallel };
+
+Converted convert(const std::vector<std::string>& files, Path path, bool clean)
+{
+    // Securities accumulate across loads: each conversion starts from none.
+    TSecurityRegistry::Discard();
+    Messages messages;
+    Converted out;
+    {
+        TParsedFilePresenter presenter;
+        presenter.Init(nullptr, nullptr, &messages);
+        TMainOptions options;
+        options.Clean = clean;
+        options.FirstRowColumnNames = true;
+        options.ApplyPatterns(presenter);
+        auto outcomeText = [](const std::string& file, LoadOutcome outcome) {
+            return file.substr(file.rfind('/') + 1) + ":" + std::to_string(static_cast<int>(outcome));
+        };
+        if (path == Path::OneByOne) {
+            SetCSVFormattingThreads(1);
+            for (const std::string& file : files)
+                out.outcomes.push_back(outcomeText(file, presenter.ShowFile(file, "", options.QIFDateFormatIndex)));
+        } else {
+            // Blocks of a few rows, so even a small statement is formatted
+            // by both threads and joined from many blocks.
+            SetCSVFormattingThreads(2, 3);
+            ParallelLoadOptions load;
+            load.threads = 2;
+            load.onFile = [&](const std::string& file, LoadOutcome outcome) {
+                out.outcomes.push_back(outcomeText(file, outcome));
+            };
+            LoadFilesInParallel(presenter, files, options.QIFDateFormatIndex, load);
+        }
+        test::TempDir dir;
+        const std::string csv = (dir / "out.csv").string();
+        EXPECT_TRUE(SaveCSVFile(presenter, options, csv, &messages));
+        out.transactions = test::ReadAll(csv);
+        EXPECT_TRUE(SaveCSVFileCategories(presenter, options, csv, &messages));
+        out.categories = test::ReadAll(csv);
+        EXPECT_TRUE(SaveCSVFileMemorized(presenter, options, csv, &messages));
+        out.memorized = test::ReadAll(csv);
+        out.loadList = presenter.LoadList();
+        out.categoriesLoadList = presenter.CategoriesLoadList();
+    }
+    SetCSVFormattingThreads(0);
+    out.messages = messages.shown;
+    return out;
+}
+
+void expectSame(const Converted& a, const Converted& b, const std::string& what)
+{
+    EXPECT_EQ(a.transactions, b.transactions) << what;
+    EXPECT_EQ(a.categories, b.categories) << what;
+    EXPECT_EQ(a.memorized, b.memorized) << what;
+    EXPECT_EQ(a.loadList, b.loadList) << what;
+    EXPECT_EQ(a.categoriesLoadList, b.categoriesLoadList) << what;
+    EXPECT_EQ(a.outcomes, b.outcomes) << what;
+    EXPECT_EQ(a.messages, b.messages) << what;
+}
+
+std::vector<std::string> corpusFiles()
+{
+    std::vector<std::string> files;
+    for (const char* sub : {"ofx", "qif"})
+        for (const auto& file : test::CorpusFiles(sub))
+            files.push_back(file.string());
+    return files;
+}
+
+struct ParallelConversion : testing::Test {
+    ScopedLocale locale{LocaleFacts::englishUS()};
+};
+
+TEST_F(ParallelConversion, EveryCorpusFileWritesTheSameBytesOnBothPaths)
+{
+    LL_REQUIRE_CORPUS();
+    const std::vector<std::string> files = corpusFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        const Converted sequential = convert({file}, Path::OneByOne, false);
+        expectSame(sequential, convert({file}, Path::Parallel, false), file);
+    }
+}
+
+TEST_F(ParallelConversion, BatchInParallelEqualsOneByOne)
+{
+    LL_REQUIRE_CORPUS();
+    // The whole corpus as one batch, with files that cannot be read among
+    // them (a missing one, a folder), cleaned and quoted: rows, row numbers,
+    // securities, histories and messages come in the batch order.
+    std::vector<std::string> files = corpusFiles();
+    ASSERT_GT(files.size(), 4u);
+    files.insert(files.begin() + 3, test::CorpusDir().string() + "/no-such-file.ofx");
+    files.insert(files.begin() + 7, (test::CorpusDir() / "ofx").string());
+    for (const bool clean : {false, true}) {
+        const Converted sequential = convert(files, Path::OneByOne, clean);
+        EXPECT_GT(sequential.transactions.size(), 10000u);
+        expectSame(sequential, convert(files, Path::Parallel, clean), clean ? "cleaned" : "quoted");
+    }
+}
+
+TEST_F(ParallelConversion, LaterFilesSeeTheSecuritiesOfEarlierOnes)
+{
+    // The second and fourth files use securities that only the first and
+    // third define: in a batch they must still find them, as one by one.
+    const std::string trade = "<INVSTMTRS><INVACCTFROM><ACCTID>9</INVACCTFROM><INVTRANLIST><BUYSTOCK><INVBUY>"
+                              "<INVTRAN><FITID>1<DTTRADE>20200102</INVTRAN><SECID><UNIQUEID>111"
+                              "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>2<UNITPRICE>3<TOTAL>-6</INVBUY></BUYSTOCK>"
+                              "</INVTRANLIST></INVSTMTRS>";
+    const std::string securities = "<SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>111<UNIQUEIDTYPE>CUSIP</SECID>"
+                                   "<SECNAME>Acme &amp; Co<TICKER>ACM</SECINFO></STOCKINFO></SECLIST>";
+    test::TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> contents = {
+        {"a.ofx", "<OFX>" + securities + trade + "</OFX>"},
+        {"b.ofx", "<OFX>" + trade + "</OFX>"},
+        {"c.qif", "!Type:Security\nNWidget Inc\nSWDG\nTStock\n^\n"},
+        {"d.qif", "!Type:Invst\nD01/02/2020\nNBuy\nYWidget Inc\nI10\nQ2\nT20\n^\n"},
+    };
+    std::vector<std::string> files;
+    for (const auto& [name, text] : contents) {
+        test::WriteAll(dir / name, text);
+        files.push_back((dir / name).string());
+    }
+    const Converted sequential = convert(files, Path::OneByOne, false);
+    EXPECT_NE(sequential.transactions.find("ACM"), std::string::npos);
+    expectSame(sequential, convert(files, Path::Parallel, false), "securities");
+}
+
+} // namespace
