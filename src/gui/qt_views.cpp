@@ -128,15 +128,26 @@ std::string QtFileDialogs::GetSaveFileName(const std::string& title, const std::
     return dialog.selectedFiles().front().toStdString();
 }
 
-QtBusyCursor::~QtBusyCursor() = default;
+QtBusyCursor::~QtBusyCursor()
+{
+    while (m_depth > 0)
+        SetBusy(false);
+}
 
 void QtBusyCursor::SetBusy(bool busy)
 {
     if (busy) {
-        if (m_depth++ == 0)
+        if (m_depth++ > 0)
+            return;
+        if (m_window)
             m_window->setCursor(Qt::WaitCursor);
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
     } else if (m_depth > 0 && --m_depth == 0) {
-        m_window->unsetCursor();
+        if (m_window)
+            m_window->unsetCursor();
+        else
+            QApplication::restoreOverrideCursor();
     }
 }
 

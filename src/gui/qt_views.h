@@ -75,15 +75,16 @@ private:
 };
 
 // The hourglass over one window (the progress window beside it keeps its
-// normal cursor, so Cancel looks clickable).
+// normal cursor, so Cancel looks clickable), or over the whole application
+// when no window is named.
 class QtBusyCursor : public IBusyCursor {
 public:
-    explicit QtBusyCursor(QWidget* window) : m_window(window) { }
+    explicit QtBusyCursor(QWidget* window = nullptr) : m_window(window) { }
     ~QtBusyCursor() override;
     void SetBusy(bool busy) override;
 
 private:
-    QWidget* m_window;
+    QWidget* m_window = nullptr;
     int m_depth = 0;
 };
 
