@@ -183,23 +183,63 @@ std::size_t writeDownload(char* data, std::size_t size, std::size_t count, void*
     return n;
 }
 
-int downloadWaits(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+int downloadStalls(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
 {
     auto* s = static_cast<DownloadState*>(user);
     if (s->guard->stalled(down, up)) {
         s->failed = true;
         return 1;
     }
-    try {
-        if (s->callbacks->onWait && !s->callbacks->onWait()) {
-            s->stopped = true;
-            return 1;
-        }
-    } catch (...) {
-        s->failed = true;
-        return 1;
-    }
     return 0;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+
+// Runs one transfer and asks onWait between its steps, at least every
+// kWaitTickMs, so that a window can stay responsive and stop a transfer whose
+// server has gone quiet. The handle stays usable for curl_easy_getinfo.
+CURLcode performWaiting(CURL* c, DownloadState& state)
+{
+    MultiPtr multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, kWaitTickMs, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        bool goOn = true;
+        try {
+            goOn = !state.callbacks->onWait || state.callbacks->onWait();
+        } catch (...) {
+            state.failed = true;
+            goOn = false;
+        }
+        if (!goOn) {
+            if (!state.failed)
+                state.stopped = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == c && result == CURLE_OK)
+            result = message->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return result;
 }
 
 } // namespace
@@ -278,6 +318,63 @@ bool PostForm(const std::string& url, const FormFields& fields, std::string& res
     }
 }
 
+std::string ContentTypeForFile(std::string_view fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string_view::npos ? std::string() : LowerCaseAscii(name.substr(dot + 1));
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {"lng", "text/plain"},
+        {"txt", "text/plain"},
+        {"ini", "text/plain"},
+        {"xml", "text/xml"},
+        {"zip", "application/zip"},
+    };
+    for (const auto& [ext, type] : kTypes)
+        if (extension == ext)
+            return std::string(type);
+    return "application/octet-stream";
+}
+
+bool PostMultipart(const std::string& url, const std::vector<MultipartPart>& parts, std::string& response,
+    const HttpTimeouts& timeouts)
+{
+    response.clear();
+    try {
+        struct MimeDeleter {
+            void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+        };
+        // Declared first so that it outlives the handle that points to it.
+        std::unique_ptr<curl_mime, MimeDeleter> mime;
+        SlistPtr headers(curl_slist_append(nullptr, "Expect:"));
+        CurlPtr h = newRequest(url, timeouts);
+        if (!h || !headers)
+            return false;
+        mime.reset(curl_mime_init(h.get()));
+        if (!mime)
+            return false;
+        for (const MultipartPart& part : parts) {
+            curl_mimepart* field = curl_mime_addpart(mime.get());
+            // Data of a known size: libcurl states the body's length instead of
+            // sending it in chunks.
+            if (!field || curl_mime_name(field, part.name.c_str()) != CURLE_OK ||
+                curl_mime_data(field, part.data.data(), part.data.size()) != CURLE_OK)
+                return false;
+            if (!part.fileName.empty() && curl_mime_filename(field, part.fileName.c_str()) != CURLE_OK)
+                return false;
+            if (!part.contentType.empty() && curl_mime_type(field, part.contentType.c_str()) != CURLE_OK)
+                return false;
+        }
+        if (curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK ||
+            curl_easy_setopt(h.get(), CURLOPT_MIMEPOST, mime.get()) != CURLE_OK)
+            return false;
+        return performText(h.get(), response, timeouts);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool PostFormNoReply(const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts)
 {
     std::string dropped;
@@ -312,11 +409,11 @@ DownloadResult HttpDownload(const std::string& url, int fd, const DownloadCallba
         CURL* c = h.get();
         if (curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeDownload) != CURLE_OK ||
             curl_easy_setopt(c, CURLOPT_WRITEDATA, &state) != CURLE_OK ||
-            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, downloadWaits) != CURLE_OK ||
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, downloadStalls) != CURLE_OK ||
             curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state) != CURLE_OK ||
             curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) != CURLE_OK)
             return DownloadResult::Failed;
-        const CURLcode rc = curl_easy_perform(c);
+        const CURLcode rc = performWaiting(c, state);
         if (state.stopped)
             return DownloadResult::Stopped;
         return rc == CURLE_OK && !state.failed ? DownloadResult::Done : DownloadResult::Failed;

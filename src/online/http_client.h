@@ -25,6 +25,8 @@ struct HttpTimeouts {
 
 // The version check's read time-out.
 constexpr std::int64_t kVersionCheckTimeoutMs = 15000;
+// How long a download waits for data before it asks onWait again.
+constexpr long kWaitTickMs = 25;
 // Text answers (form replies, the version file) are small; a larger answer is a
 // failure rather than a way to fill memory.
 constexpr std::int64_t kMaxTextResponse = 4 << 20;
@@ -43,6 +45,24 @@ bool PostForm(const std::string& url, const FormFields& fields, std::string& res
     const HttpTimeouts& timeouts = HttpTimeouts{});
 bool PostFormNoReply(const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts = HttpTimeouts{});
 
+// One part of a multipart form: a field, or a file when fileName is set.
+struct MultipartPart {
+    std::string name;
+    std::string data;
+    std::string fileName; // empty for a plain field
+    std::string contentType; // empty: none stated
+};
+
+// A file's content type by its extension (without regard to case): language
+// files and other text as text/plain, otherwise application/octet-stream.
+std::string ContentTypeForFile(std::string_view fileName);
+
+// POST of a multipart/form-data body with the parts in order; the request
+// states its boundary and the body's length. True with the answer's bytes as
+// they came when the exchange succeeds with a status below 400.
+bool PostMultipart(const std::string& url, const std::vector<MultipartPart>& parts, std::string& response,
+    const HttpTimeouts& timeouts = HttpTimeouts{});
+
 // GET of a small text resource, its bytes as they came.
 bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts);
 
@@ -52,8 +72,9 @@ struct DownloadCallbacks {
     // After each piece is written: bytes so far and the stated length (-1 when
     // the answer states none). False stops the transfer.
     std::function<bool(std::int64_t received, std::int64_t expected)> onPiece;
-    // While waiting for data (about once a second or more often). False stops
-    // the transfer, so a stalled connection can still be cancelled.
+    // Between the transfer's steps, at least every kWaitTickMs while no data
+    // arrive. False stops the transfer, so a stalled connection can still be
+    // cancelled.
     std::function<bool()> onWait;
 };
 

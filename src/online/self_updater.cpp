@@ -120,6 +120,15 @@ int DownloadPercent(std::int64_t received, std::int64_t expected)
     return static_cast<int>(quotient);
 }
 
+bool SelfUpdateReplacesProgram()
+{
+#ifdef LEDGERLIFT_SELF_UPDATE
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::vector<std::string> SetupParameters(const std::string& programFile)
 {
     return {"setup", programFile};

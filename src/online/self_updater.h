@@ -57,6 +57,10 @@ bool IsNewerVersion(std::string_view remote, std::string_view local);
 // when there is no usable length (none, zero, or smaller than received).
 int DownloadPercent(std::int64_t received, std::int64_t expected);
 
+// False in builds for distribution packages, whose package manager updates the
+// program: an offered update then leads to the download page instead.
+bool SelfUpdateReplacesProgram();
+
 // The arguments that start a program in setup mode to replace programFile.
 std::vector<std::string> SetupParameters(const std::string& programFile);
 

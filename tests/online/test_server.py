@@ -10,10 +10,15 @@ stopped or two minutes have passed. Paths:
   POST /echo            answers with the request's content type, accepted
                         character set, raw body, and the fields as parsed
                         (one "name<TAB>value" line each, UTF-8)
+  POST .../lib/translate.php  a multipart form: answers with its content type,
+                        stated length and transfer coding, then one line per
+                        part, "part<TAB>name<TAB>file name<TAB>content type<TAB>
+                        data in hex" (UTF-8, in the order received)
   GET  /log             every request so far: "METHOD PATH BODY" per line
 Every request but /log is logged.
 """
 import os
+import re
 import sys
 import threading
 import time
@@ -83,6 +88,8 @@ class Handler(BaseHTTPRequestHandler):
         self.record(body)
         if self.path.startswith("/status/"):
             return self.send_bytes(b"", status=int(self.path.split("/")[2]))
+        if self.path.endswith("/lib/translate.php"):
+            return self.send_bytes(describe_multipart(self.headers, body))
         text = body.decode("utf-8", "replace")
         # The form ends with "&"; what comes before it must parse strictly.
         try:
@@ -96,6 +103,34 @@ class Handler(BaseHTTPRequestHandler):
             "body\t" + body.decode("ascii", "replace"),
         ] + ["%s\t%s" % (k, v) for k, v in fields]
         self.send_bytes("\n".join(lines).encode("utf-8"))
+
+
+def describe_multipart(headers, body):
+    content_type = headers.get("Content-Type", "")
+    match = re.search(r'boundary="?([^";]+)"?', content_type)
+    lines = [
+        "content-type\t" + content_type.split(";")[0],
+        "content-length\t" + headers.get("Content-Length", ""),
+        "transfer-encoding\t" + headers.get("Transfer-Encoding", ""),
+    ]
+    if match:
+        delimiter = b"--" + match.group(1).encode()
+        for chunk in body.split(delimiter)[1:-1]:
+            head, _, data = chunk[2:].partition(b"\r\n\r\n")
+            data = data[:-2] if data.endswith(b"\r\n") else data
+            fields = {}
+            for line in head.split(b"\r\n"):
+                name, _, value = line.partition(b":")
+                fields[name.strip().lower()] = value.strip()
+            disposition = fields.get(b"content-disposition", b"")
+            name = re.search(rb'(?:^|;)\s*name="([^"]*)"', disposition)
+            filename = re.search(rb'filename="([^"]*)"', disposition)
+            lines.append("part\t%s\t%s\t%s\t%s" % (
+                name.group(1).decode("utf-8", "replace") if name else "",
+                filename.group(1).decode("utf-8", "replace") if filename else "",
+                fields.get(b"content-type", b"").decode("utf-8", "replace"),
+                data.hex()))
+    return ("\n".join(lines) + "\n").encode("utf-8")
 
 
 def main():
