@@ -13,6 +13,7 @@
 #include "online/shell_open.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
+#include "workspace/captions.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift::test {
@@ -42,6 +43,25 @@ TEST_F(Main, FirstStartShowsTheBuiltInStateAndOpensTheFileDialog)
     EXPECT_FALSE(ui.grBoxInputSettings->isVisibleTo(window.get()));
     EXPECT_EQ(window->Section(), ActiveSection::Transactions);
     EXPECT_FALSE(ui.mnUndoLastLoad->isEnabled());
+}
+
+TEST_F(Main, CommandLineFilesLoadWithoutTheFileDialog)
+{
+    const std::string a = WriteFile("a.qbo", OfxStatement(kThree));
+    const std::string b = WriteFile("b.qbo", OfxStatement(kThree));
+    const std::string csv = WriteFile("out.csv", "Row #,Date\r\n1,2024-01-05\r\n");
+    Dialogs().nextOpenFileNames.push_back({a});
+    {
+        auto window = OpenWindow({a, b});
+        EXPECT_EQ(ParsedFilePresenter().LoadList(), (std::vector<std::string>{"3", "6"}));
+        EXPECT_EQ(window->Form().edFileName->text().toStdString(), b);
+        EXPECT_EQ(Dialogs().nextOpenFileNames.size(), 1u) << "the file dialog opened";
+    }
+    // A lone CSV argument is a statement to load, not a conversion: no rows.
+    auto window = OpenWindow({csv});
+    EXPECT_EQ(window->ListView(ActiveSection::Transactions)->model()->rowCount(), 0);
+    EXPECT_EQ(window->StatusText().toStdString(), WorkspaceMessages().NoTransactionsFound);
+    EXPECT_EQ(Dialogs().nextOpenFileNames.size(), 1u) << "the file dialog opened";
 }
 
 TEST_F(Main, SampleLabelsAndRememberedPatternsSurviveARestart)
