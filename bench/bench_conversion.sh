@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
-# End-to-end figures of the quiet conversion: `ledgerlift big.ofx out.csv` run
-# as a process on generated statements of 100,000 and 1,000,000 transactions
-# in SGML, XML and QIF form. Prints wall time, MB/s of input, peak resident
-# memory, and the ratio to `cat big > out` on the same file.
-#   bench/bench_conversion.sh [BUILD_DIR]        (default: build)
+# End-to-end figures of the quiet conversion on generated statements of
+# 1,000,000 transactions (or COUNT) in SGML, XML and QIF form, each beside the
+# floor of the same run: `cat big > copy` and scan_floor (the file read and
+# one memchr pass), both as processes.
+#
+#   program   `ledgerlift big out.csv`, the program as a user runs it
+#   parallel  bench/convert_files: the load and CSV write with the parallel
+#             paths on (files read on a worker, CSV lines on both cores)
+#   serial    bench/convert_files --threads 1 --one-by-one: the same work on
+#             one thread
+#   load      bench/convert_files --load-only in a fresh process with the file
+#             in the page cache: the reader alone
+# Then 200 small statements into one CSV (serial against parallel), and with
+# --xlsx the XLSX of 1,000,000 rows.
+#
+# Prints wall time, MB/s of input, user+sys CPU, peak resident memory, and the
+# ratio of wall time to cat and to the memchr floor. Each figure is the best of
+# RUNS runs (default 3): the machine is shared, so the best run is the one
+# least disturbed.
+#   bench/bench_conversion.sh [BUILD_DIR] [COUNT] [--xlsx]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake --build "$build" --target ledgerlift make_statement >/dev/null
+count=${2:-1000000}
+xlsx=${3:-}
+runs=${RUNS:-3}
+cmake --build "$build" --target ledgerlift make_statement convert_files scan_floor >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" LANG=C
@@ -15,21 +33,69 @@ mkdir -p "$XDG_CONFIG_HOME/Mirelda"
 # No first-run notice leaves the machine while measuring.
 printf '[main]\r\ninstalled=1\r\n' > "$XDG_CONFIG_HOME/Mirelda/Ledgerlift.ini"
 
-seconds() { date +%s.%N; }
-printf '%-6s %9s %9s %9s %9s %10s %8s\n' form count MB wall_s MB/s peak_MB vs_cat
-for count in 100000 1000000; do
-  for form in sgml xml qif; do
-    ext=ofx; [[ $form == qif ]] && ext=qif
-    in="$work/big.$ext"
-    "$build/bench/make_statement" "$form" "$count" "$in"
-    size=$(stat -c %s "$in")
-    cat "$in" > /dev/null  # warm the page cache
-    t0=$(seconds); cat "$in" > "$work/copy"; t1=$(seconds)
-    /usr/bin/time -f '%M' -o "$work/rss" "$build/src/app/ledgerlift" "$in" "$work/out.csv" > /dev/null
-    t2=$(seconds)
-    awk -v form="$form" -v n="$count" -v size="$size" -v cat="$(echo "$t1 - $t0" | bc)" \
-        -v wall="$(echo "$t2 - $t1" | bc)" -v rss="$(cat "$work/rss")" \
-        'BEGIN { mb = size / 1e6; printf "%-6s %9d %9.1f %9.2f %9.1f %10.0f %8.1f\n", form, n, mb, wall, mb / wall, rss / 1024, wall / cat }'
-    rm -f "$in" "$work/copy" "$work/out.csv"
+# best "wall user+sys peakKB" of $runs runs of a command
+measure() {
+  local best=""
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$@" > /dev/null 2>&1
+    read -r wall user sys rss < "$work/t"
+    local line
+    line=$(awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" 'BEGIN { printf "%.3f %.2f %.0f", w, u + s, r / 1024 }')
+    if [[ -z $best ]] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
+      best=$line
+    fi
   done
+  echo "$best"
+}
+
+row() { # name size-bytes wall cpu peak cat floor
+  awk -v name="$1" -v size="$2" -v wall="$3" -v cpu="$4" -v rss="$5" -v cat="$6" -v floor="$7" \
+    'BEGIN { mb = size / 1e6; printf "  %-9s %8.2f s %8.1f MB/s %7.2f s cpu %6.0f MB %7.1fx cat %7.1fx floor\n",
+             name, wall, mb / wall, cpu, rss, wall / cat, wall / floor }'
+}
+
+mk=$build/bench/make_statement
+conv=$build/bench/convert_files
+for form in sgml xml qif; do
+  ext=ofx; [[ $form == qif ]] && ext=qif
+  in="$work/big.$ext"
+  "$mk" "$form" "$count" "$in"
+  size=$(stat -c %s "$in")
+  cat "$in" > /dev/null  # warm the page cache
+  read -r catWall _ _ < <(measure sh -c "cat '$in' > '$work/copy'")
+  read -r floorWall _ _ < <(measure "$build/bench/scan_floor" "$in")
+  printf '%s, %d transactions, %.1f MB: cat %.3f s, memchr floor %.3f s\n' "$form" "$count" \
+    "$(echo "$size / 1000000" | bc -l)" "$catWall" "$floorWall"
+  row program "$size" $(measure "$build/src/app/ledgerlift" "$in" "$work/out.csv") "$catWall" "$floorWall"
+  row parallel "$size" $(measure "$conv" "$in" "$work/out.csv") "$catWall" "$floorWall"
+  row serial "$size" $(measure "$conv" --threads 1 --one-by-one "$in" "$work/out.csv") "$catWall" "$floorWall"
+  row load "$size" $(measure "$conv" --load-only "$in" "$work/out.csv") "$catWall" "$floorWall"
+  rm -f "$in" "$work/copy" "$work/out.csv"
 done
+
+# 200 small statements (50 transactions each, the size of most corpus files).
+small=()
+for i in $(seq -w 1 200); do
+  form=sgml; ext=ofx
+  (( 10#$i % 4 == 0 )) && form=qif && ext=qif
+  (( 10#$i % 4 == 1 )) && form=xml
+  "$mk" "$form" 50 "$work/s$i.$ext"
+  small+=("$work/s$i.$ext")
+done
+size=$(cat "${small[@]}" | wc -c)
+cat "${small[@]}" > /dev/null
+read -r catWall _ _ < <(measure sh -c "cat ${small[*]} > '$work/copy'")
+read -r serialWall serialCpu serialRss < <(measure "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")
+read -r parallelWall parallelCpu parallelRss < <(measure "$conv" "${small[@]}" "$work/out.csv")
+printf '200 small statements, %.1f MB: cat %.3f s\n' "$(echo "$size / 1000000" | bc -l)" "$catWall"
+row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$catWall"
+row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$catWall"
+awk -v s="$serialWall" -v p="$parallelWall" 'BEGIN { printf "  parallel is %.2f times the serial run\n", s / p }'
+
+if [[ $xlsx == --xlsx ]]; then
+  in="$work/big.ofx"
+  "$mk" sgml "$count" "$in"
+  size=$(stat -c %s "$in")
+  printf 'XLSX of %d rows\n' "$count"
+  row xlsx "$size" $(measure "$conv" --xlsx "$in" "$work/out.xlsx") 1 1
+fi

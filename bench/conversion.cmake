@@ -3,3 +3,6 @@ target_link_libraries(make_statement PRIVATE ll_warnings)
 # The load and write phases of a conversion, with the parallel paths on or off.
 add_executable(convert_files convert_files.cpp)
 target_link_libraries(convert_files PRIVATE ll_export ll_workspace ll_warnings)
+# The floor: the file read and scanned once with memchr.
+add_executable(scan_floor scan_floor.cpp)
+target_link_libraries(scan_floor PRIVATE ll_platform ll_warnings)

@@ -1,7 +1,7 @@
 // The quiet conversion's work without the program around it: statement files
 // loaded into the workspace and written as one plain CSV file, as the command
 // line does, with the parallel paths on or off. Prints the time of each phase.
-//   convert_files [--threads N] [--one-by-one] [--xlsx] INPUT... OUTPUT
+//   convert_files [--threads N] [--one-by-one] [--xlsx] [--load-only] INPUT... OUTPUT
 // --threads 1 with --one-by-one is the sequential run: ShowFile per file and
 // the CSV lines formatted on the calling thread.
 #include <chrono>
@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     unsigned threads = 0;
     bool oneByOne = false;
     bool xlsx = false;
+    bool loadOnly = false;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
@@ -41,11 +42,14 @@ int main(int argc, char** argv)
             oneByOne = true;
         else if (std::strcmp(argv[i], "--xlsx") == 0)
             xlsx = true;
+        else if (std::strcmp(argv[i], "--load-only") == 0)
+            loadOnly = true;
         else
             paths.emplace_back(argv[i]);
     }
     if (paths.size() < 2) {
-        std::fprintf(stderr, "usage: convert_files [--threads N] [--one-by-one] [--xlsx] INPUT... OUTPUT\n");
+        std::fprintf(
+            stderr, "usage: convert_files [--threads N] [--one-by-one] [--xlsx] [--load-only] INPUT... OUTPUT\n");
         return 2;
     }
     const std::string output = paths.back();
@@ -64,6 +68,10 @@ int main(int argc, char** argv)
         LoadFilesInParallel(presenter, paths, options.QIFDateFormatIndex, load);
     }
     const double loaded = secondsSince(start);
+    if (loadOnly) {
+        std::fprintf(stderr, "rows %zu  load %.3f s\n", presenter.ListView().Count(), loaded);
+        std::quick_exit(0);
+    }
     SetCSVFormattingThreads(threads);
     const bool written =
         xlsx ? SaveXLSFile(presenter, options, output, nullptr) : SaveCSVFile(presenter, options, output, nullptr);

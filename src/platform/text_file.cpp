@@ -358,6 +358,56 @@ TextDocument MakeTextDocument(std::string bytes)
     return doc;
 }
 
+bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line))
+{
+    const std::string_view text = document.Text();
+    char* const base = document.raw ? document.raw.data() + document.rawOffset : document.text.data();
+    document.lines.clear();
+    std::vector<std::string_view> lines;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* stop = p;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        const std::string_view line(p, static_cast<std::size_t>(stop - p));
+        const int verdict = firstJoined(line);
+        if (verdict < 0)
+            return false;
+        if (verdict > 0) {
+            // Every CR and LF from here on belongs to a line end: dropping
+            // them all leaves the lines' texts one after the other.
+            char* out = base + (stop - text.data());
+            auto next = [end](const char* from, const char* to, char c) {
+                const void* hit = std::memchr(from, c, static_cast<std::size_t>(to - from));
+                return hit ? static_cast<const char*>(hit) : to;
+            };
+            for (const char* in = stop; in < end;) {
+                const char* lf = next(in, end, '\n');
+                while (in < lf) {
+                    const char* cr = next(in, lf, '\r');
+                    std::memmove(out, in, static_cast<std::size_t>(cr - in));
+                    out += cr - in;
+                    in = cr < lf ? cr + 1 : lf;
+                }
+                in = lf < end ? lf + 1 : end;
+            }
+            lines.emplace_back(p, static_cast<std::size_t>(out - (base + (p - text.data()))));
+            lines.shrink_to_fit();
+            document.lines = std::move(lines);
+            return true;
+        }
+        lines.push_back(line);
+        p = stop;
+        if (p < end) {
+            ++p;
+            if (*stop == '\r' && p < end && *p == '\n')
+                ++p;
+        }
+    }
+    return false;
+}
+
 std::string TextDocument::TakeText()
 {
     lines.clear();
@@ -369,7 +419,7 @@ std::string TextDocument::TakeText()
     return copy;
 }
 
-bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText)
+bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText, bool split)
 {
     document = TextDocument{};
     struct stat st { };
@@ -394,7 +444,8 @@ bool ReadTextDocument(const std::string& path, TextDocument& document, std::stri
         if (!ReadFileBytes(path, bytes, errorText))
             return false;
         document.text = DecodeText(std::move(bytes), &document.encoding);
-        document.lines = SplitLines(document.text);
+        if (split)
+            document.lines = SplitLines(document.text);
         return true;
     }
     ::close(fd);
@@ -408,12 +459,14 @@ bool ReadTextDocument(const std::string& path, TextDocument& document, std::stri
         document.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         document.rawOffset = bom ? 3 : 0;
         document.raw = std::move(buffer);
-        document.lines = SplitLines(document.Text());
+        if (split)
+            document.lines = SplitLines(document.Text());
         return true;
     }
     // Decoded in place: the lines must view the document's own string.
     document.text = DecodeText(std::string(bytes), &document.encoding);
-    document.lines = SplitLines(document.text);
+    if (split)
+        document.lines = SplitLines(document.text);
     return true;
 }
 

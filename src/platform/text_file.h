@@ -78,6 +78,15 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // line, so "a\nb\n" has two lines and "" none.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// Cuts a document's text into lines as SplitLines does until firstJoined
+// says of a line 1 (join from here) or -1 (give up; 0 goes on). On 1 that line
+// and every line after it become one line, their line ends removed from the
+// text in place (the text past that line is then no longer the file's). For
+// readers that read their data as one stream whatever its line ends: a million
+// lines cost one entry instead of a million. False, with the document as it
+// was and no lines, when the join did not happen.
+bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line));
+
 // Decodes bytes and splits the result; the document owns the text its lines view.
 TextDocument MakeTextDocument(std::string bytes);
 
@@ -85,6 +94,8 @@ TextDocument MakeTextDocument(std::string bytes);
 // MakeTextDocument would, with the same failures and reasons. A file that is
 // well-formed UTF-8 without U+0000 is not copied again: its lines view the
 // bytes as read. Safe to run on several threads at once for different files.
-bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText = nullptr);
+// With split false the lines are left empty (see SplitLinesJoiningFrom).
+bool ReadTextDocument(
+    const std::string& path, TextDocument& document, std::string* errorText = nullptr, bool split = true);
 
 } // namespace ledgerlift

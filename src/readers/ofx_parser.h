@@ -14,6 +14,11 @@ namespace ledgerlift {
 
 class TOFXParser {
 public:
+    // The data starts at the first "<OFX>" (or "<OFC>") found in a line; from
+    // there on the lines are read as one text, their line ends not part of
+    // it, so the same data on one line or on many reads the same. Every
+    // transaction is handed to ViewCallback after the whole text is read.
+    //
     // Reads the statements in list (the file's lines, not modified) into
     // accounts and transactions and hands every transaction to ViewCallback.
     // Returns the number of transactions completed in the file (0 for a file

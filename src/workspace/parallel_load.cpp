@@ -28,6 +28,22 @@ struct FileSlot {
     std::atomic<int> progress{0};
 };
 
+bool isOfxFile(const std::string& file)
+{
+    const std::string extension = StatementFileExtension(file);
+    return !extension.empty() && extension != "QIF" && extension != "QMTF" &&
+        std::string_view("OFX,QFX,OFC,QBO,ASO,").find(extension + ",") != std::string_view::npos;
+}
+
+// The line where the OFX reader starts its data: the first with "<OFX>" (or,
+// not joined, "<OFC>", whose line might hold an "<OFX>" further on).
+int ofxDataStart(std::string_view line)
+{
+    if (line.find("<OFX>") != std::string_view::npos)
+        return 1;
+    return line.find("<OFC>") != std::string_view::npos ? -1 : 0;
+}
+
 class Batch {
 public:
     Batch(const std::vector<std::string>& files, std::string dateFormat, bool keepText)
@@ -77,10 +93,15 @@ private:
         const std::string& file = m_files[index];
         ScopedRegistryTurn turn(m_turns, index);
         TextDocument document;
-        if (!ReadTextDocument(file, document, &slot.reason)) {
+        const bool ofx = isOfxFile(file);
+        if (!ReadTextDocument(file, document, &slot.reason, !ofx)) {
             slot.readable = false;
             return;
         }
+        // The OFX reader takes its data as one text whatever its line ends;
+        // when the text is not shown, its lines need no list of their own.
+        if (ofx && (m_keepText || !SplitLinesJoiningFrom(document, ofxDataStart)))
+            document.lines = SplitLines(document.Text());
         const TLoadCallback progress = [&](int mode, int value) {
             if (mode == 1)
                 slot.progress.store(value, std::memory_order_relaxed);
@@ -171,9 +192,13 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
         std::vector<std::thread> threads;
         ~Workers()
         {
+            // The turns still go one file at a time, each once its reader
+            // has stopped, so no two readers ever share the registry.
             batch.stop();
-            for (std::size_t i = batch.turns().Current(); i < files; ++i)
+            for (std::size_t i = batch.turns().Current(); i < files && !threads.empty(); ++i) {
+                while (!batch.waitFor(i, std::chrono::milliseconds(100))) { }
                 batch.turns().Advance();
+            }
             for (std::thread& t : threads)
                 t.join();
         }

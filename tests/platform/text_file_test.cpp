@@ -122,6 +122,32 @@ TEST(ReadTextDocument, SameTextAndLinesAsDecodingTheBytes)
     EXPECT_FALSE(ReadTextDocument(dir.path().string(), missing, &error)); // a folder
 }
 
+TEST(SplitLinesJoiningFrom, JoinsFromTheChosenLineWhateverTheLineEnds)
+{
+    // A line with "<D>" starts the join, one with "!" gives up first.
+    auto choose = [](std::string_view line) {
+        return line.find("<D>") != std::string_view::npos ? 1 : (line.find('!') != std::string_view::npos ? -1 : 0);
+    };
+    struct Case {
+        std::string text;
+        bool joined;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"head\r\n<D>a\r\nb\rc\nd\r\n", true, {"head", "<D>abcd"}},
+        {"<D>\n\n\r\r\nx", true, {"<D>x"}},
+        {"a\r\rb\n<D>", true, {"a", "", "b", "<D>"}},
+        {"a\n!\n<D>b\n", false, {}},
+        {"no data\n", false, {}},
+    };
+    for (const Case& c : cases) {
+        TextDocument document = MakeTextDocument(c.text);
+        EXPECT_EQ(SplitLinesJoiningFrom(document, choose), c.joined) << testing::PrintToString(c.text);
+        EXPECT_EQ(std::vector<std::string>(document.lines.begin(), document.lines.end()), c.lines)
+            << testing::PrintToString(c.text);
+    }
+}
+
 TEST(SplitLines, OneHugeLineWithLoneCarriageReturns)
 {
     // Old Mac line ends in a large file stay linear and keep every line.
