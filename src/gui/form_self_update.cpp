@@ -1,0 +1,299 @@
+#include "gui/form_self_update.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+
+#include "gui/qt_views.h"
+#include "online/app_identity.h"
+#include "online/shell_open.h"
+#include "platform/folders.h"
+#include "ui_form_self_update.h"
+
+namespace ledgerlift {
+
+namespace {
+
+constexpr int kEventsEveryMs = 50;
+
+std::function<void(TfmSelfUpdate&)>& shownHook()
+{
+    static std::function<void(TfmSelfUpdate&)> hook;
+    return hook;
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The main window's texts that the update check shows.
+class UpdateCheckTexts : public ITranslatable {
+public:
+    std::string UpToDate = "The application is up to date"; // 10045
+    std::string NotAvailable = "Updates are not available at this moment"; // 10047
+
+    void Translate(std::uint16_t iKey, const std::string& value) override
+    {
+        if (iKey == 10045)
+            UpToDate = value;
+        else if (iKey == 10047)
+            NotAvailable = value;
+    }
+    std::string GetTranslateSectionName() const override { return "TfmMain"; }
+    void PostTranslate() override { }
+};
+
+} // namespace
+
+TfmSelfUpdate::TfmSelfUpdate(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TfmSelfUpdate>())
+{
+    ui->setupUi(this);
+    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    QFont large = ui->laVersion->font();
+    large.setPointSizeF(large.pointSizeF() * 1.35);
+    large.setBold(true);
+    ui->laVersion->setFont(large);
+    QFont link = ui->www->font();
+    link.setUnderline(true);
+    ui->www->setFont(link);
+    QPalette palette = ui->www->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    ui->www->setPalette(palette);
+    ui->www->installEventFilter(this);
+    // Replacing the program asks for the administrator's consent.
+    if (SelfUpdateReplacesProgram()) {
+        QIcon shield = QIcon::fromTheme(QStringLiteral("security-high"));
+        if (shield.isNull())
+            shield = style()->standardIcon(QStyle::SP_VistaShield);
+        ui->btUpdate->setIcon(shield);
+    }
+    connect(ui->btUpdate, &QPushButton::clicked, this, &TfmSelfUpdate::btUpdateClick);
+    connect(ui->btLater, &QPushButton::clicked, this, &TfmSelfUpdate::btLaterClick);
+    Translator().Translate(this);
+    showVersion();
+    // The size holds the progress bar, which stays hidden until the download.
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(QSize(440, 300)));
+    ui->ProgressBar1->hide();
+}
+
+TfmSelfUpdate::~TfmSelfUpdate()
+{
+    Translator().RemoveForm(this);
+}
+
+void TfmSelfUpdate::SetShownHook(std::function<void(TfmSelfUpdate&)> hook)
+{
+    shownHook() = std::move(hook);
+}
+
+TModalResult TfmSelfUpdate::ShowUpdate(const std::string& aVersion, const std::string& Description,
+    const TUpdateProceedProc& aProceedProc, const std::string& ProductURLLabel, const std::string& ProductURL,
+    QWidget* parent)
+{
+    TfmSelfUpdate window(parent);
+    window.ui->www->setText(qs(ProductURLLabel));
+    window.m_linkTarget = qs(ProductURL);
+    window.m_version = qs(aVersion);
+    window.showVersion();
+    window.ui->meDescription->setPlainText(qs(Description));
+    window.FProceedProc = aProceedProc;
+    window.exec();
+    return window.m_modalResult;
+}
+
+void TfmSelfUpdate::showVersion()
+{
+    QString text = m_versionFormat;
+    const qsizetype at = text.indexOf(QStringLiteral("%s"));
+    if (at >= 0)
+        text.replace(at, 2, m_version);
+    ui->laVersion->setText(text);
+}
+
+void TfmSelfUpdate::Translate(std::uint16_t iKey, const std::string& value)
+{
+    const QString text = qs(value);
+    switch (iKey) {
+    case 31001: setWindowTitle(text); break;
+    case 31002:
+        m_versionFormat = text;
+        showVersion();
+        break;
+    case 31003: ui->laDescription->setText(text); break;
+    case 31004: ui->btUpdate->setText(text); break;
+    case 31005: ui->btLater->setText(text); break;
+    default: break;
+    }
+}
+
+void TfmSelfUpdate::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shownHook())
+        QTimer::singleShot(0, this, [this] {
+            if (shownHook())
+                shownHook()(*this);
+        });
+}
+
+void TfmSelfUpdate::processEvents(bool force)
+{
+    if (!force && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kEventsEveryMs)
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_sinceEvents.start();
+}
+
+void TfmSelfUpdate::btUpdateClick()
+{
+    ui->btUpdate->setEnabled(false);
+    m_downloading = true;
+    bool started = false;
+    try {
+        started = FProceedProc &&
+            FProceedProc([this](int position) { ProgressStatus(position); }, [this] { return CheckForCancel(); },
+                [this] { Failure(); });
+    } catch (...) {
+        m_downloading = false;
+        m_modalResult = TModalResult::mrAbort;
+        closeWithResult();
+        throw;
+    }
+    m_downloading = false;
+    if (started)
+        m_modalResult = TModalResult::mrOk;
+    if (m_modalResult != TModalResult::mrNone)
+        closeWithResult();
+    else
+        ui->btUpdate->setEnabled(true);
+}
+
+void TfmSelfUpdate::btLaterClick()
+{
+    m_modalResult = TModalResult::mrCancel;
+    if (!m_downloading) {
+        closeWithResult();
+        return;
+    }
+    // The download stops at its next question whether to go on.
+    processEvents(true);
+}
+
+void TfmSelfUpdate::closeWithResult()
+{
+    done(m_modalResult == TModalResult::mrOk ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TfmSelfUpdate::reject()
+{
+    btLaterClick(); // Escape
+}
+
+void TfmSelfUpdate::closeEvent(QCloseEvent* event)
+{
+    if (m_downloading) {
+        m_modalResult = TModalResult::mrCancel;
+        event->ignore();
+        return;
+    }
+    if (m_modalResult == TModalResult::mrNone)
+        m_modalResult = TModalResult::mrCancel;
+    QDialog::closeEvent(event);
+}
+
+void TfmSelfUpdate::ProgressStatus(int aPosition)
+{
+    if (ui->ProgressBar1->isHidden())
+        ui->ProgressBar1->show();
+    if (ui->ProgressBar1->value() != aPosition)
+        ui->ProgressBar1->setValue(aPosition);
+    processEvents(false);
+}
+
+bool TfmSelfUpdate::CheckForCancel()
+{
+    processEvents(false);
+    return m_modalResult == TModalResult::mrCancel;
+}
+
+void TfmSelfUpdate::Failure()
+{
+    processEvents(false);
+    m_modalResult = TModalResult::mrAbort;
+}
+
+bool TfmSelfUpdate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ui->www)
+        return QDialog::eventFilter(watched, event);
+    const auto open = [this] {
+        OpenInBrowser((m_linkTarget.isEmpty() ? ui->www->text() : m_linkTarget).toStdString());
+    };
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::Leave: {
+        QFont font = ui->www->font();
+        font.setBold(event->type() == QEvent::Enter);
+        ui->www->setFont(font);
+        break;
+    }
+    case QEvent::MouseButtonRelease: open(); return true;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            open();
+            return true;
+        }
+        break;
+    }
+    default: break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::uint16_t CheckForUpdatesNow(QWidget* parent, const UpdateCheckOptions& options)
+{
+    const TMyApp& app = MyApp();
+    const std::string downloadPage = app.DownloadWebURL;
+    const bool replace = options.replaceProgram;
+    TSelfUpdater updater([parent, replace, downloadPage](const std::string& aVersion, const std::string& Description,
+                             const TUpdateProceedProc& aProceedProc, const std::string& ProductURLLabel,
+                             const std::string& ProductURL) {
+        if (replace)
+            return TfmSelfUpdate::ShowUpdate(aVersion, Description, aProceedProc, ProductURLLabel, ProductURL, parent);
+        // A program installed by a package manager is updated by it: "Update
+        // Now" shows where the new version is.
+        const TUpdateProceedProc openDownloadPage = [downloadPage](
+                                                        TUpdateProgressProc, TUpdateCancelProc, TUpdateFailureProc) {
+            OpenInBrowser(downloadPage);
+            return true;
+        };
+        return TfmSelfUpdate::ShowUpdate(aVersion, Description, openDownloadPage, ProductURLLabel, ProductURL, parent);
+    });
+    if (!options.tempFolder.empty())
+        updater.setTempFolder(options.tempFolder);
+    if (!options.publicKey.empty())
+        updater.setPublicKey(options.publicKey);
+    if (options.downloadTimeouts)
+        updater.setDownloadTimeouts(*options.downloadTimeouts);
+    updater.setTerminateProc(options.terminate ? options.terminate : [] { QCoreApplication::exit(0); });
+
+    const std::uint16_t result = updater.DoUpdate(app.Version, app.VersionURL, app.DownloadURL,
+        SetupParameters(ProgramFile()), app.SetupFileName, app.DownloadWebURL);
+    if (result == kUpdateUpToDate || result == kUpdateFailed) {
+        UpdateCheckTexts texts;
+        Translator().Translate(&texts);
+        Translator().RemoveForm(&texts);
+        QtMessages messages(parent);
+        messages.ShowMessage(
+            result == kUpdateUpToDate ? texts.UpToDate : texts.NotAvailable, {}, MessageIcon::Information);
+    }
+    return result;
+}
+
+} // namespace ledgerlift
