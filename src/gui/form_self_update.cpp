@@ -73,12 +73,22 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget* parent) : QDialog(parent), ui(std::make_un
     }
     connect(ui->btUpdate, &QPushButton::clicked, this, &TfmSelfUpdate::btUpdateClick);
     connect(ui->btLater, &QPushButton::clicked, this, &TfmSelfUpdate::btLaterClick);
+    // The progress bar keeps its place while hidden: the window does not
+    // change when the download starts.
+    QSizePolicy barPolicy = ui->ProgressBar1->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    ui->ProgressBar1->setSizePolicy(barPolicy);
+    ui->ProgressBar1->hide();
     Translator().Translate(this);
     showVersion();
-    // The size holds the progress bar, which stays hidden until the download.
-    adjustSize();
+    fitSize();
+}
+
+void TfmSelfUpdate::fitSize()
+{
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setFixedSize(sizeHint().expandedTo(QSize(440, 300)));
-    ui->ProgressBar1->hide();
 }
 
 TfmSelfUpdate::~TfmSelfUpdate()
@@ -102,6 +112,7 @@ TModalResult TfmSelfUpdate::ShowUpdate(const std::string& aVersion, const std::s
     window.showVersion();
     window.ui->meDescription->setPlainText(qs(Description));
     window.FProceedProc = aProceedProc;
+    window.fitSize();
     window.exec();
     return window.m_modalResult;
 }

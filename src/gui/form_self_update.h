@@ -67,6 +67,8 @@ private:
     void processEvents(bool force);
     void showVersion();
     void closeWithResult();
+    // A fixed size that holds the texts shown now.
+    void fitSize();
 
     std::unique_ptr<Ui::TfmSelfUpdate> ui;
     TUpdateProceedProc FProceedProc;

@@ -11,3 +11,7 @@ ll_test(gui_online_tests
 )
 target_include_directories(gui_online_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/online)
 target_compile_definitions(gui_online_tests PRIVATE LL_PYTHON3="${LL_PYTHON3}")
+
+# Not a test: photographs the two windows on a real display (see its header).
+add_executable(gui_online_screens EXCLUDE_FROM_ALL screens_online.cpp)
+target_link_libraries(gui_online_screens PRIVATE ll_gui ll_warnings ll_sanitize)
