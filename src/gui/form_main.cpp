@@ -21,6 +21,8 @@
 #include "export/workbook_export.h"
 #include "gui/form_about.h"
 #include "gui/form_import_loading.h"
+#include "gui/form_self_translate.h"
+#include "gui/form_self_update.h"
 #include "gui/qt_views.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
@@ -239,10 +241,18 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
         connect(shortcut, &QShortcut::activated, this, [stepTab, step = step] { stepTab(step); });
     }
     connect(ui->mnLanguage, &QMenu::aboutToShow, this, &TfmMain::RebuildLanguageMenu);
-    const auto notYet = [this] { SetStatusBar("This feature is not available yet"); };
-    connect(ui->mnAddEditTranslation, &QAction::triggered, this, notYet);
-    connect(ui->mnSubmitTranslation, &QAction::triggered, this, notYet);
-    connect(ui->mnCheckForUpdates, &QAction::triggered, this, notYet);
+    connect(ui->mnAddEditTranslation, &QAction::triggered, this, [this] {
+        // The saved language is used at once; the stored choice stays.
+        const std::string language = TfmSelfTranslate::ShowSelfTranslate(
+            Translator().Language(), "Ledgerlift", MyApp().Version, MyApp().ProductURL(), this);
+        if (!language.empty())
+            Translator().SetLanguage(language);
+    });
+    connect(ui->mnSubmitTranslation, &QAction::triggered, this, [this] {
+        TfmSelfTranslate::SendLanguageFile(Translator().Language(), Translator().GetFileName(""), "Ledgerlift",
+            MyApp().Version, MyApp().ProductURL(), this);
+    });
+    connect(ui->mnCheckForUpdates, &QAction::triggered, this, [this] { CheckForUpdatesNow(this); });
     connect(ui->mnOnlineHelp, &QAction::triggered, this, [] { BrowseURL(MyApp().HelpURL()); });
     connect(ui->mnAbout, &QAction::triggered, this,
         [this] { TfmAbout::ShowForm("Ledgerlift", MyApp().Version, MyApp().ProductURL(), 2008, this); });
