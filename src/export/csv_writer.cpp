@@ -160,38 +160,41 @@ private:
         std::string text;
     };
 
+    // Every date column shows its value with the same pattern, so the texts
+    // of the last few values serve them all.
     void appendCell(std::string& out, const TParsedTransaction& T, int column)
     {
-        int slot = -1;
         switch (column) {
-        case kColDate: slot = 0; break;
-        case kColTradeDate: slot = 1; break;
-        case kColInitiated: slot = 2; break;
-        case kColSettleDate: slot = 3; break;
+        case kColDate:
+        case kColTradeDate:
+        case kColInitiated:
+        case kColSettleDate: break;
         default: AppendTransactionCell(out, T, column, m_context); return;
         }
         const DateValue value = *TransactionCellDate(T, column);
-        DateText& cached = m_dates[static_cast<std::size_t>(slot)];
-        if (value == 0 || value != cached.value) {
-            const std::size_t start = out.size();
-            AppendTransactionCell(out, T, column, m_context);
-            cached.value = value;
-            cached.text.assign(out, start, std::string::npos);
+        if (value == 0)
             return;
+        for (const DateText& cached : m_dates) {
+            if (cached.value == value) {
+                out += cached.text;
+                return;
+            }
         }
-        out += cached.text;
+        const std::size_t start = out.size();
+        AppendTransactionCell(out, T, column, m_context);
+        DateText& cached = m_dates[m_nextDate];
+        m_nextDate = (m_nextDate + 1) % m_dates.size();
+        cached.value = value;
+        cached.text.assign(out, start, std::string::npos);
     }
 
     bool needsPreparing(std::string_view cell) const
     {
-        bool digits = cell.size() > 11;
-        for (const char c : cell) {
-            const auto u = static_cast<unsigned char>(c);
-            if (m_special[u])
+        for (const char c : cell)
+            if (m_special[static_cast<unsigned char>(c)])
                 return true;
-            digits = digits && c >= '0' && c <= '9';
-        }
-        return digits;
+        // Twelve digits and more are quoted (spreadsheets would read a number).
+        return cell.size() > 11 && std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
     }
 
     const CellContext& m_context;
@@ -199,6 +202,7 @@ private:
     TPrepareFunction m_prepare;
     std::array<bool, 256> m_special{};
     std::array<DateText, 4> m_dates;
+    std::size_t m_nextDate = 0;
     std::string m_cell;
 };
 

@@ -270,9 +270,14 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
 
 void TParsedAccount::PopulateSecurities()
 {
+    // A statement without security ids (a bank's) never needs the registry,
+    // so a reader on a worker thread need not wait for its turn at it.
+    compact();
+    if (std::none_of(m_transactions.begin(), m_transactions.end(),
+            [](const TParsedTransaction* t) { return t && !t->SecurityID().empty(); }))
+        return;
     if (!SecurityRegistry())
         return;
-    compact();
     for (TParsedTransaction* t : m_transactions)
         t->PopulateSecurityById();
 }

@@ -470,6 +470,9 @@ public:
     // Destroys the registry and its entries (as at the end of the process).
     // For tests that need a fresh process state.
     static void Discard();
+    // Changes with every registration and discard: lookups made at the same
+    // generation give the same answers.
+    static std::uint64_t Generation();
 
     // The entry under key (compared without regard to letter case), or null.
     const TSecurity* Find(std::string_view key) const;

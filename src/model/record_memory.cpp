@@ -24,14 +24,14 @@ std::size_t g_prepared = 0;
 void PrepareRecordMemory(std::size_t bytes)
 {
     std::lock_guard lock(g_mutex);
+    // Every thread uses the one heap, which grows in large steps.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, static_cast<int>(kPiece));
     if (bytes < kMinimum || bytes <= g_prepared)
         return;
-    // Blocks below 32 MB come from the heap, every thread uses the one heap,
-    // and freed memory stays in it.
+    // Blocks below 32 MB come from the heap, and freed memory stays in it.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece * 2));
-    mallopt(M_ARENA_MAX, 1);
     mallopt(M_TRIM_THRESHOLD, -1);
-    mallopt(M_TOP_PAD, static_cast<int>(kPiece));
 
     // Grow the heap by the wanted size in pieces, mark the whole stretch for
     // large pages, and give the pieces back to the allocator, which keeps them.

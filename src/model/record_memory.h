@@ -19,8 +19,8 @@
 
 namespace ledgerlift {
 
-// Prepares at least bytes of heap (rounded up; nothing for less than 32 MB or
-// once that much is prepared already).
+// Prepares at least bytes of heap (rounded up; only the one heap and its large
+// steps for less than 32 MB or once that much is prepared already).
 void PrepareRecordMemory(std::size_t bytes);
 
 } // namespace ledgerlift

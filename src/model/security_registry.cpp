@@ -1,5 +1,7 @@
 // The registry of securities met in the files loaded so far, and the lookups
 // that fill a transaction's security fields from it.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,7 +20,14 @@ std::unique_ptr<TSecurityRegistry>& securityRegistrySlot()
     return slot;
 }
 
+std::atomic<std::uint64_t> g_generation{0};
+
 } // namespace
+
+std::uint64_t TSecurityRegistry::Generation()
+{
+    return g_generation.load();
+}
 
 TSecurityRegistry* SecurityRegistry()
 {
@@ -38,6 +47,7 @@ TSecurityRegistry& TSecurityRegistry::instance()
 void TSecurityRegistry::Discard()
 {
     AwaitRegistryTurn();
+    ++g_generation;
     securityRegistrySlot().reset();
 }
 
@@ -68,6 +78,7 @@ void TSecurityRegistry::AddSecurityById(
     key += ':';
     key += id;
     TSecurityRegistry& registry = instance();
+    ++g_generation;
     const std::size_t before = registry.Count();
     TSecurity& security = registry.findOrAdd(std::move(key));
     if (registry.Count() != before)
@@ -80,6 +91,7 @@ void TSecurityRegistry::AddSecurityByName(std::string_view name, std::string_vie
 {
     std::string key = UpperCaseAscii(TrimBlanks(name));
     TSecurityRegistry& registry = instance();
+    ++g_generation;
     const std::size_t before = registry.Count();
     TSecurity& security = registry.findOrAdd(std::move(key));
     if (registry.Count() != before)
@@ -92,8 +104,10 @@ void TSecurityRegistry::AddSecurityByName(std::string_view name, std::string_vie
 
 void TParsedTransaction::PopulateSecurityById()
 {
+    if (SecurityID().empty())
+        return;
     const TSecurityRegistry* registry = SecurityRegistry();
-    if (!registry || SecurityID().empty())
+    if (!registry)
         return;
     std::string key(SecurityType());
     key += ':';

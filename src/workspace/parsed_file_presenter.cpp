@@ -357,8 +357,12 @@ void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection directi
         bool moved = false;
         for (std::size_t i = 0; i < order.size() && !moved; ++i)
             moved = order[i] != i;
-        if (moved)
+        if (moved) {
+            // Rows not looked at yet may move among those that were.
+            if (&lv == &FListView && m_securityRowsDone < lv.Count())
+                m_securityRowsDone = 0;
             lv.Reorder(order);
+        }
     }
     lv.NotifySortIndicator(Column, direction);
 }
@@ -373,7 +377,14 @@ void TParsedFilePresenter::ColumnClicked(RowList& lv, int Column)
 
 void TParsedFilePresenter::PopulateSecurityDetails()
 {
-    for (std::size_t i = 0; i < FListView.Count(); ++i) {
+    // Rows looked at under the same registry generation would come out the
+    // same again: only the rows added since are looked at, so loading many
+    // files one after the other stays linear.
+    const std::uint64_t generation = TSecurityRegistry::Generation();
+    const std::size_t from = generation == m_securityGeneration ? std::min(m_securityRowsDone, FListView.Count()) : 0;
+    m_securityGeneration = generation;
+    m_securityRowsDone = FListView.Count();
+    for (std::size_t i = from; i < FListView.Count(); ++i) {
         TParsedTransaction* T = FListView[i].transaction.get();
         if (!T || !T->Ticker().empty() || (T->SecurityName().empty() && T->SecurityID().empty()))
             continue;
@@ -609,6 +620,8 @@ void TParsedFilePresenter::truncateList(RowList& lv, std::size_t count)
             accounts.push_back(account);
     }
     lv.TruncateTo(count);
+    if (&lv == &FListView)
+        m_securityRowsDone = std::min(m_securityRowsDone, count);
     if (m_loading)
         m_releaseAfterLoad.insert(m_releaseAfterLoad.end(), accounts.begin(), accounts.end());
     else

@@ -182,6 +182,10 @@ private:
     ISourceView* FSourceView = nullptr;
     IMessageSink* m_messages = nullptr;
     bool m_loading = false;
+    // PopulateSecurityDetails has looked at the first m_securityRowsDone rows
+    // under this registry generation.
+    std::uint64_t m_securityGeneration = static_cast<std::uint64_t>(-1);
+    std::size_t m_securityRowsDone = 0;
     // Accounts whose rows a running load deleted; its reader may still fill them.
     std::vector<TParsedAccount*> m_releaseAfterLoad;
 };

@@ -46,7 +46,8 @@ void RowList::Reserve(std::size_t count)
 {
     if (count <= m_rows.capacity())
         return;
-    m_rows.reserve(count);
+    // Geometric growth, so that many small loads in a row stay linear.
+    m_rows.reserve(std::max(count, 2 * m_rows.capacity()));
     AdviseLargePages(m_rows.data() + m_rows.size(), (m_rows.capacity() - m_rows.size()) * sizeof(Row));
 }
 
