@@ -25,7 +25,14 @@ build=${1:-build}
 count=${2:-1000000}
 xlsx=${3:-}
 runs=${RUNS:-3}
-cmake --build "$build" --target ledgerlift make_statement convert_files scan_floor >/dev/null
+# The programs are built beforehand (the build folder may be shared):
+#   cmake --build BUILD_DIR --target ledgerlift make_statement convert_files scan_floor
+for program in src/app/ledgerlift bench/make_statement bench/convert_files bench/scan_floor; do
+  if [[ ! -x $build/$program ]]; then
+    echo "$build/$program is missing: build the targets ledgerlift make_statement convert_files scan_floor" >&2
+    exit 1
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" LANG=C
