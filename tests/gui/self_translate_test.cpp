@@ -264,3 +264,38 @@ TEST_F(SelfTranslateTest, SubmissionArrivesWithEveryPartIntact)
             "Sending the language file failed. Please send it to us by e-mail at support@mirelda.com.");
     }
 }
+
+TEST_F(SelfTranslateTest, MainWindowSwitchesToTheSavedTranslationAndSubmitsIt)
+{
+    test::TempDir site;
+    test::TestServer server(site.path());
+    test::WriteAll(m_settings + "/Mirelda/Ledgerlift.ini",
+        "[main]\r\nInstallNotifyURL=http://127.0.0.1:9/installed\r\nWebSiteURL=" + server.url("") + "\r\n");
+    auto window = OpenWindow();
+    Ui::TfmMain& form = window->Form();
+    ASSERT_EQ(Translator().Language(), "en");
+    form.mnLanguage->aboutToShow();
+    EXPECT_FALSE(form.mnSubmitTranslation->isEnabled()) << "built-in languages are not sent";
+
+    TfmSelfTranslate::SetShownHook([](TfmSelfTranslate& w) {
+        createFrom(w, "de-at", "en");
+        edit(w, "10039", "Über Ledgerlift");
+        Dialogs().nextAnswers = {false}; // no sending now
+        w.Form().btSave->click();
+    });
+    form.mnAddEditTranslation->trigger();
+    EXPECT_EQ(Translator().Language(), "de-at");
+    EXPECT_TRUE(form.mnAbout->text().remove('&').startsWith("Über Ledgerlift")) << form.mnAbout->text().toStdString();
+    const std::string file = Translator().GetFileName("de-at");
+    EXPECT_EQ(Translator().GetTranslationType("de-at"), tlftFile);
+
+    form.mnLanguage->aboutToShow();
+    ASSERT_TRUE(form.mnSubmitTranslation->isEnabled());
+    Dialogs().messages.clear();
+    form.mnSubmitTranslation->trigger();
+    ASSERT_EQ(Dialogs().messages.size(), 1u);
+    EXPECT_EQ(Dialogs().messages[0].text.rfind("Received response:\r\n", 0), 0u);
+    EXPECT_NE(Dialogs().messages[0].text.find("part\tfile\tde-at.lng\ttext/plain\t" + hex(test::ReadAll(file))),
+        std::string::npos);
+    EXPECT_NE(server.log().find("POST /ledgerlift/lib/translate.php"), std::string::npos);
+}
