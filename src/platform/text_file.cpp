@@ -320,9 +320,15 @@ std::string DecodeText(std::string bytes, TextEncoding* detected)
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    // Counting the line feeds first (a vectorised pass) saves growing the
+    // Counting the line feeds first (memchr, a vectorised pass) saves growing the
     // vector many times over for a large file.
-    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t lineFeeds = 0;
+    for (const char* at = text.data();
+         const void* hit = std::memchr(at, '\n', static_cast<std::size_t>(text.data() + text.size() - at));) {
+        at = static_cast<const char*>(hit) + 1;
+        ++lineFeeds;
+    }
+    lines.reserve(lineFeeds + 1);
     AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string_view));
     const char* p = text.data();
     const char* end = p + text.size();
