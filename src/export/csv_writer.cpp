@@ -126,7 +126,8 @@ std::atomic<std::size_t> g_rowsPerBlock{8192};
 class TransactionLineFormatter {
 public:
     TransactionLineFormatter(const CellContext& context, std::string_view separator, TPrepareFunction prepare)
-        : m_context(context), m_separator(separator), m_prepare(prepare)
+        : m_context(context), m_separator(separator), m_prepare(prepare),
+          m_showsTime(context.formats.date().ShowsTimeOfDay())
     {
         m_special.fill(false);
         for (int c = 0; c < 0x20; ++c)
@@ -174,8 +175,9 @@ private:
         const DateValue value = *TransactionCellDate(T, column);
         if (value == 0)
             return;
+        const double key = cacheKey(value);
         for (const DateText& cached : m_dates) {
-            if (cached.value == value) {
+            if (cached.value == key) {
                 out += cached.text;
                 return;
             }
@@ -184,8 +186,19 @@ private:
         AppendTransactionCell(out, T, column, m_context);
         DateText& cached = m_dates[m_nextDate];
         m_nextDate = (m_nextDate + 1) % m_dates.size();
-        cached.value = value;
+        cached.value = key;
         cached.text.assign(out, start, std::string::npos);
+    }
+
+    // The value, or when the pattern shows no time of day, its day as the
+    // pattern's decoding finds it (to the millisecond, so 23:59:59.9999 is
+    // the next day); days at the ends of the range keep their own values.
+    double cacheKey(DateValue value) const
+    {
+        if (m_showsTime || !(value > kMinDateValue + 1 && value < kMaxDateValue - 1))
+            return value;
+        return std::floor(std::round(std::fabs(value) * 86400000.0) / 86400000.0) * (value < 0 ? -1 : 1) +
+            (value < 0 ? -0.5 : 0.5);
     }
 
     bool needsPreparing(std::string_view cell) const
@@ -201,6 +214,7 @@ private:
     std::string_view m_separator;
     TPrepareFunction m_prepare;
     std::array<bool, 256> m_special{};
+    bool m_showsTime;
     std::array<DateText, 4> m_dates;
     std::size_t m_nextDate = 0;
     std::string m_cell;

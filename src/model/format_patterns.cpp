@@ -468,6 +468,22 @@ void appendNumber(std::string& out, int value, int width)
 }
 } // namespace
 
+bool DatePattern::ShowsTimeOfDay() const
+{
+    for (const Token& token : m_tokens) {
+        switch (token.kind) {
+        case Token::Kind::Hour:
+        case Token::Kind::Minute:
+        case Token::Kind::Second:
+        case Token::Kind::AmPm:
+        case Token::Kind::AP:
+        case Token::Kind::TimeSeparator: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 void DatePattern::appendImpl(
     std::string& out, DateValue value, std::string_view dateSep, std::string_view timeSep) const
 {

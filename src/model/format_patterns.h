@@ -169,6 +169,9 @@ public:
     std::string Format(DateValue value) const;
 
     const std::string& pattern() const { return m_pattern; }
+    // Whether the pattern shows any part of the time of day (hours, minutes,
+    // seconds, am/pm); without, two values of the same day read the same.
+    bool ShowsTimeOfDay() const;
 
 private:
     struct Token {

@@ -91,6 +91,31 @@ TEST_F(CsvTest, PlainLayoutWithHeaderQuotingAndReferences)
     EXPECT_EQ(presenter.ListView()[0].transaction->Reference(), "R12345");
 }
 
+TEST_F(CsvTest, DatesOfOneDayAtDifferentTimesFollowThePattern)
+{
+    // The same day at 09:30, at 23:59:59.9996 (the next day once rounded to
+    // the millisecond) and at 10:00; each line shows what its own value
+    // reads as, with and without the time of day in the pattern.
+    const DateValue day = EncodeDate(2017, 1, 5);
+    for (const double time : {0.39583333, 0.9999999954, 0.41666667})
+        add(-1, "Shop").SetDate(day + time);
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> dates;
+    };
+    const std::vector<Case> cases = {
+        {"yyyy-mm-dd", {"2017-01-05", "2017-01-06", "2017-01-05"}},
+        {"yyyy-mm-dd hh:nn", {"2017-01-05 09:30", "2017-01-06 00:00", "2017-01-05 10:00"}},
+    };
+    for (const Case& c : cases) {
+        presenter.SetDateFormat(c.pattern);
+        const auto text = lines(save());
+        ASSERT_EQ(text.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(text[i + 1].substr(2, c.dates[i].size()), c.dates[i]) << c.pattern << " " << i;
+    }
+}
+
 TEST_F(CsvTest, CleaningAndSemicolonLocale)
 {
     LocaleFacts german = LocaleFacts::englishUS();
