@@ -206,6 +206,10 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
 
     std::exception_ptr failure;
     TfmImportLoading::Loading(0, 0, {});
+    // The progress window closes however the load ends.
+    struct ProgressEnd {
+        ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
+    } progressEnd;
     for (unsigned i = 0; i < threads; ++i)
         workers.threads.emplace_back([&batch] { batch.runWorker(); });
     for (std::size_t index = 0; index < files.size(); ++index) {
@@ -231,7 +235,6 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
         }
         batch.turns().Advance();
     }
-    TfmImportLoading::Loading(2, 0, {});
     if (failure)
         std::rethrow_exception(failure);
 }
