@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 
 #include "model/date_helper.h"
 #include "platform/error.h"
@@ -27,6 +30,50 @@ std::shared_ptr<const CellFormats> initialFormats()
         // A locale whose short date pattern this formatter cannot apply.
         return std::make_shared<const CellFormats>("yyyy-mm-dd", kInitialCurrencyFormat, kInitialSharesFormat);
     }
+}
+
+// Below this many rows a second thread costs more than it saves.
+constexpr std::size_t kParallelRows = 50000;
+
+// Runs work(from, to) over the rows below count, in two halves on two threads
+// for a big count. The work must only read shared state and write its own rows.
+template <typename Work> void forEachRowInParallel(std::size_t count, const Work& work)
+{
+    if (count < kParallelRows) {
+        work(std::size_t{0}, count);
+        return;
+    }
+    std::thread second([&work, count] { work(count / 2, count); });
+    work(std::size_t{0}, count / 2);
+    second.join();
+}
+
+// A sort by a strict total order: each half on its own thread, then merged.
+template <typename T, typename Less> void parallelSort(std::vector<T>& items, const Less& less)
+{
+    if (items.size() < kParallelRows) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
+    std::thread second([&] { std::sort(middle, items.end(), less); });
+    std::sort(items.begin(), middle, less);
+    second.join();
+    std::inplace_merge(items.begin(), middle, items.end(), less);
+}
+
+// A stable sort of positions: each half on its own thread, then merged.
+template <typename Less> void parallelStableSort(std::vector<std::size_t>& order, const Less& less)
+{
+    if (order.size() < kParallelRows) {
+        std::stable_sort(order.begin(), order.end(), less);
+        return;
+    }
+    const auto middle = order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2);
+    std::thread second([&] { std::stable_sort(middle, order.end(), less); });
+    std::stable_sort(order.begin(), middle, less);
+    second.join();
+    std::inplace_merge(order.begin(), middle, order.end(), less);
 }
 
 int sign(double a, double b)
@@ -173,11 +220,9 @@ void TParsedFilePresenter::PopulateColumnHeaderMemorized()
         &TParsedFilePresenter::RepopulateMemorizedItems);
 }
 
-std::string TParsedFilePresenter::cellText(
-    const Row& row, const RowList& list, int column, const CellFormats& formats) const
+void TParsedFilePresenter::appendCellText(
+    std::string& out, const Row& row, const RowList& list, int column, const CellContext& context) const
 {
-    std::string out;
-    const CellContext context{formats};
     if (&list == &FListViewCategories) {
         if (row.category)
             AppendCategoryCell(out, *row.category, column, context);
@@ -187,6 +232,13 @@ std::string TParsedFilePresenter::cellText(
     } else if (row.transaction) {
         AppendTransactionCell(out, *row.transaction, column, context);
     }
+}
+
+std::string TParsedFilePresenter::cellText(
+    const Row& row, const RowList& list, int column, const CellFormats& formats) const
+{
+    std::string out;
+    appendCellText(out, row, list, column, CellContext{formats});
     return out;
 }
 
@@ -254,54 +306,55 @@ void TParsedFilePresenter::AdjustColumnWidthByHeader(RowList& lv)
         lv.NotifyFitColumns(30);
 }
 
+double TParsedFilePresenter::sortValue(const RowList& lv, const Row& row, int Column) const
+{
+    if (&lv == &FListViewCategories) {
+        if (!row.category)
+            return 0;
+        return Column == kCatRow ? row.category->Row : row.category->Budget;
+    }
+    if (!row.transaction)
+        return 0;
+    // The memorized list's value columns (Row # and Amount) stand where the
+    // transactions' do.
+    const TParsedTransaction& t = *row.transaction;
+    switch (Column) {
+    case kColRow: return t.Row();
+    case kColDate: return t.Date();
+    case kColAmount: return t.Amount();
+    case kColPrice: return t.Price();
+    case kColQuantity: return t.Quantity();
+    case kColCommission: return t.Commission();
+    default: return 0;
+    }
+}
+
+int TParsedFilePresenter::compareByValue(
+    const RowList& lv, const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
+{
+    DoDefault = !ValueSortedColumn(lv, Column);
+    const bool records =
+        &lv == &FListViewCategories ? Item1.category && Item2.category : Item1.transaction && Item2.transaction;
+    if (DoDefault || !records)
+        return 0;
+    return directionFactor(lv, Column) * sign(sortValue(lv, Item1, Column), sortValue(lv, Item2, Column));
+}
+
 int TParsedFilePresenter::CompareItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
 {
-    const int factor = directionFactor(FListView, Column);
-    DoDefault = false;
-    if (!Item1.transaction || !Item2.transaction)
-        return 0;
-    const TParsedTransaction& a = *Item1.transaction;
-    const TParsedTransaction& b = *Item2.transaction;
-    switch (Column) {
-    case kColRow: return factor * sign(a.Row(), b.Row());
-    case kColDate: return factor * sign(a.Date(), b.Date());
-    case kColAmount: return factor * sign(a.Amount(), b.Amount());
-    case kColPrice: return factor * sign(a.Price(), b.Price());
-    case kColQuantity: return factor * sign(a.Quantity(), b.Quantity());
-    case kColCommission: return factor * sign(a.Commission(), b.Commission());
-    default: DoDefault = true; return 0;
-    }
+    return compareByValue(FListView, Item1, Item2, Column, DoDefault);
 }
 
 int TParsedFilePresenter::CompareCategoryItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
 {
-    const int factor = directionFactor(FListViewCategories, Column);
-    DoDefault = false;
-    if (!Item1.category || !Item2.category)
-        return 0;
-    switch (Column) {
-    case kCatRow: return factor * sign(Item1.category->Row, Item2.category->Row);
-    case kCatBudget: return factor * sign(Item1.category->Budget, Item2.category->Budget);
-    default: DoDefault = true; return 0;
-    }
+    return compareByValue(FListViewCategories, Item1, Item2, Column, DoDefault);
 }
 
 int TParsedFilePresenter::CompareMemorizedItems(const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const
 {
     // Memorized rows compare by their row number and amount; the other columns
     // (the payee at 1 included) by their texts.
-    const int factor = directionFactor(FListViewMemorized, Column);
-    DoDefault = false;
-    if (!Item1.transaction || !Item2.transaction)
-        return 0;
-    const TParsedTransaction& a = *Item1.transaction;
-    const TParsedTransaction& b = *Item2.transaction;
-    switch (Column) {
-    case kColRow: return factor * sign(a.Row(), b.Row());
-    case kColDate: return factor * sign(a.Date(), b.Date());
-    case kColAmount: return factor * sign(a.Amount(), b.Amount());
-    default: DoDefault = true; return 0;
-    }
+    return compareByValue(FListViewMemorized, Item1, Item2, Column, DoDefault);
 }
 
 bool TParsedFilePresenter::ValueSortedColumn(const RowList& lv, int Column) const
@@ -332,27 +385,60 @@ void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection directi
         std::vector<std::size_t> order(lv.Count());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
+        // Keys are taken once per row into one array (on both cores for a big
+        // list), then the positions are sorted by them.
+        const bool ascending = direction == SortDirection::Ascending;
         if (ValueSortedColumn(lv, Column)) {
-            auto compare = [&](const Row& a, const Row& b) {
-                bool doDefault = false;
-                if (&lv == &FListViewCategories)
-                    return CompareCategoryItems(a, b, Column, doDefault);
-                if (&lv == &FListViewMemorized)
-                    return CompareMemorizedItems(a, b, Column, doDefault);
-                return CompareItems(a, b, Column, doDefault);
-            };
-            // The comparers carry the direction already.
-            std::stable_sort(
-                order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return compare(lv[a], lv[b]) < 0; });
+            std::vector<double> keys(lv.Count());
+            forEachRowInParallel(lv.Count(), [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i)
+                    keys[i] = sortValue(lv, lv[i], Column);
+            });
+            // Rows without a record compare equal to every row, as the
+            // comparers have them; they keep their places among equals.
+            parallelStableSort(
+                order, [&](std::size_t a, std::size_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
         } else {
-            // Cell texts, made once per row rather than once per comparison.
-            std::vector<std::string> keys;
-            keys.reserve(lv.Count());
+            std::vector<std::string> keys(lv.Count());
+            forEachRowInParallel(lv.Count(), [&](std::size_t from, std::size_t to) {
+                // One context per run of rows with the same formats (usually all).
+                std::optional<CellContext> context;
+                std::string cell;
+                for (std::size_t i = from; i < to; ++i) {
+                    const Row& row = lv[i];
+                    const CellFormats& formats = row.formats ? *row.formats : *m_formats;
+                    if (!context || &context->formats != &formats)
+                        context.emplace(formats);
+                    cell.clear();
+                    appendCellText(cell, row, lv, Column, *context);
+                    keys[i] = UpperCaseFull(cell);
+                }
+            });
+            // Statements repeat their payees and memos: the distinct texts are
+            // sorted once, and the rows are then placed by the rank of their
+            // text (a counting sort, stable and linear in the rows).
+            std::unordered_map<std::string_view, std::uint32_t> ids;
+            ids.reserve(std::min<std::size_t>(lv.Count(), 1 << 16));
+            std::vector<std::uint32_t> idOf(lv.Count());
             for (std::size_t i = 0; i < lv.Count(); ++i)
-                keys.push_back(UpperCaseFull(CellText(lv, i, Column)));
-            const bool ascending = direction == SortDirection::Ascending;
-            std::stable_sort(order.begin(), order.end(),
-                [&](std::size_t a, std::size_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+                idOf[i] = ids.try_emplace(keys[i], static_cast<std::uint32_t>(ids.size())).first->second;
+            std::vector<std::string_view> distinct(ids.size());
+            for (const auto& [text, id] : ids)
+                distinct[id] = text;
+            std::vector<std::uint32_t> byText(distinct.size());
+            for (std::uint32_t id = 0; id < byText.size(); ++id)
+                byText[id] = id;
+            parallelSort(byText, [&](std::uint32_t a, std::uint32_t b) { return distinct[a] < distinct[b]; });
+            std::vector<std::size_t> start(distinct.size() + 1, 0);
+            std::vector<std::uint32_t> rank(distinct.size());
+            for (std::size_t r = 0; r < byText.size(); ++r)
+                rank[byText[r]] = static_cast<std::uint32_t>(ascending ? r : byText.size() - 1 - r);
+            for (std::size_t i = 0; i < lv.Count(); ++i)
+                ++start[rank[idOf[i]] + 1];
+            for (std::size_t r = 1; r < start.size(); ++r)
+                start[r] += start[r - 1];
+            for (std::size_t i = 0; i < lv.Count(); ++i)
+                order[start[rank[idOf[i]]]++] = i;
         }
         bool moved = false;
         for (std::size_t i = 0; i < order.size() && !moved; ++i)

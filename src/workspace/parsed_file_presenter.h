@@ -162,6 +162,10 @@ public:
 
 private:
     void fillRow(RowList& list, std::size_t row);
+    // The number a row sorts by in a column that sorts by value, and the
+    // comparison of two rows by it (the comparers above).
+    double sortValue(const RowList& lv, const Row& row, int Column) const;
+    int compareByValue(const RowList& lv, const Row& Item1, const Row& Item2, int Column, bool& DoDefault) const;
     // Deletes the rows of lv beyond count and releases the accounts left
     // without transactions (after the load, while one runs).
     void truncateList(RowList& lv, std::size_t count);
@@ -171,6 +175,8 @@ private:
     void rebuildColumns(RowList& lv, std::vector<ColumnInfo> columns, bool firstColumnSorted,
         void (TParsedFilePresenter::*repopulate)());
     std::string cellText(const Row& row, const RowList& list, int column, const CellFormats& formats) const;
+    void appendCellText(
+        std::string& out, const Row& row, const RowList& list, int column, const CellContext& context) const;
 
     std::shared_ptr<const CellFormats> m_formats;
     RowList FListView;

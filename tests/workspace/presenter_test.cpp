@@ -1,11 +1,13 @@
 #include "workspace/parsed_file_presenter.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/locale_facts.h"
+#include "platform/unicode_case.h"
 #include "test_support.h"
 #include "workspace/import_loading.h"
 
@@ -144,6 +146,56 @@ TEST_F(PresenterTest, SortByValueOrByText)
     EXPECT_EQ(cell(1, kColIn), "10.00");
     EXPECT_EQ(cell(2, kColIn), "100.00");
     EXPECT_EQ(presenter.ListView().Columns()[kColAmount].sortDirection, SortDirection::None);
+}
+
+// Big lists sort on both cores; the order must be that of one stable sort,
+// ties (repeated payees, equal amounts) keeping their load order.
+TEST_F(PresenterTest, BigListsSortStablyByTextAndByValue)
+{
+    const char* payees[] = {"zeta", "Alpha", "beta", "alpha", "\xC3\xA9" "clair", "Beta"};
+    for (int i = 0; i < 60000; ++i) {
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetPayee(payees[(i * 7) % 6]);
+        T->SetAmount((i * 13) % 101 - 50);
+        presenter.TryImportCallback(std::move(T));
+    }
+    RowList& list = presenter.ListView();
+    auto snapshot = [&](int column) {
+        std::vector<std::pair<std::string, std::int32_t>> rows;
+        for (std::size_t i = 0; i < list.Count(); ++i)
+            rows.emplace_back(cell(i, column), list[i].transaction->Row());
+        return rows;
+    };
+    for (const int column : {kColPayee, kColAmount}) {
+        for (const SortDirection direction : {SortDirection::Ascending, SortDirection::Descending}) {
+            SCOPED_TRACE(column);
+            presenter.SortBy(list, kColRow, SortDirection::Ascending);
+            // The expected order: one stable sort of the load order.
+            std::vector<std::size_t> expected(list.Count());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                expected[i] = i;
+            auto key = [&](std::size_t i) {
+                return column == kColPayee ? UpperCaseFull(list[i].transaction->Payee()) : std::string();
+            };
+            std::vector<std::string> texts(list.Count());
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                texts[i] = key(i);
+            const bool up = direction == SortDirection::Ascending;
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                if (column == kColPayee)
+                    return up ? texts[a] < texts[b] : texts[b] < texts[a];
+                const double x = list[a].transaction->Amount(), y = list[b].transaction->Amount();
+                return up ? x < y : y < x;
+            });
+            std::vector<std::int32_t> expectedRows;
+            for (const std::size_t i : expected)
+                expectedRows.push_back(list[i].transaction->Row());
+            presenter.SortBy(list, column, direction);
+            const auto rows = snapshot(column);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                ASSERT_EQ(rows[i].second, expectedRows[i]) << "position " << i;
+        }
+    }
 }
 
 TEST_F(PresenterTest, RowsKeepTheirFormatsUntilRefilled)
