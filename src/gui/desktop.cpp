@@ -29,6 +29,8 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args)
 {
     LedgerliftApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ledgerlift"));
+    // Desktops match the window to its menu entry by this name (Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ledgerlift.Ledgerlift"));
     QApplication::setWindowIcon(ApplicationIcon());
     TfmMain window(args);
     window.show();

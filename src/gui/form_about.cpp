@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -12,37 +10,26 @@
 #include "online/shell_open.h"
 #include "ui_form_about.h"
 
+// The resource of a static library needs its initialiser called once, from
+// outside any namespace.
+static void initIconResource()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace ledgerlift {
 
 QIcon ApplicationIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 122, 140));
-        p.drawRoundedRect(QRectF(0.04 * s, 0.04 * s, 0.92 * s, 0.92 * s), 0.18 * s, 0.18 * s);
-        // A ledger's lines and an arrow lifting off it.
-        p.setBrush(QColor(224, 255, 255));
-        for (int i = 0; i < 3; ++i)
-            p.drawRect(QRectF(0.2 * s, (0.52 + 0.12 * i) * s, 0.6 * s, 0.06 * s));
-        QPainterPath arrow;
-        arrow.moveTo(0.5 * s, 0.14 * s);
-        arrow.lineTo(0.74 * s, 0.4 * s);
-        arrow.lineTo(0.58 * s, 0.4 * s);
-        arrow.lineTo(0.58 * s, 0.46 * s);
-        arrow.lineTo(0.42 * s, 0.46 * s);
-        arrow.lineTo(0.42 * s, 0.4 * s);
-        arrow.lineTo(0.26 * s, 0.4 * s);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
+    // The icon's pictures come from the program's resources (the same files the
+    // desktop's icon theme gets).
+    static const QIcon icon = [] {
+        initIconResource();
+        QIcon pictures;
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            pictures.addFile(QStringLiteral(":/icons/ledgerlift-%1.png").arg(size), QSize(size, size));
+        return pictures;
+    }();
     return icon;
 }
 
