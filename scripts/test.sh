@@ -2,7 +2,7 @@
 # The test command: installs what the project needs, checks the formatting,
 # builds everything and runs every test, then builds the core and the command
 # line with AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests
-# again.
+# again, and runs the code that uses both cores under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +22,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLEDGERLIFT_WERROR=O
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L 'core|cli' --output-on-failure -j "$jobs"
+
+# The code that runs on several threads (batch loading, CSV formatting,
+# sorting) under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERROR=ON \
+      -DLEDGERLIFT_TSAN=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests csv_writer_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  -R 'ParallelConversion|ReadTextDocument|SplitLines|CsvTest|PresenterTest'

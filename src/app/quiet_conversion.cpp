@@ -23,6 +23,7 @@
 #include "workspace/import_loading.h"
 #include "workspace/main_options.h"
 #include "workspace/main_translation.h"
+#include "workspace/parallel_load.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
@@ -320,14 +321,16 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     }
 
     TfmImportLoading::SetHost(onTerminal ? &terminal : nullptr);
+    // The files are read on both cores and appended in the order given.
     bool allRead = true;
-    for (const std::string& file : inputs.files) {
-        switch (presenter.ShowFile(file, "", options.QIFDateFormatIndex)) {
-        case LoadOutcome::CannotOpen: allRead = false; break;
-        case LoadOutcome::NoTransactions: warn(file + ": " + WorkspaceMessages().NoTransactionsFound); break;
-        case LoadOutcome::Loaded: break;
-        }
-    }
+    ParallelLoadOptions load;
+    load.onFile = [&](const std::string& file, LoadOutcome outcome) {
+        if (outcome == LoadOutcome::CannotOpen)
+            allRead = false;
+        else if (outcome == LoadOutcome::NoTransactions)
+            warn(file + ": " + WorkspaceMessages().NoTransactionsFound);
+    };
+    LoadFilesInParallel(presenter, inputs.files, options.QIFDateFormatIndex, load);
     TfmImportLoading::SetHost(nullptr);
     if (!allRead)
         return kExitFailed;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 #include "model/date_helper.h"
@@ -204,14 +205,28 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
         }
     } workers{batch, files.size(), {}};
 
+    // Fewer threads than asked (a limit on processes or memory) still do the
+    // work; with none at all the files are read here, one after the other.
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            workers.threads.emplace_back([&batch] { batch.runWorker(); });
+    } catch (const std::system_error&) {
+        if (workers.threads.empty()) {
+            for (const std::string& file : files) {
+                const LoadOutcome outcome = presenter.ShowFile(file, "", DateFormatIndex);
+                if (options.onFile)
+                    options.onFile(file, outcome);
+            }
+            return;
+        }
+    }
+
     std::exception_ptr failure;
     TfmImportLoading::Loading(0, 0, {});
     // The progress window closes however the load ends.
     struct ProgressEnd {
         ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
     } progressEnd;
-    for (unsigned i = 0; i < threads; ++i)
-        workers.threads.emplace_back([&batch] { batch.runWorker(); });
     for (std::size_t index = 0; index < files.size(); ++index) {
         while (!batch.waitFor(index, std::chrono::milliseconds(TfmImportLoading::kEventInterval)))
             if (!TfmImportLoading::Loading(1, batch.progress(), {}))
