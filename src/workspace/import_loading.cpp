@@ -43,6 +43,14 @@ void TfmImportLoading::SetHost(ILoadProgressHost* host)
     state().host = host;
 }
 
+bool TfmImportLoading::ProcessEvents()
+{
+    if (!state().host)
+        return false;
+    state().host->ProcessMessages();
+    return true;
+}
+
 void TfmImportLoading::SetTickSource(std::function<std::uint32_t()> tick)
 {
     state().tick = tick ? std::move(tick) : systemTick;

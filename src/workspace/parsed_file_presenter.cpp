@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -480,12 +483,35 @@ void TParsedFilePresenter::PopulateSecurityDetails()
     }
 }
 
+bool TParsedFilePresenter::readKeepingEventsFlowing(
+    const std::string& aFileName, TextDocument& document, std::string& reason)
+{
+    // Reading and cutting a big file into lines takes a good part of a second
+    // before the reader reports anything; a window keeps handling its events
+    // meanwhile (its commands are off: the load has begun).
+    constexpr std::uintmax_t kBigFile = 8u << 20;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(aFileName, ec);
+    if (ec || size < kBigFile || !TfmImportLoading::ProcessEvents())
+        return ReadTextDocument(aFileName, document, &reason);
+    struct LoadingFlag {
+        bool& flag;
+        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+        ~LoadingFlag() { flag = false; }
+    } loading(m_loading);
+    std::future<bool> read = std::async(std::launch::async,
+        [&aFileName, &document, &reason] { return ReadTextDocument(aFileName, document, &reason); });
+    while (read.wait_for(std::chrono::milliseconds(TfmImportLoading::kEventInterval)) != std::future_status::ready)
+        TfmImportLoading::ProcessEvents();
+    return read.get();
+}
+
 LoadOutcome TParsedFilePresenter::ShowFile(
     const std::string& aFileName, std::string_view /*Currency*/, int DateFormatIndex)
 {
     TextDocument document;
     std::string reason;
-    if (!ReadTextDocument(aFileName, document, &reason)) {
+    if (!readKeepingEventsFlowing(aFileName, document, reason)) {
         ReportCannotOpen(aFileName, reason);
         return LoadOutcome::CannotOpen;
     }

@@ -18,6 +18,8 @@
 
 namespace ledgerlift {
 
+struct TextDocument;
+
 // What became of one ShowFile.
 enum class LoadOutcome {
     Loaded, // transactions were found
@@ -162,6 +164,7 @@ public:
 
 private:
     void fillRow(RowList& list, std::size_t row);
+    bool readKeepingEventsFlowing(const std::string& aFileName, TextDocument& document, std::string& reason);
     // The number a row sorts by in a column that sorts by value, and the
     // comparison of two rows by it (the comparers above).
     double sortValue(const RowList& lv, const Row& row, int Column) const;
