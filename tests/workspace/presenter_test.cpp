@@ -152,7 +152,10 @@ TEST_F(PresenterTest, SortByValueOrByText)
 // ties (repeated payees, equal amounts) keeping their load order.
 TEST_F(PresenterTest, BigListsSortStablyByTextAndByValue)
 {
-    const char* payees[] = {"zeta", "Alpha", "beta", "alpha", "\xC3\xA9" "clair", "Beta"};
+    const char* payees[] = {"zeta", "Alpha", "beta", "alpha",
+        "\xC3\xA9"
+        "clair",
+        "Beta"};
     for (int i = 0; i < 60000; ++i) {
         auto T = std::make_unique<TParsedTransaction>();
         T->SetPayee(payees[(i * 7) % 6]);
