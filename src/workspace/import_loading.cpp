@@ -43,12 +43,15 @@ void TfmImportLoading::SetHost(ILoadProgressHost* host)
     state().host = host;
 }
 
-bool TfmImportLoading::ProcessEvents()
+void TfmImportLoading::ProcessEvents()
 {
-    if (!state().host)
-        return false;
-    state().host->ProcessMessages();
-    return true;
+    if (state().host)
+        state().host->ProcessMessages();
+}
+
+bool TfmImportLoading::HasHost()
+{
+    return state().host != nullptr;
 }
 
 void TfmImportLoading::SetTickSource(std::function<std::uint32_t()> tick)

@@ -44,8 +44,9 @@ public:
     // Who shows the window; none means progress is not shown and never cancels.
     static void SetHost(ILoadProgressHost* host);
     // Lets the host handle pending events (no window, no Cancel): for the
-    // time before a reader reports anything. False when there is no host.
-    static bool ProcessEvents();
+    // time before a reader reports anything.
+    static void ProcessEvents();
+    static bool HasHost();
     // Millisecond tick counter (wraps around); the system's monotonic clock
     // unless a test sets another.
     static void SetTickSource(std::function<std::uint32_t()> tick);

@@ -492,7 +492,7 @@ bool TParsedFilePresenter::readKeepingEventsFlowing(
     constexpr std::uintmax_t kBigFile = 8u << 20;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(aFileName, ec);
-    if (ec || size < kBigFile || !TfmImportLoading::ProcessEvents())
+    if (ec || size < kBigFile || !TfmImportLoading::HasHost())
         return ReadTextDocument(aFileName, document, &reason);
     struct LoadingFlag {
         bool& flag;
