@@ -79,6 +79,29 @@ template <typename Less> void parallelStableSort(std::vector<std::size_t>& order
     std::inplace_merge(order.begin(), middle, order.end(), less);
 }
 
+// Suspends the three lists' notifications for the length of a load, so a view
+// hears of each change once.
+struct UpdateGuard {
+    RowList* lists[3];
+    explicit UpdateGuard(RowList& a, RowList& b, RowList& c) : lists{&a, &b, &c}
+    {
+        for (RowList* l : lists)
+            l->BeginUpdate();
+    }
+    ~UpdateGuard()
+    {
+        for (RowList* l : lists)
+            l->EndUpdate();
+    }
+};
+
+// IsLoading() is true for the life of one of these.
+struct LoadingFlag {
+    bool& flag;
+    explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
+    ~LoadingFlag() { flag = false; }
+};
+
 int sign(double a, double b)
 {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -494,11 +517,7 @@ bool TParsedFilePresenter::readKeepingEventsFlowing(
     const std::uintmax_t size = std::filesystem::file_size(aFileName, ec);
     if (ec || size < kBigFile || !TfmImportLoading::HasHost())
         return ReadTextDocument(aFileName, document, &reason);
-    struct LoadingFlag {
-        bool& flag;
-        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(m_loading);
+    LoadingFlag loading(m_loading);
     std::future<bool> read = std::async(std::launch::async,
         [&aFileName, &document, &reason] { return ReadTextDocument(aFileName, document, &reason); });
     while (read.wait_for(std::chrono::milliseconds(TfmImportLoading::kEventInterval)) != std::future_status::ready)
@@ -516,25 +535,7 @@ LoadOutcome TParsedFilePresenter::ShowFile(
         return LoadOutcome::CannotOpen;
     }
 
-    struct UpdateGuard {
-        RowList* lists[3];
-        explicit UpdateGuard(RowList& a, RowList& b, RowList& c) : lists{&a, &b, &c}
-        {
-            for (RowList* l : lists)
-                l->BeginUpdate();
-        }
-        ~UpdateGuard()
-        {
-            for (RowList* l : lists)
-                l->EndUpdate();
-        }
-    };
-
-    struct LoadingFlag {
-        bool& flag;
-        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(m_loading);
+    LoadingFlag loading(m_loading);
 
     int found = 0;
     {
@@ -545,26 +546,10 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
             [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "");
-        if (found <= 0) {
-            SetStatusBar(WorkspaceMessages().NoTransactionsFound);
-        } else {
-            FLoadList.push_back(std::to_string(FListView.Count()));
-            FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
-            PopulateSecurityDetails();
-        }
+        recordLoad(found);
     }
     m_loading = false;
-    releaseAccounts(m_releaseAfterLoad);
-    // Fitted once the view has every row.
-    if (found > 0) {
-        AdjustColumnWidthByHeader(FListView);
-        AdjustColumnWidthByHeader(FListViewCategories);
-        AdjustColumnWidthByHeader(FListViewMemorized);
-    }
-    // The source view shows the text just read; it need not be read again.
-    if (FSourceView)
-        FSourceView->SetSourceText(document.TakeText());
-    return found > 0 ? LoadOutcome::Loaded : LoadOutcome::NoTransactions;
+    return finishLoad(found, document.TakeText());
 }
 
 void TParsedFilePresenter::ReportCannotOpen(const std::string& aFileName, const std::string& reason)
@@ -575,25 +560,7 @@ void TParsedFilePresenter::ReportCannotOpen(const std::string& aFileName, const 
 
 LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
 {
-    struct LoadingFlag {
-        bool& flag;
-        explicit LoadingFlag(bool& f) : flag(f) { flag = true; }
-        ~LoadingFlag() { flag = false; }
-    } loading(m_loading);
-
-    struct UpdateGuard {
-        RowList* lists[3];
-        explicit UpdateGuard(RowList& a, RowList& b, RowList& c) : lists{&a, &b, &c}
-        {
-            for (RowList* l : lists)
-                l->BeginUpdate();
-        }
-        ~UpdateGuard()
-        {
-            for (RowList* l : lists)
-                l->EndUpdate();
-        }
-    };
+    LoadingFlag loading(m_loading);
 
     int found = 0;
     {
@@ -617,23 +584,35 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
         if (records.error)
             std::rethrow_exception(records.error);
         found = records.found;
-        if (found <= 0) {
-            SetStatusBar(WorkspaceMessages().NoTransactionsFound);
-        } else {
-            FLoadList.push_back(std::to_string(FListView.Count()));
-            FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
-            PopulateSecurityDetails();
-        }
+        recordLoad(found);
     }
     m_loading = false;
+    return finishLoad(found, std::move(records.sourceText));
+}
+
+void TParsedFilePresenter::recordLoad(int found)
+{
+    if (found <= 0) {
+        SetStatusBar(WorkspaceMessages().NoTransactionsFound);
+        return;
+    }
+    FLoadList.push_back(std::to_string(FListView.Count()));
+    FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
+    PopulateSecurityDetails();
+}
+
+LoadOutcome TParsedFilePresenter::finishLoad(int found, std::string sourceText)
+{
     releaseAccounts(m_releaseAfterLoad);
+    // Fitted once the view has every row.
     if (found > 0) {
         AdjustColumnWidthByHeader(FListView);
         AdjustColumnWidthByHeader(FListViewCategories);
         AdjustColumnWidthByHeader(FListViewMemorized);
     }
+    // The source view shows the text just read; it need not be read again.
     if (FSourceView)
-        FSourceView->SetSourceText(std::move(records.sourceText));
+        FSourceView->SetSourceText(std::move(sourceText));
     return found > 0 ? LoadOutcome::Loaded : LoadOutcome::NoTransactions;
 }
 

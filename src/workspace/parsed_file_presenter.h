@@ -165,6 +165,10 @@ public:
 private:
     void fillRow(RowList& list, std::size_t row);
     bool readKeepingEventsFlowing(const std::string& aFileName, TextDocument& document, std::string& reason);
+    // The end of every load: its history entry (or the status text when it
+    // found nothing), then accounts, column widths and the source view.
+    void recordLoad(int found);
+    LoadOutcome finishLoad(int found, std::string sourceText);
     // The number a row sorts by in a column that sorts by value, and the
     // comparison of two rows by it (the comparers above).
     double sortValue(const RowList& lv, const Row& row, int Column) const;
