@@ -1,4 +1,5 @@
 #include "export/csv_writer.h"
+#include "export/save_failure.h"
 #include "platform/text_trim.h"
 
 #include <algorithm>
@@ -61,13 +62,6 @@ private:
     std::string m_buffer;
 };
 
-bool reportFailure(IMessageSink* messages, const std::string& path, const std::string& reason)
-{
-    if (messages)
-        messages->ShowMessage(WorkspaceMessages().CannotSave, WithReason(path, reason), MessageIcon::Information);
-    return false;
-}
-
 // Runs a writer body, turning any failure to write into the message.
 template <typename Body> bool writeFile(const std::string& path, IMessageSink* messages, Body body)
 {
@@ -77,9 +71,9 @@ template <typename Body> bool writeFile(const std::string& path, IMessageSink* m
         sink.commit();
         return true;
     } catch (const LedgerliftError& e) {
-        return reportFailure(messages, path, e.Reason());
+        return ReportCannotSave(messages, path, e.Reason());
     } catch (const std::bad_alloc&) {
-        return reportFailure(messages, path, std::strerror(ENOMEM));
+        return ReportCannotSave(messages, path, std::strerror(ENOMEM));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "export/json_writer.h"
+#include "export/save_failure.h"
 
 #include <cerrno>
 #include <cmath>
@@ -156,15 +157,10 @@ bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, 
         WriteFileAtomically(aFileName, JsonLines(presenter, section), WorkspaceMessages().CannotSave);
         return true;
     } catch (const LedgerliftError& e) {
-        if (messages)
-            messages->ShowMessage(
-                WorkspaceMessages().CannotSave, WithReason(aFileName, e.Reason()), MessageIcon::Information);
+        return ReportCannotSave(messages, aFileName, e.Reason());
     } catch (const std::bad_alloc&) {
-        if (messages)
-            messages->ShowMessage(
-                WorkspaceMessages().CannotSave, WithReason(aFileName, std::strerror(ENOMEM)), MessageIcon::Information);
+        return ReportCannotSave(messages, aFileName, std::strerror(ENOMEM));
     }
-    return false;
 }
 
 } // namespace ledgerlift

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "export/save_failure.h"
 #include "export/workbook.h"
 #include "platform/error.h"
 #include "workspace/captions.h"
@@ -64,19 +65,13 @@ bool SaveXLSFile(const TParsedFilePresenter& presenter, const TMainOptions& opti
     } catch (const LedgerliftError& e) {
         // A refusal for size says why in its own words; every other failure is
         // the translated "Cannot save to this file" with the system's reason.
-        if (messages) {
-            if (e.Kind() == ErrorKind::TooManyRows)
-                messages->ShowMessage(e.what(), aFileName, MessageIcon::Information);
-            else
-                messages->ShowMessage(
-                    WorkspaceMessages().CannotSave, WithReason(aFileName, e.Reason()), MessageIcon::Information);
-        }
+        if (e.Kind() != ErrorKind::TooManyRows)
+            return ReportCannotSave(messages, aFileName, e.Reason());
+        if (messages)
+            messages->ShowMessage(e.what(), aFileName, MessageIcon::Information);
         return false;
     } catch (const std::bad_alloc&) {
-        if (messages)
-            messages->ShowMessage(
-                WorkspaceMessages().CannotSave, WithReason(aFileName, std::strerror(ENOMEM)), MessageIcon::Information);
-        return false;
+        return ReportCannotSave(messages, aFileName, std::strerror(ENOMEM));
     }
 }
 

@@ -1,0 +1,14 @@
+// How every writer reports a save that failed: the translated "Cannot save to
+// this file" with the file's path and the system's reason.
+#pragma once
+
+#include <string>
+
+#include "workspace/view_interfaces.h"
+
+namespace ledgerlift {
+
+// Shows the message when there is a sink; returns false, the writers' answer.
+bool ReportCannotSave(IMessageSink* messages, const std::string& path, const std::string& reason);
+
+} // namespace ledgerlift
