@@ -26,24 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeSystem : public SystemServices {
-public:
-    bool startProcess(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    int runProcess(const std::vector<std::string>& argv) override
-    {
-        ran.push_back(argv);
-        return 0;
-    }
-    bool isElevated() override { return false; }
-    void sleepMs(int) override { }
-
-    std::vector<std::vector<std::string>> started;
-    std::vector<std::vector<std::string>> ran;
-};
+using test::FakeSystem;
 
 // What the window showed when it opened.
 struct Offer {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "online/shell_open.h"
 
 namespace ledgerlift::test {
 
@@ -28,6 +31,29 @@ private:
 
 // An address on 127.0.0.1 where nothing listens.
 std::string ClosedPortUrl(const std::string& path);
+
+// Records what would be started instead of starting it; nothing sleeps.
+class FakeSystem : public SystemServices {
+public:
+    bool startProcess(const std::vector<std::string>& argv) override
+    {
+        started.push_back(argv);
+        return true;
+    }
+    int runProcess(const std::vector<std::string>& argv) override
+    {
+        ran.push_back(argv);
+        return onRun ? onRun(argv) : 0;
+    }
+    bool isElevated() override { return elevated; }
+    void sleepMs(int milliseconds) override { sleeps.push_back(milliseconds); }
+
+    std::vector<std::vector<std::string>> started;
+    std::vector<std::vector<std::string>> ran;
+    std::function<int(const std::vector<std::string>&)> onRun;
+    bool elevated = false;
+    std::vector<int> sleeps;
+};
 
 // Runs tests/online/make_zips.py with the arguments; true on success.
 bool RunMakeZips(const std::vector<std::string>& args);

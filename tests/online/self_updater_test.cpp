@@ -16,28 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records what would be started instead of starting it.
-class FakeSystem : public SystemServices {
-public:
-    bool startProcess(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    int runProcess(const std::vector<std::string>& argv) override
-    {
-        ran.push_back(argv);
-        return onRun ? onRun(argv) : 0;
-    }
-    bool isElevated() override { return elevated; }
-    void sleepMs(int milliseconds) override { sleeps.push_back(milliseconds); }
-
-    std::vector<std::vector<std::string>> started;
-    std::vector<std::vector<std::string>> ran;
-    std::function<int(const std::vector<std::string>&)> onRun;
-    bool elevated = false;
-    std::vector<int> sleeps;
-};
+using test::FakeSystem;
 
 // Behaves like the update window: "Update Now" runs the proceed callback with
 // the window's progress, cancel and failure handlers; "Later" is pressed when
