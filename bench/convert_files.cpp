@@ -3,7 +3,7 @@
 // line does, with the parallel paths on or off. Prints the time of each phase.
 //   convert_files [--threads N] [--one-by-one] [--xlsx] [--load-only] INPUT... OUTPUT
 // --threads 1 with --one-by-one is the sequential run: ShowFile per file and
-// the CSV lines formatted on the calling thread.
+// each file read and the CSV lines formatted on the calling thread.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 
 #include "export/csv_writer.h"
 #include "export/workbook_export.h"
+#include "readers/reader_threads.h"
 #include "workspace/main_options.h"
 #include "workspace/parallel_load.h"
 #include "workspace/parsed_file_presenter.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     TMainOptions options;
     TParsedFilePresenter& presenter = ParsedFilePresenter();
     options.ApplyPatterns(presenter);
+    SetStatementSplitting(threads);
     const auto start = std::chrono::steady_clock::now();
     if (oneByOne) {
         for (const std::string& file : paths)

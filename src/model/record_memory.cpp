@@ -1,6 +1,7 @@
 #include "model/record_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -16,48 +17,62 @@ constexpr std::size_t kLargePage = std::size_t(2) << 20;
 constexpr std::size_t kPiece = std::size_t(16) << 20; // below the largest mmap threshold
 constexpr std::size_t kMinimum = std::size_t(32) << 20;
 
-std::mutex g_mutex;
-std::size_t g_prepared = 0;
+std::once_flag g_tuned;
+std::atomic<bool> g_prepared{false};
+thread_local std::size_t t_prepared = 0;
+
+// Grows the calling thread's heap by about wanted bytes and marks it for large
+// pages: pieces are taken, each stretch of adjacent pieces is advised, and
+// the pieces are given back to the allocator, which keeps them.
+void growHeap(std::size_t wanted)
+{
+    std::vector<std::uintptr_t> pieces;
+    pieces.reserve(wanted / kPiece + 1);
+    for (std::size_t got = 0; got < wanted; got += kPiece) {
+        void* p = std::malloc(kPiece);
+        if (!p)
+            break;
+        pieces.push_back(reinterpret_cast<std::uintptr_t>(p));
+    }
+    std::sort(pieces.begin(), pieces.end());
+    // A heap lays its pieces out one after the other, a chunk header apart.
+    constexpr std::uintptr_t kHeaderGap = 64;
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::size_t j = i + 1;
+        while (j < pieces.size() && pieces[j] - (pieces[j - 1] + kPiece) <= kHeaderGap)
+            ++j;
+        const std::uintptr_t first = (pieces[i] + kLargePage - 1) / kLargePage * kLargePage;
+        const std::uintptr_t last = (pieces[j - 1] + kPiece) / kLargePage * kLargePage;
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        i = j;
+    }
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
+        std::free(reinterpret_cast<void*>(*it));
+}
 
 } // namespace
 
 void PrepareRecordMemory(std::size_t bytes)
 {
-    std::lock_guard lock(g_mutex);
-    // Every thread uses the one heap, which grows in large steps.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_TOP_PAD, static_cast<int>(kPiece));
-    if (bytes < kMinimum || bytes <= g_prepared)
+    if (bytes < kMinimum || bytes <= t_prepared)
         return;
-    // Blocks below 32 MB come from the heap, and freed memory stays in it.
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece * 2));
-    mallopt(M_TRIM_THRESHOLD, -1);
+    std::call_once(g_tuned, [] {
+        // Heaps grow in large steps, blocks below 32 MB come from them, and
+        // freed memory stays in them.
+        mallopt(M_TOP_PAD, static_cast<int>(kPiece));
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece * 2));
+        mallopt(M_TRIM_THRESHOLD, -1);
+    });
+    g_prepared.store(true);
+    growHeap(bytes - t_prepared);
+    t_prepared = bytes;
+}
 
-    // Grow the heap by the wanted size in pieces, mark the whole stretch for
-    // large pages, and give the pieces back to the allocator, which keeps them.
-    const std::size_t wanted = bytes - g_prepared;
-    std::vector<void*> pieces;
-    pieces.reserve(wanted / kPiece + 1);
-    std::uintptr_t low = UINTPTR_MAX, high = 0;
-    for (std::size_t got = 0; got < wanted; got += kPiece) {
-        void* p = std::malloc(kPiece);
-        if (!p)
-            break;
-        pieces.push_back(p);
-        low = std::min(low, reinterpret_cast<std::uintptr_t>(p));
-        high = std::max(high, reinterpret_cast<std::uintptr_t>(p) + kPiece);
-    }
-    if (!pieces.empty()) {
-        const std::uintptr_t first = (low + kLargePage - 1) / kLargePage * kLargePage;
-        const std::uintptr_t last = high / kLargePage * kLargePage;
-        // Only a stretch without gaps: pieces that came from anywhere else
-        // (another mapping in the way) are left as they are.
-        if (last > first && last - first <= (pieces.size() + 1) * kPiece)
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
-        std::free(*it);
-    g_prepared = bytes;
+void PrepareThreadRecordMemory(std::size_t bytes)
+{
+    if (g_prepared.load())
+        PrepareRecordMemory(bytes);
 }
 
 } // namespace ledgerlift

@@ -3,24 +3,31 @@
 // A million-transaction statement makes millions of small allocations (the
 // records, their texts, the rows); faulting their pages in one 4 KB page at a
 // time costs as much as reading the statement. PrepareRecordMemory makes the
-// allocator's heap ready for that: it grows it at once and asks the system for
-// large pages on it, so the records of the load land on 2 MB pages that are
-// faulted in a few hundred times instead of a hundred thousand. It also keeps
-// every thread's allocations in that one heap (worker threads would otherwise
-// get heaps of their own, grown in small steps) and keeps freed memory for
-// the process instead of returning it.
+// calling thread's heap ready for that: it grows it at once and asks the
+// system for large pages on it, so the records of the load land on 2 MB pages
+// that are faulted in a few hundred times instead of a hundred thousand. Each
+// thread that reads keeps its own heap (one heap shared by two readers would
+// make them wait for each other on every allocation), so each reading thread
+// prepares its own. Freed memory stays with the process instead of being
+// returned.
 //
-// Threads: call it on one thread before the threads of a load start. It is
-// meant for a process that loads once and ends (the command line); the memory
-// stays with the process.
+// Threads: any thread may call either function for its own heap. It is meant
+// for a process that loads once and ends (the command line); the memory stays
+// with the process.
 #pragma once
 
 #include <cstddef>
 
 namespace ledgerlift {
 
-// Prepares at least bytes of heap (rounded up; only the one heap and its large
-// steps for less than 32 MB or once that much is prepared already).
+// Prepares at least bytes of the calling thread's heap (rounded up; nothing
+// below 32 MB, nor what this thread has prepared already), and from then on
+// keeps freed memory in the process.
 void PrepareRecordMemory(std::size_t bytes);
+
+// The same for a thread that reads part of a load, but only in a process
+// whose load has called PrepareRecordMemory: elsewhere (a window that loads
+// and unloads files) the heap is left to itself.
+void PrepareThreadRecordMemory(std::size_t bytes);
 
 } // namespace ledgerlift

@@ -172,6 +172,15 @@ public:
         m_own = std::move(text);
         m_view = m_own;
     }
+    // Takes other's text; other is left empty.
+    void takeFrom(TextSlot& other)
+    {
+        if (other.m_view.data() == other.m_own.data() && !other.m_view.empty())
+            assignOwned(std::move(other.m_own));
+        else
+            m_view = other.m_view;
+        other.clear();
+    }
 
 private:
     std::string_view m_view;
@@ -216,6 +225,9 @@ public:
     Pos begin() { return normalize(Pos{m_startLine, 0}); }
 
     Pos next(Pos p) { return normalize(Pos{p.line, p.off + 1}); }
+
+    // The trimmed text of a line that positions count in.
+    std::string_view lineText(std::size_t line) { return segment(line); }
 
     // The first c at or after from, or end().
     Pos find(char c, Pos from)

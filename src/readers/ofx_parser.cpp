@@ -3,14 +3,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "model/amount_helper.h"
 #include "model/parsed_number.h"
+#include "model/record_memory.h"
 #include "platform/locale_facts.h"
 #include "readers/ofx_lexer.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
@@ -54,6 +61,8 @@ std::string_view fileNamePart(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+class TailReading;
+
 class OfxReader {
 public:
     OfxReader(std::span<const std::string_view> list, std::string_view filename, const TLoadCallback& load,
@@ -91,14 +100,22 @@ public:
     }
 
 private:
+    friend class TailReading;
+
     struct LoadAccount {
         TParsedAccount* account = nullptr;
         std::vector<std::unique_ptr<TParsedTransaction>> owned;
+        // owned[enhancedFrom, enhancedTo) had their memos enhanced by a tail reader.
+        std::size_t enhancedFrom = 0, enhancedTo = 0;
     };
 
-    bool progress() { return m_load(1, m_kept); }
+    bool progress() { return m_tailStop ? !m_tailStop->load(std::memory_order_relaxed) : m_load(1, m_kept); }
 
     void scan();
+    void readTags(LineStream& stream, LineStream::Pos pos, TailReading* tail);
+    LineStream::Pos joinTail(TailReading& tail, LineStream::Pos pos);
+    void readTail(LineStream stream, LineStream::Pos from);
+    static bool endsTail(Tag id);
     void handle();
     void deliver();
     void completeTransaction();
@@ -180,6 +197,82 @@ private:
     std::string m_action;
     std::array<TextSlot, kTxnTextCount> m_txn;
     std::array<TextSlot, kSecTextCount> m_sec;
+
+    // A tail reader (reading a later part of the file on another thread)
+    // keeps its transactions here, without an account, and stops at the
+    // first tag that needs more than the state of a transaction list.
+    const std::atomic<bool>* m_tailStop = nullptr;
+    std::vector<std::unique_ptr<TParsedTransaction>> m_detached;
+    LineStream::Pos m_tailEnd;
+};
+
+// The later part of a large statement, read on a second thread from a
+// transaction's opening tag on, while the reader reads the part before it.
+// The two join where the reader reaches that tag, if its state there is the
+// one the tail reader assumed (inside a statement with an account, outside
+// any security list); otherwise the tail's work is dropped and the reader
+// goes on alone, so the records are always those of a reading in one go.
+class TailReading {
+public:
+    TailReading(
+        std::span<const std::string_view> list, std::string_view fileName, LineStream::Pos where, std::size_t bytes)
+        : at(where), m_bytes(bytes), m_reader(list, fileName, m_noLoad, m_noView)
+    {
+        m_reader.m_tailStop = &m_stop;
+    }
+    ~TailReading() { stop(); }
+    TailReading(const TailReading&) = delete;
+    TailReading& operator=(const TailReading&) = delete;
+
+    // False when no thread could be made.
+    bool start(const LineStream& stream)
+    {
+        try {
+            m_thread = std::thread([this, stream] {
+                try {
+                    // Records take up to three times the memory of their text.
+                    PrepareThreadRecordMemory(m_bytes * 3);
+                    m_reader.readTail(stream, at);
+                    // Memos are enhanced one by one, so the tail does its own.
+                    for (auto& t : m_reader.m_detached)
+                        t->EnhanceMemo();
+                } catch (...) {
+                    m_failed = true;
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for the tail; true when its work can be used.
+    bool finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed && !m_stop.load();
+    }
+
+    void stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    OfxReader& reader() { return m_reader; }
+
+    const LineStream::Pos at;
+
+private:
+    const TLoadCallback m_noLoad = [](int, int) { return true; };
+    const TImportItemCallback m_noView = [](std::unique_ptr<TParsedTransaction>) {};
+    const std::size_t m_bytes; // of the text from at on, about
+    std::atomic<bool> m_stop{false};
+    bool m_failed = false;
+    OfxReader m_reader;
+    std::thread m_thread;
 };
 
 void OfxReader::scan()
@@ -204,7 +297,30 @@ void OfxReader::scan()
         return;
 
     LineStream stream(m_list, startLine, startOffset);
-    LineStream::Pos pos = stream.begin();
+    const LineStream::Pos pos = stream.begin();
+
+    // A large file's later half goes to a tail reader, from the first
+    // transaction that opens after the middle of the data.
+    std::unique_ptr<TailReading> tail;
+    const RunningReader running;
+    const std::string_view first = m_list[startLine], last = m_list.back();
+    const auto bytes = static_cast<std::size_t>(last.data() + last.size() - first.data());
+    if (last.data() >= first.data() && running.MaySplit(bytes)) {
+        LineStream::Pos middle{startLine + (m_list.size() - startLine) / 2, 0};
+        if (m_list.size() - startLine == 1)
+            middle.off = stream.lineText(startLine).size() / 2;
+        const LineStream::Pos at = stream.find("<STMTTRN>", middle);
+        if (!stream.atEnd(at)) {
+            tail = std::make_unique<TailReading>(m_list, m_fileName, at, bytes / 2);
+            if (!tail->start(stream))
+                tail.reset();
+        }
+    }
+    readTags(stream, pos, tail.get());
+}
+
+void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailReading* tail)
+{
     // The next "<" and ">" found so far; still the next ones while pos has not
     // passed them, so no stretch of text is searched twice.
     LineStream::Pos nextLt{0, 0}, nextGt{0, 0};
@@ -232,6 +348,12 @@ void OfxReader::scan()
             handle();
             continue;
         }
+        if (tail && !(pos < tail->at)) {
+            pos = joinTail(*tail, pos);
+            tail = nullptr;
+            ltKnown = gtKnown = false;
+        }
+        m_tailEnd = pos;
         if (stream.atEnd(pos))
             return;
 
@@ -267,6 +389,8 @@ void OfxReader::scan()
             m_tagUpper = {};
             m_tag = TagInfo{};
         }
+        if (m_tailStop && endsTail(m_tag.id))
+            return; // m_tailEnd is where this tag starts
 
         // The next step takes its value and handles both.
         if (!progress())
@@ -288,6 +412,78 @@ void OfxReader::scan()
         }
         handle();
     }
+}
+
+// Tags that a tail reader leaves to the reader: those of statements,
+// accounts, balances and security lists.
+bool OfxReader::endsTail(Tag id)
+{
+    switch (id) {
+    case Tag::StmtRs:
+    case Tag::CcStmtRs:
+    case Tag::InvStmtRs:
+    case Tag::StmtRsEnd:
+    case Tag::CcStmtRsEnd:
+    case Tag::InvStmtRsEnd:
+    case Tag::SecList:
+    case Tag::SecListEnd:
+    case Tag::SecInfo:
+    case Tag::SecInfoEnd:
+    case Tag::SecName:
+    case Tag::Ticker:
+    case Tag::AcctId:
+    case Tag::CcAcctTo:
+    case Tag::CcAcctToEnd:
+    case Tag::BankId:
+    case Tag::BranchId:
+    case Tag::IntuBid:
+    case Tag::Org:
+    case Tag::Fid:
+    case Tag::AcctType:
+    case Tag::CurDef:
+    case Tag::LedgerBal:
+    case Tag::AvailBal:
+    case Tag::LedgerBalEnd:
+    case Tag::BalAmt: return true;
+    default: return false;
+    }
+}
+
+void OfxReader::readTail(LineStream stream, LineStream::Pos from)
+{
+    m_inStatement = true;
+    readTags(stream, from, nullptr);
+}
+
+LineStream::Pos OfxReader::joinTail(TailReading& tail, LineStream::Pos pos)
+{
+    const bool usable = tail.finish();
+    if (!usable || pos != tail.at || !m_inStatement || m_current < 0 || m_inSecurityList ||
+        m_sec[kSecUniqueId].present())
+        return pos; // read on here as if there were no tail
+    // The opening tag at the join would first complete the open transaction.
+    if (m_txnOpen) {
+        m_txnOpen = false;
+        completeTransaction();
+    }
+    OfxReader& other = tail.reader();
+    LoadAccount& entry = m_accounts[static_cast<std::size_t>(m_current)];
+    entry.owned.reserve(entry.owned.size() + other.m_detached.size());
+    entry.enhancedFrom = entry.owned.size();
+    for (auto& t : other.m_detached) {
+        t->SetRow(++m_kept);
+        TParsedTransaction* raw = t.get();
+        entry.owned.push_back(std::move(t));
+        entry.account->AddTransaction(raw);
+    }
+    entry.enhancedTo = entry.owned.size();
+    other.m_detached.clear();
+    // The transaction the tail left open goes on here.
+    m_txnOpen = other.m_txnOpen;
+    m_action = std::move(other.m_action);
+    for (std::size_t k = 0; k < m_txn.size(); ++k)
+        m_txn[k].takeFrom(other.m_txn[k]);
+    return other.m_tailEnd;
 }
 
 void OfxReader::handle()
@@ -518,8 +714,6 @@ void OfxReader::subAccount()
 
 void OfxReader::completeTransaction()
 {
-    TParsedAccount& account = ensureAccount();
-    LoadAccount& entry = m_accounts[static_cast<std::size_t>(m_current)];
     auto t = std::make_unique<TParsedTransaction>();
 
     std::size_t textBytes = m_action.size();
@@ -590,9 +784,15 @@ void OfxReader::completeTransaction()
 
     ++m_kept;
     t->SetRow(m_kept);
-    TParsedTransaction* raw = t.get();
-    entry.owned.push_back(std::move(t));
-    account.AddTransaction(raw);
+    if (m_tailStop) {
+        m_detached.push_back(std::move(t));
+    } else {
+        TParsedAccount& account = ensureAccount();
+        LoadAccount& entry = m_accounts[static_cast<std::size_t>(m_current)];
+        TParsedTransaction* raw = t.get();
+        entry.owned.push_back(std::move(t));
+        account.AddTransaction(raw);
+    }
     clearTransactionTexts();
 }
 
@@ -605,7 +805,8 @@ void OfxReader::deliver()
         account.ApplyBalance(newestFirst, newestFirst);
         account.PopulateSecurities();
         for (std::size_t i = 0; i < entry.owned.size(); ++i) {
-            entry.owned[i]->EnhanceMemo();
+            if (i < entry.enhancedFrom || i >= entry.enhancedTo)
+                entry.owned[i]->EnhanceMemo();
             m_view(std::move(entry.owned[i]));
             if (!m_load(1, static_cast<int>(i)))
                 break;

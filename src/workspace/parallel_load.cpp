@@ -99,6 +99,9 @@ private:
             slot.readable = false;
             return;
         }
+        // The records take about as much memory as the text, up to three
+        // times as much for dense QIF files; this thread's heap holds them.
+        PrepareThreadRecordMemory(document.Text().size() * 3);
         // The OFX reader takes its data as one text whatever its line ends;
         // when the text is not shown, its lines need no list of their own.
         if (ofx && (m_keepText || !SplitLinesJoiningFrom(document, ofxDataStart)))
@@ -172,15 +175,15 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
     if (files.empty())
         return;
     TDateHelper::PrepareForThreads();
-    // The records of a large batch take about as much memory as its text, up
-    // to three times as much for dense QIF files.
+    // The rows of a large batch, made here, take a fraction of the memory of
+    // its text; the records are made on the reading threads.
     std::size_t bytes = 0;
     for (const std::string& file : files) {
         struct stat st { };
         if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             bytes += static_cast<std::size_t>(st.st_size);
     }
-    PrepareRecordMemory(bytes * 3);
+    PrepareRecordMemory(bytes);
     Batch batch(files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), presenter.HasSourceView());
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));

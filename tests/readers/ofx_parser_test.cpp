@@ -8,6 +8,7 @@
 
 #include "ofx_test_support.h"
 #include "platform/locale_facts.h"
+#include "readers/reader_threads.h"
 
 using namespace ledgerlift;
 using ledgerlift::test::OfxLoad;
@@ -475,6 +476,69 @@ TEST_F(OfxReader, CdataSectionsAreTheirContent)
     // A section the input cuts off takes the rest of it, and the open
     // transaction is not completed.
     EXPECT_EQ(ReadOfx("<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME><![CDATA[cut <FITID>1</STMTTRN>").items.size(), 0u);
+}
+
+// A large statement is read in two parts on two threads; wherever the later
+// part starts, the records are those of a reading in one go, also where the
+// part boundary falls in a text, a second statement, a card's sub-account or
+// a security list, or a transaction is left open at the join.
+TEST_F(OfxReader, ReadingInTwoPartsGivesTheSameRecords)
+{
+    auto transactions = [](int first, int count, bool closed, const std::string& extra = "") {
+        std::string s;
+        for (int i = first; i < first + count; ++i) {
+            s += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>201701" + std::to_string(10 + i % 20) + "<TRNAMT>-" +
+                std::to_string(i) + ".25<FITID>F" + std::to_string(i) + "<NAME>POS PURCHASE<MEMO>Shop &amp; " +
+                std::to_string(i) + extra;
+            s += closed ? "</MEMO></STMTTRN>\n" : "\n";
+        }
+        return s;
+    };
+    const std::string bank = "<STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>1234</BANKACCTFROM><BANKTRANLIST>";
+    const std::string balance = "</BANKTRANLIST><LEDGERBAL><BALAMT>100.00</LEDGERBAL></STMTRS>";
+    const std::string cdata = "<STMTTRN><FITID>C<MEMO><![CDATA[<STMTTRN><FITID>inside]]></MEMO></STMTTRN>";
+    const std::string card = "<STMTTRN><FITID>K1<CCACCTTO><ACCTID>B</CCACCTTO></STMTTRN>";
+    const std::string seclist = "<SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>9<UNIQUEIDTYPE>CUSIP</SECID>"
+                                "<SECNAME>S</SECINFO></STOCKINFO></SECLIST>";
+    const std::string invest = "<INVSTMTRS><CURDEF>USD<INVACCTFROM><ACCTID>X</INVACCTFROM><INVTRANLIST>"
+                               "<BUYSTOCK><INVBUY><INVTRAN><FITID>B1<DTTRADE>20170110</INVTRAN><SECID><UNIQUEID>9"
+                               "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>2<TOTAL>-6</INVBUY></BUYSTOCK>";
+    // clang-format off
+    const std::pair<const char*, std::string> cases[] = {
+        {"open tags, one statement", "<OFX>" + bank + transactions(1, 40, false) + balance + "</OFX>"},
+        {"closed tags",              "<OFX>" + bank + transactions(1, 40, true) + balance + "</OFX>"},
+        {"left open at the end",     "<OFX>" + bank + transactions(1, 40, false) + "<LEDGERBAL><BALAMT>5</OFX>"},
+        {"second statement",         "<OFX>" + bank + transactions(1, 30, false) + balance + bank +
+                                     transactions(31, 10, true) + balance + "</OFX>"},
+        {"text in a CDATA section",  "<OFX>" + bank + transactions(1, 20, true) + cdata + cdata +
+                                     transactions(21, 20, true) + balance + "</OFX>"},
+        {"card sub-accounts",        "<OFX><CCSTMTRS><CCACCTFROM><ACCTID>M</CCACCTFROM><BANKTRANLIST>" +
+                                     transactions(1, 20, true) + card + transactions(21, 20, true) +
+                                     "</BANKTRANLIST></CCSTMTRS></OFX>"},
+        {"security list at the join", "<OFX>" + seclist + invest + "<INVBANKTRAN>" + transactions(1, 20, false) +
+                                     seclist + transactions(21, 20, false) + "</INVTRANLIST></INVSTMTRS></OFX>"},
+        {"inside a security list",   "<OFX>" + invest + "<SECLIST>" +
+                                     transactions(1, 40, false, "<SECID><UNIQUEID>7<UNIQUEIDTYPE>CUSIP") + "</OFX>"},
+        {"no transaction after the middle", "<OFX>" + bank + transactions(1, 40, true) + balance +
+                                     std::string(4000, ' ') + "</OFX>"},
+    };
+    // clang-format on
+    for (const auto& [what, text] : cases) {
+        for (const bool lines : {false, true}) {
+            const std::string input = lines ? text : oneLine(text);
+            SetStatementSplitting(1);
+            TSecurityRegistry::Discard();
+            const OfxLoad whole = ReadOfx(input);
+            SetStatementSplitting(2, 1);
+            TSecurityRegistry::Discard();
+            const OfxLoad parts = ReadOfx(input);
+            SetStatementSplitting(0);
+            ASSERT_GT(whole.items.size(), 10u) << what;
+            EXPECT_EQ(describeAll(parts), describeAll(whole)) << what << (lines ? " (lines)" : "");
+            EXPECT_EQ(parts.calls, whole.calls) << what;
+            EXPECT_EQ(parts.accounts().size(), whole.accounts().size()) << what;
+        }
+    }
 }
 
 TEST_F(OfxReader, CancelDuringTheScanDeliversWhatWasRead)

@@ -1,10 +1,12 @@
-// The parallel paths of a conversion (files read on worker threads, CSV lines
-// formatted on several) write the same bytes as the sequential ones.
+// The parallel paths of a conversion (files read on worker threads, a large
+// file read in two parts, CSV lines formatted on several) write the same bytes
+// as the sequential ones.
 #include <gtest/gtest.h>
 
 #include "export/csv_writer.h"
 #include "model/parsed_transaction.h"
 #include "platform/locale_facts.h"
+#include "readers/reader_threads.h"
 #include "test_support.h"
 #include "workspace/main_options.h"
 #include "workspace/parallel_load.h"
@@ -49,12 +51,16 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         };
         if (path == Path::OneByOne) {
             SetCSVFormattingThreads(1);
+            SetStatementSplitting(1);
             for (const std::string& file : files)
                 out.outcomes.push_back(outcomeText(file, presenter.ShowFile(file, "", options.QIFDateFormatIndex)));
         } else {
             // Blocks of a few rows, so even a small statement is formatted
             // by both threads and joined from many blocks.
             SetCSVFormattingThreads(2, 3);
+            // Every statement with a transaction after its middle is read in
+            // two parts.
+            SetStatementSplitting(2, 1);
             ParallelLoadOptions load;
             load.threads = 2;
             load.onFile = [&](const std::string& file, LoadOutcome outcome) {
@@ -74,6 +80,7 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         out.categoriesLoadList = presenter.CategoriesLoadList();
     }
     SetCSVFormattingThreads(0);
+    SetStatementSplitting(0);
     out.messages = messages.shown;
     return out;
 }
