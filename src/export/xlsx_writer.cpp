@@ -1,17 +1,13 @@
 #include "export/xlsx_writer.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
-#include <utility>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
 #include <vector>
 
-#include <xlsxwriter.h>
-
+#include "export/xlsx_package.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/unicode_case.h"
@@ -57,35 +53,6 @@ bool isPlain(std::string_view text)
     return true;
 }
 
-// A workbook until workbook_close writes it. One given up is freed unwritten,
-// and its sheet's temporary row file is closed: lxw_workbook_free leaves it open.
-class PendingWorkbook {
-public:
-    explicit PendingWorkbook(lxw_workbook* workbook) : m_workbook(workbook) { }
-    ~PendingWorkbook()
-    {
-        if (!m_workbook)
-            return;
-        if (m_sheet && m_sheet->optimize_tmpfile) {
-            std::fclose(m_sheet->optimize_tmpfile);
-            m_sheet->optimize_tmpfile = nullptr;
-            m_sheet->file = nullptr;
-        }
-        lxw_workbook_free(m_workbook);
-    }
-    PendingWorkbook(const PendingWorkbook&) = delete;
-    PendingWorkbook& operator=(const PendingWorkbook&) = delete;
-
-    lxw_workbook* get() const { return m_workbook; }
-    lxw_worksheet* addSheet() { return m_sheet = workbook_add_worksheet(m_workbook, nullptr); } // named Sheet1
-    // Writes the file and frees the workbook, whether or not writing succeeds.
-    lxw_error close() { return workbook_close(std::exchange(m_workbook, nullptr)); }
-
-private:
-    lxw_workbook* m_workbook;
-    lxw_worksheet* m_sheet = nullptr;
-};
-
 } // namespace
 
 void AppendXlsxCellText(std::string& out, std::string_view text)
@@ -96,7 +63,7 @@ void AppendXlsxCellText(std::string& out, std::string_view text)
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::size_t units = 0; // UTF-16 code units of the text as read back
-    std::size_t chars = 0; // characters as libxlsxwriter counts them, escapes included
+    std::size_t chars = 0; // characters in escaped form, escapes included
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
@@ -129,44 +96,227 @@ std::string XlsxCellText(std::string_view text)
 
 namespace {
 
-// libxlsxwriter reports no reason of its own that a person could use; the
-// system's last one is the best there is.
-[[noreturn]] void failSave()
+std::mutex g_settingsMutex;
+XlsxWriterSettings g_settings;
+
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+constexpr std::string_view kContentTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/docProps/app.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
+    "<Override PartName=\"/docProps/core.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "</Types>";
+
+constexpr std::string_view kPackageRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+    "Target=\"docProps/core.xml\"/>"
+    "<Relationship Id=\"rId3\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+    "Target=\"docProps/app.xml\"/>"
+    "</Relationships>";
+
+constexpr std::string_view kWorkbookRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+    "</Relationships>";
+
+// One font, the two fills every workbook has, one cell format. The font is
+// named outright: the package carries no theme to refer to.
+constexpr std::string_view kStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><color rgb=\"FF000000\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+    "</font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "<dxfs count=\"0\"/><tableStyles count=\"0\"/>"
+    "</styleSheet>";
+
+constexpr std::string_view kSheetStart =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+constexpr std::string_view kSheetAfterDimension =
+    "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+    "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+constexpr std::string_view kSheetEnd =
+    "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+    "footer=\"0.3\"/></worksheet>";
+// The longest range a sheet has: "A1:XFD1048576".
+constexpr std::size_t kLongestRange = 13;
+
+std::string withDeclaration(std::string_view xml)
 {
-    throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, errno ? std::strerror(errno) : "");
+    std::string out(kXmlDeclaration);
+    out += xml;
+    return out;
 }
 
-// libxlsxwriter prints its own diagnostics ("[ERROR][./src/packager.c:...]")
-// on standard error; the caller reports failures in words of its own, so they
-// are kept from the user while the library works.
-class QuietStandardError {
-public:
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietStandardError()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
+std::string workbookXml()
+{
+    return withDeclaration(
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<fileVersion appName=\"xl\" lastEdited=\"4\" lowestEdited=\"4\" rupBuild=\"4505\"/><workbookPr/>"
+        "<bookViews><workbookView xWindow=\"240\" yWindow=\"15\" windowWidth=\"16095\" windowHeight=\"9660\"/>"
+        "</bookViews><sheets><sheet name=\"" +
+        std::string(kSheetName) + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets><calcPr calcId=\"124519\"/></workbook>");
+}
+
+std::string appXml()
+{
+    return withDeclaration(
+        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
+        "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
+        "<Application>Microsoft Excel</Application><DocSecurity>0</DocSecurity><ScaleCrop>false</ScaleCrop>"
+        "<HeadingPairs><vt:vector size=\"2\" baseType=\"variant\"><vt:variant><vt:lpstr>Worksheets</vt:lpstr>"
+        "</vt:variant><vt:variant><vt:i4>1</vt:i4></vt:variant></vt:vector></HeadingPairs>"
+        "<TitlesOfParts><vt:vector size=\"1\" baseType=\"lpstr\"><vt:lpstr>" +
+        std::string(kSheetName) +
+        "</vt:lpstr></vt:vector></TitlesOfParts><Company></Company><LinksUpToDate>false</LinksUpToDate>"
+        "<SharedDoc>false</SharedDoc><HyperlinksChanged>false</HyperlinksChanged><AppVersion>12.0000</AppVersion>"
+        "</Properties>");
+}
+
+// Created and modified now.
+std::string coreXml()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return withDeclaration(
+        "<cp:coreProperties "
+        "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+        "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<dc:creator></dc:creator><cp:lastModifiedBy></cp:lastModifiedBy>"
+        "<dcterms:created xsi:type=\"dcterms:W3CDTF\">" +
+        std::string(stamp) + "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + stamp +
+        "</dcterms:modified></cp:coreProperties>");
+}
+
+void appendColumnName(std::string& out, std::size_t column)
+{
+    char letters[4];
+    std::size_t n = 0;
+    for (std::size_t c = column + 1; c > 0; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n > 0)
+        out.push_back(letters[--n]);
+}
+
+void appendCellName(std::string& out, std::size_t row, std::size_t column)
+{
+    appendColumnName(out, column);
+    out += std::to_string(row + 1);
+}
+
+// The sheet's head with its dimension (the range of cells that hold text,
+// "A1" for none), always as long: spaces fill the tag.
+std::string sheetHead(std::size_t firstRow, std::size_t lastRow, std::size_t firstColumn, std::size_t lastColumn)
+{
+    std::string range;
+    if (firstRow > lastRow) {
+        range = "A1";
+    } else {
+        appendCellName(range, firstRow, firstColumn);
+        if (firstRow != lastRow || firstColumn != lastColumn) {
+            range += ':';
+            appendCellName(range, lastRow, lastColumn);
         }
     }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
+    std::string head(kXmlDeclaration);
+    head += kSheetStart;
+    head += "<dimension ref=\"";
+    head += range;
+    head += '"';
+    head.append(kLongestRange - range.size(), ' ');
+    head += "/>";
+    head += kSheetAfterDimension;
+    return head;
+}
 
-private:
-    int m_saved = -1;
-};
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Cell texts that go into the XML as they are: printable ASCII short enough,
+// with nothing to escape.
+bool isPlainXml(std::string_view text)
+{
+    if (text.size() > kMaxCellLength)
+        return false;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b >= 0x80 || b == '_' || b == '&' || b == '<' || b == '>')
+            return false;
+    }
+    return true;
+}
+
+// The part of a cell from its <t> tag's attributes to its text's end. Leading
+// or trailing white space needs xml:space="preserve" to stay.
+void appendCellText(std::string& out, std::string_view text, std::string& scratch)
+{
+    if (!isPlainXml(text)) {
+        scratch.clear();
+        AppendXlsxCellText(scratch, text);
+        text = scratch;
+    }
+    if (!text.empty() && (isXmlSpace(text.front()) || isXmlSpace(text.back())))
+        out += " xml:space=\"preserve\">";
+    else
+        out += '>';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(text, plain, i - plain);
+        out += entity;
+        plain = i + 1;
+    }
+    out.append(text, plain, std::string_view::npos);
+}
 
 } // namespace
+
+void SetXlsxWriterSettings(const XlsxWriterSettings& settings)
+{
+    std::lock_guard lock(g_settingsMutex);
+    g_settings = settings;
+}
+
+XlsxWriterSettings CurrentXlsxWriterSettings()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_settings;
+}
 
 void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
 {
@@ -174,47 +324,66 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
         ThrowTooManyRows("XLSX", kXlsxMaxRows, rows.RowCountHint());
 
     AtomicFileWriter file(path, kCannotSaveMessage);
-    // libxlsxwriter keeps the sheet's rows in a temporary file until it zips them.
-    std::error_code ec;
-    std::string tmpdir = std::filesystem::temp_directory_path(ec).string();
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = ec ? nullptr : tmpdir.data();
-    options.use_zip64 = LXW_FALSE;
-    QuietStandardError quiet;
-    errno = 0;
-    PendingWorkbook workbook(workbook_new_opt(file.TempPath().c_str(), &options));
-    if (!workbook.get())
-        failSave();
-    lxw_worksheet* sheet = workbook.addSheet();
-    if (!sheet)
-        failSave();
+    XlsxPackage package(file, CurrentXlsxWriterSettings());
+    package.AddPart("[Content_Types].xml", withDeclaration(kContentTypes));
+    package.AddPart("_rels/.rels", withDeclaration(kPackageRelationships));
+    package.AddPart("docProps/app.xml", appXml());
+    package.AddPart("docProps/core.xml", coreXml());
+    package.AddPart("xl/workbook.xml", workbookXml());
+    package.AddPart("xl/_rels/workbook.xml.rels", withDeclaration(kWorkbookRelationships));
+    package.AddPart("xl/styles.xml", withDeclaration(kStyles));
 
+    // No cells yet: the first row and column lie past the last.
+    std::size_t firstRow = 1, lastRow = 0, firstColumn = SIZE_MAX, lastColumn = 0;
+    package.BeginStreamedPart("xl/worksheets/sheet1.xml", sheetHead(firstRow, lastRow, firstColumn, lastColumn));
     std::vector<std::string_view> cells;
-    std::string text;
+    std::vector<std::string> columnNames;
+    std::string scratch;
+    char rowNumber[24];
     std::size_t row = 0;
     while (rows.NextRow(cells)) {
         if (row == kXlsxMaxRows)
             ThrowTooManyRows("XLSX", kXlsxMaxRows, 0);
         if (cells.size() > kXlsxMaxColumns)
             ThrowTooManyColumns("XLSX", kXlsxMaxColumns, cells.size());
-        for (std::size_t col = 0; col < cells.size(); ++col) {
-            if (cells[col].empty())
+        while (columnNames.size() < cells.size()) {
+            columnNames.emplace_back();
+            appendColumnName(columnNames.back(), columnNames.size() - 1);
+        }
+        const std::string_view number(rowNumber,
+            static_cast<std::size_t>(std::to_chars(rowNumber, rowNumber + sizeof rowNumber, row + 1).ptr - rowNumber));
+        bool rowOpen = false;
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            if (cells[column].empty())
                 continue;
-            text.clear();
-            AppendXlsxCellText(text, cells[col]);
-            if (worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text.c_str(),
-                    nullptr) != LXW_NO_ERROR)
-                failSave();
+            std::string& out = package.Text();
+            if (!rowOpen) {
+                out += "<row r=\"";
+                out += number;
+                out += "\">";
+                rowOpen = true;
+            }
+            out += "<c r=\"";
+            out += columnNames[column];
+            out += number;
+            out += "\" t=\"inlineStr\"><is><t";
+            appendCellText(out, cells[column], scratch);
+            out += "</t></is></c>";
+            firstColumn = std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
+            package.TextAppended();
+        }
+        if (rowOpen) {
+            package.Text() += "</row>";
+            if (firstRow > lastRow)
+                firstRow = row;
+            lastRow = row;
         }
         ++row;
     }
-    // libxlsxwriter does not report failed writes of its row file (a full disk),
-    // and would zip what is there.
-    if (std::fflush(sheet->optimize_tmpfile) != 0 || std::ferror(sheet->optimize_tmpfile))
-        failSave();
-    if (workbook.close() != LXW_NO_ERROR)
-        failSave();
+    package.Text() += kSheetEnd;
+    package.EndStreamedPart(sheetHead(firstRow, lastRow, firstColumn, lastColumn));
+    package.Finish();
     file.Commit();
 }
 

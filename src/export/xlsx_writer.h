@@ -1,8 +1,12 @@
-// Office Open XML workbooks (.xlsx) through libxlsxwriter, in its constant-memory
-// mode: each row goes to a temporary file as soon as the next one starts.
+// Office Open XML workbooks (.xlsx) of one sheet of inline text cells, written
+// as a ZIP package of our own making. The sheet's XML is cut into chunks of
+// whole cells that are deflated apart, on worker threads, and joined into one
+// Deflate stream, so that the rows stream through in bounded memory and every
+// core compresses.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,8 +17,8 @@ namespace ledgerlift {
 inline constexpr std::size_t kXlsxMaxRows = 1048576;
 inline constexpr std::size_t kXlsxMaxColumns = 16384;
 
-// One sheet of text cells; see workbook.h. An empty text leaves its cell empty:
-// libxlsxwriter writes no cell for an empty string.
+// One sheet of text cells; see workbook.h. An empty text leaves its cell empty,
+// and a row without text has no row element.
 void WriteXlsxWorkbook(const std::string& path, SheetSource& rows);
 
 // The text as the cell is to hold it, in the workbook's escaped form: XML 1.0
@@ -23,8 +27,22 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows);
 // that would start such a sequence in the text itself is written _x005F_ so
 // that it stays as it is. Not UTF-8 becomes U+FFFD, and the text is cut to
 // kMaxCellLength UTF-16 code units and to as many characters in escaped form
-// (libxlsxwriter's limit). Tab and line feed stay as they are.
+// (the cut of the workbooks this program wrote before). Tab and line feed stay
+// as they are. XML's own escapes (&amp; and the like) come on top of this.
 std::string XlsxCellText(std::string_view text);
 void AppendXlsxCellText(std::string& out, std::string_view text);
+
+// How the sheet is compressed. threads counts the calling thread (0: one per
+// core; 1: everything on the calling thread); chunkBytes is the size of the
+// pieces of sheet XML deflated apart; zip64From is the size or offset from
+// which the package needs ZIP64 records (0xFFFFFFFF, where the classic fields
+// end; tests make it small). Set between saves, not during one.
+struct XlsxWriterSettings {
+    unsigned threads = 0;
+    std::size_t chunkBytes = std::size_t{1} << 20;
+    std::uint64_t zip64From = 0xFFFFFFFF;
+};
+void SetXlsxWriterSettings(const XlsxWriterSettings& settings);
+XlsxWriterSettings CurrentXlsxWriterSettings();
 
 } // namespace ledgerlift
