@@ -136,6 +136,41 @@ bool tryPlainNumber(std::string_view t, double& value)
     return ec == std::errc() && ptr == t.data() + t.size();
 }
 
+// "-1,234,567.89": thousands grouped by commas, with a decimal point. The
+// full reading below drops the commas of such a text in every locale.
+bool tryGroupedNumber(std::string_view t, double& value)
+{
+    std::size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    const std::size_t point = t.find('.');
+    if (point == std::string_view::npos || point == t.size() - 1)
+        return false;
+    std::array<char, 40> digits{};
+    std::size_t n = 0;
+    if (i == 1)
+        digits[n++] = '-';
+    // Before the point: one to three digits, then groups of a comma and three.
+    const std::size_t firstGroup = (point - i) % 4;
+    if (point - i < 5 || firstGroup == 0 || point - i > 19)
+        return false;
+    for (std::size_t k = 0; i < point; ++i, ++k) {
+        const char c = t[i];
+        const bool comma = k >= firstGroup && (k - firstGroup) % 4 == 0;
+        if (comma ? c != ',' : (c < '0' || c > '9'))
+            return false;
+        if (!comma)
+            digits[n++] = c;
+    }
+    std::string_view fraction = t.substr(point);
+    if (fraction.size() > digits.size() - n)
+        return false;
+    for (std::size_t k = 1; k < fraction.size(); ++k)
+        if (fraction[k] < '0' || fraction[k] > '9')
+            return false;
+    for (const char c : fraction)
+        digits[n++] = c;
+    return tryPlainNumber(std::string_view(digits.data(), n), value);
+}
+
 } // namespace
 
 double StrToAmount(std::string_view text)
@@ -149,7 +184,7 @@ double StrToAmount(std::string_view text)
     const std::string_view trimmed = text.substr(b, e - b);
 
     double value = 0;
-    if (tryPlainNumber(trimmed, value))
+    if (tryPlainNumber(trimmed, value) || tryGroupedNumber(trimmed, value))
         return value > kMaxAmount ? 0.0 : value;
 
     U32 w = toU32(UpperCaseAscii(trimmed));

@@ -2,8 +2,11 @@
 #include "platform/text_trim.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -87,10 +90,11 @@ public:
     void read(std::span<const std::string_view> list)
     {
         progress(0, 0);
-        for (const std::string_view line : list) {
+        m_lines = list;
+        for (m_line = 0; m_line < list.size(); ++m_line) {
             if (!progress(1, m_delivered))
                 break;
-            const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
+            const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(list[m_line]);
             if (tv.Tag == "!" && header(tv))
                 continue;
             fieldLine(tv);
@@ -252,6 +256,7 @@ private:
         if (!m_record) {
             m_record = std::make_unique<TParsedTransaction>(m_account);
             m_splitPart = nullptr;
+            reserveRecordTexts(*m_record);
         }
         TParsedTransaction& r = *m_record;
         const std::string_view tag = tv.Tag;
@@ -321,6 +326,26 @@ private:
         }
     }
 
+    // The texts of a record are kept in one block: sized from its lines up
+    // to the "^" at once, it is not grown line by line.
+    void reserveRecordTexts(TParsedTransaction& r) const
+    {
+        std::size_t bytes = 0, fields = 0;
+        for (std::size_t i = m_line; i < m_lines.size() && i < m_line + 64; ++i) {
+            const std::string_view line = m_lines[i];
+            if (line.empty())
+                continue;
+            if (line.front() == '^')
+                break;
+            if (std::string_view("MPNALCFY").find(line.front()) != std::string_view::npos) {
+                bytes += line.size() - 1;
+                ++fields;
+            }
+        }
+        if (fields > 0)
+            r.reserveTexts(bytes, fields);
+    }
+
     static void setInOut(TParsedTransaction& r, double v)
     {
         if (v > 0) {
@@ -341,12 +366,23 @@ private:
         for (const char c : value)
             if (c != ' ')
                 compact.push_back(c);
+        // Statements give the same date to many records in a row, in the
+        // same form: a few recent texts and their dates serve them.
+        DateCache& cached = m_dates[std::hash<std::string_view>()(compact) % m_dates.size()];
+        if (cached.valid && cached.text == compact) {
+            r.SetDate(cached.date);
+            return;
+        }
         DateValue date = 0;
         if (!TDateHelper::ConvertDate(compact, date, m_dateFormat, 0)) {
             if (m_today == 0)
                 m_today = std::floor(Now());
-            date = m_today;
+            r.SetDate(m_today);
+            return;
         }
+        cached.text = compact;
+        cached.date = date;
+        cached.valid = true;
         r.SetDate(date);
     }
 
@@ -442,6 +478,14 @@ private:
     int m_categoriesCreated = 0;
     DateValue m_today = 0;
     bool m_ended = false;
+    std::span<const std::string_view> m_lines;
+    std::size_t m_line = 0; // the line being read
+    struct DateCache {
+        std::string text;
+        DateValue date = 0;
+        bool valid = false;
+    };
+    std::array<DateCache, 8> m_dates;
 };
 
 } // namespace
