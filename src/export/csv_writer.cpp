@@ -135,21 +135,58 @@ public:
 
     void append(std::string& out, const TParsedTransaction& T)
     {
-        for (int column = 0; column <= kColFileName; ++column) {
+        for (int column = 0; column < kColAccountID; ++column) {
             if (column > 0)
                 out += m_separator;
-            const std::size_t start = out.size();
-            appendCell(out, T, column);
-            if (m_prepare && needsPreparing(std::string_view(out).substr(start))) {
-                m_cell.assign(out, start, std::string::npos);
-                out.resize(start);
-                m_prepare(out, m_cell);
-            }
+            if (column == kColCurrency)
+                out += accountCells(T).currency;
+            else
+                appendPrepared(out, T, column);
         }
+        out += accountCells(T).last;
         out += kLineEnd;
     }
 
 private:
+    // The account's cells, the same in every row of the account: its
+    // currency, and the columns from the account number on, which end the
+    // line (each with the separator before it).
+    struct AccountCells {
+        const TParsedAccount* account = nullptr;
+        bool valid = false;
+        std::string currency, last;
+    };
+
+    static_assert(kColFileName == kColAccountID + 7 && kColFileName + 1 == kTransactionColumnCount,
+        "the account's columns end the line");
+
+    const AccountCells& accountCells(const TParsedTransaction& T)
+    {
+        if (m_account.valid && m_account.account == T.Account())
+            return m_account;
+        m_account.account = T.Account();
+        m_account.valid = true;
+        m_account.currency.clear();
+        appendPrepared(m_account.currency, T, kColCurrency);
+        m_account.last.clear();
+        for (int column = kColAccountID; column <= kColFileName; ++column) {
+            m_account.last += m_separator;
+            appendPrepared(m_account.last, T, column);
+        }
+        return m_account;
+    }
+
+    void appendPrepared(std::string& out, const TParsedTransaction& T, int column)
+    {
+        const std::size_t start = out.size();
+        appendCell(out, T, column);
+        if (m_prepare && needsPreparing(std::string_view(out).substr(start))) {
+            m_cell.assign(out, start, std::string::npos);
+            out.resize(start);
+            m_prepare(out, m_cell);
+        }
+    }
+
     struct DateText {
         DateValue value = 0;
         std::string text;
@@ -212,6 +249,7 @@ private:
     std::array<DateText, 4> m_dates;
     std::size_t m_nextDate = 0;
     std::string m_cell;
+    AccountCells m_account;
 };
 
 // Formats blocks of rows on worker threads and the calling thread and hands
