@@ -1,12 +1,16 @@
 """Reads a workbook with an independent reader (xlrd for .xls, openpyxl for
 .xlsx) and compares it with the expected sheet: one sheet named as expected,
 the expected number of rows, and every cell a text cell holding the expected
-text. Run with the system interpreter: python3 check_workbook.py BOOK EXPECTED.
+text. Run with the system interpreter:
+    python3 check_workbook.py [--gnumeric] BOOK EXPECTED [BOOK EXPECTED ...]
 
 EXPECTED is JSON: {"sheet": "Sheet1", "rows": [["text", ...], ...]}.
 An expected empty text is an empty text cell in .xls and no cell in .xlsx
-(libxlsxwriter writes no cell for an empty string). .xlsx texts are compared
-after undoing Excel's _xHHHH_ escapes, as Excel and LibreOffice read them.
+(the writer makes no cell for an empty text). .xlsx texts are compared after
+undoing Excel's _xHHHH_ escapes, as Excel and LibreOffice read them.
+
+--gnumeric also has gnumeric's ssconvert read each .xlsx book into CSV and
+compares the texts it finds.
 """
 
 import json
@@ -73,15 +77,49 @@ def check_xlsx(path, expected, problems):
                 problems.append("cell %d,%d: type %s %r, expected %r" % (r, c, cell.data_type, str(cell.value)[:80], text[:80]))
 
 
+def check_gnumeric(path, expected, problems):
+    import csv
+    import os
+    import subprocess
+    import tempfile
+    from openpyxl.utils.escape import unescape
+
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "sheet.csv")
+        result = subprocess.run(["ssconvert", path, out], capture_output=True, text=True)
+        if result.returncode != 0 or not os.path.exists(out):
+            problems.append("ssconvert failed: %s" % (result.stderr.strip()[:200]))
+            return
+        with open(out, encoding="utf-8", newline="") as f:
+            rows = list(csv.reader(f))
+    want = expected["rows"][: last_row_with_text(expected["rows"], False)]
+    if len(rows) != len(want):
+        problems.append("gnumeric rows: %d, expected %d" % (len(rows), len(want)))
+    for r, (have, row) in enumerate(zip(rows, want), start=1):
+        width = max(len(have), len(row))
+        have = have + [""] * (width - len(have))
+        row = row + [""] * (width - len(row))
+        for c, (text, wanted) in enumerate(zip(have, row), start=1):
+            if unescape(text) != wanted:
+                problems.append("gnumeric cell %d,%d: %r, expected %r" % (r, c, text[:80], wanted[:80]))
+
+
 def main():
-    path, expected_path = sys.argv[1], sys.argv[2]
-    with open(expected_path, encoding="utf-8") as f:
-        expected = json.load(f)
+    args = sys.argv[1:]
+    gnumeric = "--gnumeric" in args
+    args = [a for a in args if a != "--gnumeric"]
     problems = []
-    if path.lower().endswith(".xlsx"):
-        check_xlsx(path, expected, problems)
-    else:
-        check_xls(path, expected, problems)
+    for path, expected_path in zip(args[0::2], args[1::2]):
+        with open(expected_path, encoding="utf-8") as f:
+            expected = json.load(f)
+        found = []
+        if path.lower().endswith(".xlsx"):
+            check_xlsx(path, expected, found)
+            if gnumeric:
+                check_gnumeric(path, expected, found)
+        else:
+            check_xls(path, expected, found)
+        problems += ["%s: %s" % (path, p) for p in found] if len(args) > 2 else found
     for problem in problems[:20]:
         print(problem)
     if len(problems) > 20:

@@ -1,10 +1,13 @@
 #include "export/workbook_export.h"
 
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/locale_facts.h"
 #include "test_support.h"
+#include "workspace/column_sets.h"
 
 using namespace ledgerlift;
 
@@ -93,4 +96,51 @@ TEST(SaveXLSFile, FailureKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(test::ReadAll(target), "old");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+// Every statement of the corpus, saved in both formats, reads back with
+// exactly the texts of its table rows: the texts the CSV file holds.
+TEST(SaveXLSFile, EveryCorpusStatementReadsBackWithTheTextsOfItsRows)
+{
+    LL_REQUIRE_CORPUS();
+    if (std::system("/usr/bin/python3 -c 'import openpyxl, xlrd' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "/usr/bin/python3 with openpyxl and xlrd is needed to read workbooks back";
+    ScopedLocale pin(LocaleFacts::englishUS());
+    test::TempDir dir;
+    std::string arguments;
+    int books = 0;
+    for (const char* kind : {"ofx", "qif"}) {
+        for (const auto& file : test::CorpusFiles(kind)) {
+            SCOPED_TRACE(file.string());
+            TParsedFilePresenter presenter;
+            TMainOptions options;
+            options.ApplyPatterns(presenter);
+            try {
+                presenter.ShowFile(file.string(), "", options.QIFDateFormatIndex);
+            } catch (const std::exception&) {
+                continue; // a statement that does not load has nothing to save
+            }
+            std::vector<std::vector<std::string>> rows{TransactionHeader()};
+            const CellContext context{*presenter.Formats()};
+            const RowList& list = presenter.ListView();
+            for (std::size_t i = 0; i < list.Count(); ++i) {
+                if (list[i].checked && list[i].transaction) {
+                    rows.emplace_back();
+                    FillTransactionRow(rows.back(), *list[i].transaction, context);
+                }
+            }
+            const std::string name = std::to_string(++books);
+            std::ofstream(dir / (name + ".json")) << nlohmann::json{{"sheet", "Sheet1"}, {"rows", rows}}.dump(
+                -1, ' ', false, nlohmann::json::error_handler_t::replace);
+            for (const char* extension : {".xlsx", ".xls"}) {
+                const std::string book = (dir / (name + extension)).string();
+                ASSERT_TRUE(SaveXLSFile(presenter, options, book, nullptr)) << book;
+                arguments += " '" + book + "' '" + (dir / (name + ".json")).string() + "'";
+            }
+        }
+    }
+    ASSERT_GT(books, 100);
+    const std::string problems = test::CommandOutput(
+        "/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/export/check_workbook.py" + arguments + " 2>&1; true");
+    EXPECT_EQ(problems, "");
 }

@@ -2,8 +2,10 @@
 // readers (xlrd for .xls, openpyxl for .xlsx, through the system's Python).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -109,8 +111,15 @@ bool readersInstalled()
             GTEST_SKIP() << "/usr/bin/python3 with openpyxl and xlrd is needed to read workbooks back";                \
     } while (0)
 
+bool gnumericInstalled()
+{
+    static const bool installed = std::system("command -v ssconvert >/dev/null 2>&1") == 0;
+    return installed;
+}
+
 // Runs the checker script over book; success when every cell is as expected.
-::testing::AssertionResult readsBackAs(const fs::path& book, const Rows& expected)
+// With gnumeric, gnumeric must read the same texts too (when it is installed).
+::testing::AssertionResult readsBackAs(const fs::path& book, const Rows& expected, bool gnumeric = false)
 {
     std::string json = "{\"sheet\": " + jsonString(kSheetName) + ", \"rows\": [";
     for (std::size_t r = 0; r < expected.size(); ++r) {
@@ -122,8 +131,9 @@ bool readersInstalled()
     json += "]}\n";
     const fs::path expectedFile = book.string() + ".expected.json";
     test::WriteAll(expectedFile, json);
-    const std::string command = "/usr/bin/python3 '" LEDGERLIFT_SOURCE_DIR "/tests/export/check_workbook.py' '" +
-        book.string() + "' '" + expectedFile.string() + "' 2>&1";
+    const std::string command = "/usr/bin/python3 '" LEDGERLIFT_SOURCE_DIR "/tests/export/check_workbook.py' " +
+        std::string(gnumeric && gnumericInstalled() ? "--gnumeric '" : "'") + book.string() + "' '" +
+        expectedFile.string() + "' 2>&1";
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -365,9 +375,251 @@ TEST(XlsxCellText, EscapesWhatXmlCannotCarryAndTextThatLooksLikeAnEscape)
     for (const auto& c : cases)
         EXPECT_EQ(XlsxCellText(c.given), c.written) << c.given;
 
-    // The cut counts characters as libxlsxwriter does, escapes included.
+    // The cut counts characters in escaped form, escapes included.
     EXPECT_EQ(XlsxCellText(repeat("\x01", 40000)), repeat("_x0001_", kMaxCellLength / 7));
     EXPECT_EQ(XlsxCellText(kLongCyrillic), repeat("Ж", kMaxCellLength));
+}
+
+// ----- the XLSX package -----
+
+// The sheet's XML as Python's zipfile reads it, which checks its CRC.
+std::string sheetXml(const fs::path& book)
+{
+    return test::CommandOutput("/usr/bin/python3 -c \"import sys, zipfile; sys.stdout.buffer.write("
+                               "zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))\" '" +
+        book.string() + "'");
+}
+
+// Info-ZIP's own test of every entry; passes when unzip is not installed.
+::testing::AssertionResult unzipTestPasses(const fs::path& book)
+{
+    static const bool installed = std::system("command -v unzip >/dev/null 2>&1") == 0;
+    if (!installed)
+        return ::testing::AssertionSuccess();
+    const std::string output = test::CommandOutput("unzip -tq '" + book.string() + "' 2>&1; true");
+    if (output.find("No errors detected") == std::string::npos)
+        return ::testing::AssertionFailure() << "unzip -t " << book.filename() << ":\n" << output;
+    return ::testing::AssertionSuccess();
+}
+
+class ScopedXlsxSettings {
+public:
+    explicit ScopedXlsxSettings(const XlsxWriterSettings& settings) : m_saved(CurrentXlsxWriterSettings())
+    {
+        SetXlsxWriterSettings(settings);
+    }
+    ~ScopedXlsxSettings() { SetXlsxWriterSettings(m_saved); }
+    ScopedXlsxSettings(const ScopedXlsxSettings&) = delete;
+    ScopedXlsxSettings& operator=(const ScopedXlsxSettings&) = delete;
+
+private:
+    XlsxWriterSettings m_saved;
+};
+
+std::string settingsName(const XlsxWriterSettings& settings)
+{
+    return "threads" + std::to_string(settings.threads) + "-chunk" + std::to_string(settings.chunkBytes) +
+        "-zip64from" + std::to_string(settings.zip64From);
+}
+
+// Short rows, texts to escape, a row without text and a row whose cells are
+// each larger than a small chunk.
+Rows statementLikeRows(int count)
+{
+    Rows rows = {{"Row #", "Payee", "Memo"}};
+    for (int i = 1; i <= count; ++i)
+        rows.push_back({std::to_string(i), "Payee " + std::to_string(i * 7919 % 1000), i % 3 ? "" : " memo & <note> "});
+    rows[count / 2] = {"long", repeat("long ", 2000), repeat("Ж_x0041_", 700)};
+    rows[count / 2 + 1] = {"", "", ""};
+    return rows;
+}
+
+TEST(XlsxWorkbook, ChunksOfAnySizeOnAnyNumberOfThreadsJoinIntoTheSameSheet)
+{
+    REQUIRE_READERS();
+    const Rows rows = statementLikeRows(400);
+    // clang-format off
+    const XlsxWriterSettings cases[] = {
+        {},            // the defaults: the whole sheet is one chunk
+        {1, 1},        // every cell a chunk of its own, all on the calling thread
+        {1, 4096},
+        {2, 1000},
+        {4, 333},
+    };
+    // clang-format on
+    test::TempDir dir;
+    std::string whole;
+    for (const XlsxWriterSettings& settings : cases) {
+        SCOPED_TRACE(settingsName(settings));
+        ScopedXlsxSettings use(settings);
+        const fs::path book = dir / (settingsName(settings) + ".xlsx");
+        TableSource source(rows);
+        WriteXlsxWorkbook(book.string(), source);
+        EXPECT_TRUE(unzipTestPasses(book));
+        const std::string xml = sheetXml(book);
+        if (whole.empty())
+            whole = xml;
+        EXPECT_TRUE(xml == whole) << "the sheet differs from the one written in one chunk";
+        // gnumeric reads one of them as well.
+        EXPECT_TRUE(readsBackAs(book, rows, settings.threads == 2));
+    }
+}
+
+TEST(XlsxWorkbook, CellTextsAreEscapedForXmlAndKeepOuterWhiteSpace)
+{
+    REQUIRE_READERS();
+    // clang-format off
+    const struct { std::string given, element; } cases[] = {
+        {"plain",             "<t>plain</t>"},
+        {" lead",             "<t xml:space=\"preserve\"> lead</t>"},
+        {"trail ",            "<t xml:space=\"preserve\">trail </t>"},
+        {"\tlead",            "<t xml:space=\"preserve\">\tlead</t>"},
+        {"trail\n",           "<t xml:space=\"preserve\">trail\n</t>"},
+        {"mid dle",           "<t>mid dle</t>"},
+        {"\rx",               "<t>_x000D_x</t>"},              // escaped: no longer white space
+        {"x\x0c",             "<t>x_x000C_</t>"},
+        {"\xC2\xA0nbsp",      "<t>\xC2\xA0nbsp</t>"},          // a no-break space is no XML white space
+        {"a&b<c>d\"e'f",      "<t>a&amp;b&lt;c&gt;d\"e'f</t>"},
+        {" _x0041_ & ",       "<t xml:space=\"preserve\"> _x005F_x0041_ &amp; </t>"},
+    };
+    // clang-format on
+    Rows rows;
+    for (const auto& c : cases)
+        rows.push_back({"", c.given});
+    test::TempDir dir;
+    const fs::path book = dir / "escapes.xlsx";
+    TableSource source(rows);
+    WriteXlsxWorkbook(book.string(), source);
+    const std::string xml = sheetXml(book);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string cell =
+            "<c r=\"B" + std::to_string(i + 1) + "\" t=\"inlineStr\"><is>" + cases[i].element + "</is></c>";
+        EXPECT_NE(xml.find(cell), std::string::npos) << cell;
+    }
+    EXPECT_TRUE(readsBackAs(book, rows));
+}
+
+// Row 1 with one text in column A, empty rows up to the sheet's last, which
+// has a text in the last column only: the widest dimension there is.
+class CornerSource : public SheetSource {
+public:
+    std::size_t RowCountHint() const override { return kXlsxMaxRows; }
+    bool NextRow(std::vector<std::string_view>& cells) override
+    {
+        if (m_next == kXlsxMaxRows)
+            return false;
+        cells.clear();
+        if (m_next == 0)
+            cells.push_back("first");
+        if (++m_next == kXlsxMaxRows) {
+            cells.assign(kXlsxMaxColumns, "");
+            cells.back() = "last";
+        }
+        return true;
+    }
+
+private:
+    std::size_t m_next = 0;
+};
+
+TEST(XlsxWorkbook, TheDimensionIsTheRangeOfTheCellsWithText)
+{
+    Rows wide(1, std::vector<std::string>(26, ""));
+    wide[0].push_back("z");
+    // clang-format off
+    const struct { Rows rows; std::string dimension; int rowElements; } cases[] = {
+        {{},                                 "A1",    0},
+        {{{"", ""}, {"", "x"}},              "B2",    1},
+        {{{""}, {"", "", "y"}, {"a"}},       "A2:C3", 2},
+        {wide,                               "AA1",   1},
+    };
+    // clang-format on
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dimension);
+        const fs::path book = dir / "range.xlsx";
+        TableSource source(c.rows);
+        WriteXlsxWorkbook(book.string(), source);
+        const std::string xml = sheetXml(book);
+        EXPECT_NE(xml.find("<dimension ref=\"" + c.dimension + "\""), std::string::npos) << xml.substr(0, 400);
+        int rowElements = 0;
+        for (std::size_t pos = 0; (pos = xml.find("<row ", pos)) != std::string::npos; ++pos)
+            ++rowElements;
+        EXPECT_EQ(rowElements, c.rowElements);
+    }
+
+    const fs::path book = dir / "corner.xlsx";
+    CornerSource corner;
+    WriteXlsxWorkbook(book.string(), corner);
+    const std::string xml = sheetXml(book);
+    EXPECT_NE(xml.find("<dimension ref=\"A1:XFD1048576\"/>"), std::string::npos) << xml.substr(0, 400);
+    EXPECT_NE(xml.find("<row r=\"1048576\"><c r=\"XFD1048576\" t=\"inlineStr\"><is><t>last</t></is></c></row>"),
+        std::string::npos);
+}
+
+TEST(XlsxWorkbook, SizesAndOffsetsFromTheLimitOnAreWrittenAsZip64)
+{
+    REQUIRE_READERS();
+    const Rows rows = statementLikeRows(200);
+    // zipfile's view of the sheet: whether its sizes follow the data, whether
+    // the central directory has a ZIP64 field for it, and its size.
+    auto sheetEntry = [](const fs::path& book) {
+        return test::CommandOutput("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                   "i = z.getinfo('xl/worksheets/sheet1.xml'); z.read(i.filename); "
+                                   "print(i.flag_bits & 8, i.extra[:2] == bytes([1, 0]), i.file_size)\" '" +
+            book.string() + "'");
+    };
+    test::TempDir dir;
+    std::string size;
+    // clang-format off
+    const struct { std::uint64_t zip64From; bool zip64; } cases[] = {
+        {0xFFFFFFFF, false},
+        {1,          true},    // every size and offset but the first
+        {5000,       true},    // the sheet's size, the central directory's offset
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        XlsxWriterSettings settings;
+        settings.zip64From = c.zip64From;
+        settings.chunkBytes = 2000;
+        SCOPED_TRACE(settingsName(settings));
+        ScopedXlsxSettings use(settings);
+        const fs::path book = dir / (settingsName(settings) + ".xlsx");
+        TableSource source(rows);
+        WriteXlsxWorkbook(book.string(), source);
+        EXPECT_TRUE(unzipTestPasses(book));
+        const std::string entry = sheetEntry(book);
+        if (size.empty())
+            size = entry.substr(entry.rfind(' '));
+        EXPECT_EQ(entry, (c.zip64 ? "8 True" : "0 False") + size);
+        const std::string bytes = test::ReadAll(book);
+        EXPECT_EQ(bytes.find("PK\x06\x06", bytes.size() - 100) != std::string::npos, c.zip64) << "ZIP64 end record";
+        EXPECT_TRUE(readsBackAs(book, rows));
+    }
+}
+
+TEST(XlsxWorkbook, AFailureWithChunksInFlightKeepsTheOldFile)
+{
+    const Rows rows = statementLikeRows(3000);
+    ScopedXlsxSettings use({2, 256});
+    test::TempDir dir;
+    const fs::path book = dir / "kept.xlsx";
+    test::WriteAll(book, "the old workbook");
+    {
+        test::FileSizeLimit limit(16 * 1024); // the disk fills up while chunks are being compressed
+        TableSource source(rows);
+        try {
+            WriteXlsxWorkbook(book.string(), source);
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const LedgerliftError& e) {
+            EXPECT_STREQ(e.what(), kCannotSaveMessage);
+            EXPECT_EQ(e.Reason(), std::strerror(EFBIG));
+        }
+    }
+    CountingSource failing(100000, 100000, 50000);
+    EXPECT_THROW(WriteXlsxWorkbook(book.string(), failing), std::runtime_error);
+    EXPECT_EQ(test::ReadAll(book), "the old workbook");
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"kept.xlsx"});
 }
 
 } // namespace
