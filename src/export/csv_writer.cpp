@@ -258,7 +258,9 @@ private:
 template <typename Format, typename Consume>
 void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consume consume)
 {
-    const std::size_t kBlockRows = std::max<std::size_t>(1, g_rowsPerBlock.load());
+    // Blocks small enough that a few thousand rows are still shared out.
+    const std::size_t kBlockRows = std::max<std::size_t>(
+        1, std::min(g_rowsPerBlock.load(), std::max<std::size_t>(256, rowCount / (4 * std::max(1u, threads)))));
     const std::size_t blocks = (rowCount + kBlockRows - 1) / kBlockRows;
     auto range = [&](std::size_t block) {
         const std::size_t begin = block * kBlockRows;

@@ -55,16 +55,17 @@ void growHeap(std::size_t wanted)
 
 void PrepareRecordMemory(std::size_t bytes)
 {
-    if (bytes < kMinimum || bytes <= t_prepared)
-        return;
     std::call_once(g_tuned, [] {
-        // Heaps grow in large steps, blocks below 32 MB come from them, and
-        // freed memory stays in them.
+        // Heaps grow in large steps (a thread's own heap would otherwise grow
+        // by a system call every 128 KB), blocks below 32 MB come from them,
+        // and freed memory stays in them.
         mallopt(M_TOP_PAD, static_cast<int>(kPiece));
         mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece * 2));
         mallopt(M_TRIM_THRESHOLD, -1);
     });
     g_prepared.store(true);
+    if (bytes < kMinimum || bytes <= t_prepared)
+        return;
     growHeap(bytes - t_prepared);
     t_prepared = bytes;
 }

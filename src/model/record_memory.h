@@ -20,9 +20,9 @@
 
 namespace ledgerlift {
 
-// Prepares at least bytes of the calling thread's heap (rounded up; nothing
-// below 32 MB, nor what this thread has prepared already), and from then on
-// keeps freed memory in the process.
+// Lets every heap grow in large steps and keep freed memory in the process
+// from now on, and prepares at least bytes of the calling thread's heap
+// (rounded up; nothing below 32 MB, nor what this thread has prepared already).
 void PrepareRecordMemory(std::size_t bytes);
 
 // The same for a thread that reads part of a load, but only in a process
