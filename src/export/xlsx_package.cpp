@@ -306,8 +306,10 @@ XlsxPackage::XlsxPackage(AtomicFileWriter& file, const XlsxWriterSettings& setti
     : m_file(file), m_zip64From(std::min<std::uint64_t>(settings.zip64From, kMax32)),
       m_chunkBytes(std::clamp<std::size_t>(settings.chunkBytes, 1, std::size_t{1} << 26)), m_threads(settings.threads)
 {
+    // One thread makes the XML; past a few compressors more would only wait
+    // for it, holding chunks.
     if (m_threads == 0)
-        m_threads = std::max(1u, std::thread::hardware_concurrency());
+        m_threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
 XlsxPackage::~XlsxPackage()
