@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang-format pkg-config
-  qt6-base-dev libxlsxwriter-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
+  qt6-base-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
-  python3 python3-openpyxl python3-xlrd time bc
+  python3 python3-openpyxl python3-xlrd gnumeric unzip time bc
   desktop-file-utils appstream libxml2-utils shared-mime-info bash-completion groff-base
 )
 # More packages for one purpose (the fuzzers) come as arguments.
