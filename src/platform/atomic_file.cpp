@@ -237,6 +237,15 @@ void AtomicFileWriter::Write(std::string_view bytes)
         fail(EBADF);
     if (!WriteAllToDescriptor(m_fd, bytes.data(), bytes.size()))
         fail(errno);
+    // A large file is sent to the disk while the rest is still being made, so
+    // that Commit's flush finds little left to wait for. A failure here is
+    // the flush's to report.
+    m_written += bytes.size();
+    if (m_written - m_sentToDisk >= kSendToDiskEvery) {
+        ::sync_file_range(m_fd, static_cast<off_t>(m_sentToDisk), static_cast<off_t>(m_written - m_sentToDisk),
+            SYNC_FILE_RANGE_WRITE);
+        m_sentToDisk = m_written;
+    }
 }
 
 void AtomicFileWriter::Commit()

@@ -50,8 +50,12 @@ private:
     std::string m_target;
     std::string m_message;
     std::string m_tempPath;
+    static constexpr std::size_t kSendToDiskEvery = std::size_t(8) << 20;
+
     int m_fd = -1;
     int m_slot = -1; // in the registry of files the signal handler removes
+    std::size_t m_written = 0; // bytes through Write
+    std::size_t m_sentToDisk = 0; // of those, bytes whose writing to disk has been started
     bool m_committed = false;
     bool m_targetExists = false;
     bool m_tempElsewhere = false; // not beside the target: Commit copies in place

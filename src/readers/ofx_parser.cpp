@@ -105,8 +105,9 @@ private:
     struct LoadAccount {
         TParsedAccount* account = nullptr;
         std::vector<std::unique_ptr<TParsedTransaction>> owned;
-        // owned[enhancedFrom, enhancedTo) had their memos enhanced by a tail reader.
-        std::size_t enhancedFrom = 0, enhancedTo = 0;
+        // Memos enhanced already: owned[0, enhanced) by this reader while it
+        // waited for a tail reader, owned[enhancedFrom, enhancedTo) by the tail.
+        std::size_t enhanced = 0, enhancedFrom = 0, enhancedTo = 0;
     };
 
     bool progress() { return m_tailStop ? !m_tailStop->load(std::memory_order_relaxed) : m_load(1, m_kept); }
@@ -239,6 +240,7 @@ public:
                 } catch (...) {
                     m_failed = true;
                 }
+                m_done.store(true);
             });
         } catch (const std::system_error&) {
             return false;
@@ -262,6 +264,7 @@ public:
     }
 
     OfxReader& reader() { return m_reader; }
+    bool done() const { return m_done.load(); }
 
     const LineStream::Pos at;
 
@@ -270,6 +273,7 @@ private:
     const TImportItemCallback m_noView = [](std::unique_ptr<TParsedTransaction>) {};
     const std::size_t m_bytes; // of the text from at on, about
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
     bool m_failed = false;
     OfxReader m_reader;
     std::thread m_thread;
@@ -457,6 +461,15 @@ void OfxReader::readTail(LineStream stream, LineStream::Pos from)
 
 LineStream::Pos OfxReader::joinTail(TailReading& tail, LineStream::Pos pos)
 {
+    // Memos are enhanced one by one, whenever: those read so far are done
+    // here while the tail reads on.
+    for (LoadAccount& entry : m_accounts) {
+        while (entry.enhanced < entry.owned.size() && !tail.done()) {
+            const std::size_t end = std::min(entry.owned.size(), entry.enhanced + 1024);
+            for (; entry.enhanced < end; ++entry.enhanced)
+                entry.owned[entry.enhanced]->EnhanceMemo();
+        }
+    }
     const bool usable = tail.finish();
     if (!usable || pos != tail.at || !m_inStatement || m_current < 0 || m_inSecurityList ||
         m_sec[kSecUniqueId].present())
@@ -805,7 +818,7 @@ void OfxReader::deliver()
         account.ApplyBalance(newestFirst, newestFirst);
         account.PopulateSecurities();
         for (std::size_t i = 0; i < entry.owned.size(); ++i) {
-            if (i < entry.enhancedFrom || i >= entry.enhancedTo)
+            if (i >= entry.enhanced && (i < entry.enhancedFrom || i >= entry.enhancedTo))
                 entry.owned[i]->EnhanceMemo();
             m_view(std::move(entry.owned[i]));
             if (!m_load(1, static_cast<int>(i)))
