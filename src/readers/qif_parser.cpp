@@ -3,16 +3,22 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "model/amount_helper.h"
 #include "model/date_helper.h"
+#include "model/record_memory.h"
 #include "platform/unicode_case.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
@@ -76,6 +82,8 @@ std::string_view fileNameOf(std::string_view path)
 
 constexpr std::string_view kMemorizedFileName = "Memorized(Internal)";
 
+class QifTail;
+
 // The working state of one call.
 class QifReader {
 public:
@@ -87,19 +95,48 @@ public:
     {
     }
 
-    void read(std::span<const std::string_view> list)
+    void read(std::span<const std::string_view> list);
+
+    // Reads from line from on as a tail reader (see QifTail): first
+    // transaction records of the reader's account, detached, up to the next
+    // header line; from an account block on, the rest of the file with
+    // accounts of its own, its deliveries kept in order for the reader.
+    void readTail(
+        std::span<const std::string_view> list, std::size_t from, bool investment, const std::atomic<bool>& stop)
     {
-        progress(0, 0);
+        m_tail = true;
+        m_tailInvestment = investment;
+        m_section = Section::Transactions;
         m_lines = list;
-        for (m_line = 0; m_line < list.size(); ++m_line) {
-            if (!progress(1, m_delivered))
-                break;
+        std::size_t recordStart = from;
+        for (m_line = from; m_line < list.size(); ++m_line) {
+            if ((m_line & 1023) == 0 && stop.load(std::memory_order_relaxed))
+                return;
             const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(list[m_line]);
+            if (!m_tailOwn) {
+                if (tv.Tag != "!") {
+                    fieldLine(tv);
+                    if (tv.Tag == "^")
+                        recordStart = m_line + 1;
+                    continue;
+                }
+                // Only an account block starts afresh, and only after a whole record.
+                if (m_record || !tv.SubTag.empty() || !EqualsIgnoreCaseAscii(tv.Value, "ACCOUNT"))
+                    break;
+                m_tailOwn = true;
+            }
             if (tv.Tag == "!" && header(tv))
                 continue;
             fieldLine(tv);
         }
-        endOfInput();
+        if (m_tailOwn) {
+            m_tailEnd = list.size();
+            return;
+        }
+        // A record still open is read again by the reader.
+        m_record.reset();
+        m_splitPart = nullptr;
+        m_tailEnd = recordStart;
     }
 
     // After an error: what is open cannot be delivered any more. A record
@@ -131,6 +168,12 @@ public:
     int delivered() const { return m_delivered; }
 
 private:
+    friend class QifTail;
+
+    std::unique_ptr<QifTail> startTail(std::span<const std::string_view> list);
+    std::size_t joinTail(QifTail& tail);
+    bool investment() const { return m_account ? m_account->AccountType == kAccountTypeInvestment : m_tailInvestment; }
+
     bool progress(int mode, int value) const { return !m_load || m_load(mode, value) || mode != 1; }
 
     // Header lines. True when the line is done with; false when it goes on as
@@ -246,7 +289,7 @@ private:
 
     void recordLine(const TQIFParser::TagValue& tv)
     {
-        if (!m_account)
+        if (!m_account && (!m_tail || m_tailOwn))
             createAccount(m_section == Section::Memorized ? kMemorizedFileName : m_fileName);
         if (tv.Tag == "^") {
             endRecord();
@@ -273,7 +316,7 @@ private:
         case 'M': r.SetMemo(tv.FullValue); break; // a memo keeps any text before a ":"
         case 'P': r.SetPayee(value); break;
         case 'N':
-            if (m_account->AccountType == kAccountTypeInvestment) {
+            if (investment()) {
                 r.SetInvestmentAction(value);
                 r.SetRawInvestmentAction(value);
             } else {
@@ -407,6 +450,14 @@ private:
         m_splitPart = nullptr;
         if (!r->isTouched())
             return;
+        if (m_tail && !m_tailOwn)
+            m_detached.push_back(std::move(r));
+        else
+            deliverRecord(std::move(r));
+    }
+
+    void deliverRecord(std::unique_ptr<TParsedTransaction> r)
+    {
         r->SetRow(++m_delivered);
         m_account->Balance += r->AmountIn() - r->AmountOut();
         r->SetBalance(m_account->Balance);
@@ -427,8 +478,19 @@ private:
 
     void createAccount(std::string_view fileName)
     {
+        if (m_tail)
+            m_tailAccounts.reserve(m_tailAccounts.size() + 1);
         m_account = TParsedAccount::Create(fileName);
         m_account->Currency.assign(m_currency);
+        if (m_tail)
+            m_tailAccounts.push_back(m_account);
+    }
+
+    void destroyAccount(TParsedAccount* account)
+    {
+        if (m_tail)
+            std::erase(m_tailAccounts, account);
+        TParsedAccount::Destroy(account);
     }
 
     void finishAccount()
@@ -439,7 +501,7 @@ private:
         if (account->HasTransactions())
             account->ApplyBalance(true, false);
         else
-            TParsedAccount::Destroy(account);
+            destroyAccount(account);
     }
 
     void discardEmptyAccount()
@@ -480,6 +542,15 @@ private:
     bool m_ended = false;
     std::span<const std::string_view> m_lines;
     std::size_t m_line = 0; // the line being read
+
+    // A tail reader keeps its records here, without an account, row or
+    // balance, and the reader goes on from line m_tailEnd after them.
+    bool m_tail = false;
+    bool m_tailInvestment = false;
+    bool m_tailOwn = false; // reading accounts of its own since an account block
+    std::vector<std::unique_ptr<TParsedTransaction>> m_detached;
+    std::size_t m_tailEnd = 0;
+    std::vector<TParsedAccount*> m_tailAccounts; // made by this tail reader and not destroyed
     struct DateCache {
         std::string text;
         DateValue date = 0;
@@ -487,6 +558,267 @@ private:
     };
     std::array<DateCache, 8> m_dates;
 };
+
+// The later part of a large file, read on a second thread while the reader
+// reads the part before it. The tail reader starts at an account block after
+// the middle of the file, or else at the first record after the middle, and
+// first assumes it reads transaction records of the reader's account (an
+// investment account or not, as the last "!Type:" line before the cut says),
+// keeping them without an account. It stops at the next header line unless
+// that starts an account block, from where it reads the rest of the file with
+// accounts of its own, keeping what it would hand on, in order. Where the
+// reader reaches the cut in the state the tail assumed, it takes the tail's
+// records over: it lists and hands on the detached ones, then does what the
+// account block does to its own state, hands on the rest with rows counted on
+// from its own, and goes on in the state the tail ended in. Otherwise the
+// tail's work is dropped and the reader reads on alone, so the records are
+// always those of a reading in one go.
+class QifTail {
+public:
+    QifTail(const QifReader& reader, std::span<const std::string_view> list, std::size_t cut, bool investmentAccount,
+        std::size_t bytes)
+        : from(cut), investment(investmentAccount), m_list(list), m_bytes(bytes),
+          m_view(reader.m_view ? TImportItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
+              m_log.push_back({std::move(t), {}, false});
+          })
+                               : TImportItemCallback()),
+          m_viewMemorized(reader.m_viewMemorized
+                  ? TImportMemorizedItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
+                        m_log.push_back({std::move(t), {}, true});
+                    })
+                  : TImportMemorizedItemCallback()),
+          m_viewCategory(reader.m_viewCategory
+                  ? TImportCategoryItemCallback([this](std::unique_ptr<TParsedCategory> c) {
+                        m_log.push_back({{}, std::move(c), false});
+                    })
+                  : TImportCategoryItemCallback()),
+          m_reader(reader.m_fileName, m_noLoad, m_view, m_viewCategory, m_viewMemorized, reader.m_dateFormat,
+              reader.m_currency)
+    {
+    }
+    ~QifTail()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        // What was not taken over goes, and the accounts it leaves empty.
+        m_log.clear();
+        m_reader.m_detached.clear();
+        m_reader.m_record.reset();
+        m_reader.m_category.reset();
+        for (TParsedAccount* account : m_reader.m_tailAccounts)
+            if (!account->HasTransactions())
+                TParsedAccount::Destroy(account);
+    }
+    QifTail(const QifTail&) = delete;
+    QifTail& operator=(const QifTail&) = delete;
+
+    // False when no thread could be made.
+    bool start()
+    {
+        try {
+            m_thread = std::thread([this] {
+                try {
+                    // Records take up to three times the memory of their text.
+                    PrepareThreadRecordMemory(m_bytes * 3);
+                    m_reader.readTail(m_list, from, investment, m_stop);
+                } catch (...) {
+                    m_failed = true;
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    // Waits for the tail; true when its work can be used.
+    bool finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed && !m_stop.load();
+    }
+
+    // Drops all of the tail's work, its accounts with it.
+    void discard()
+    {
+        finish();
+        m_log.clear();
+        m_reader.m_detached.clear();
+        m_reader.m_record.reset();
+        m_reader.m_category.reset();
+        for (TParsedAccount* account : std::exchange(m_reader.m_tailAccounts, {}))
+            TParsedAccount::Destroy(account);
+        m_reader.m_account = nullptr;
+    }
+
+    struct Delivery {
+        std::unique_ptr<TParsedTransaction> record;
+        std::unique_ptr<TParsedCategory> category;
+        bool memorized = false;
+    };
+
+    QifReader& reader() { return m_reader; }
+    std::vector<Delivery>& log() { return m_log; }
+
+    const std::size_t from;
+    const bool investment;
+
+private:
+    std::span<const std::string_view> m_list;
+    const std::size_t m_bytes; // of the text from the cut on, about
+    std::vector<Delivery> m_log;
+    const TLoadCallback m_noLoad;
+    const TImportItemCallback m_view;
+    const TImportMemorizedItemCallback m_viewMemorized;
+    const TImportCategoryItemCallback m_viewCategory;
+    std::atomic<bool> m_stop{false};
+    bool m_failed = false;
+    QifReader m_reader;
+    std::thread m_thread;
+};
+
+void QifReader::read(std::span<const std::string_view> list)
+{
+    progress(0, 0);
+    m_lines = list;
+    const RunningReader running;
+    std::unique_ptr<QifTail> tail;
+    if (!list.empty() && list.back().data() >= list.front().data() &&
+        running.MaySplit(static_cast<std::size_t>(list.back().data() + list.back().size() - list.front().data())))
+        tail = startTail(list);
+    for (m_line = 0; m_line < list.size(); ++m_line) {
+        if (tail && m_line == tail->from) {
+            m_line = joinTail(*tail);
+            tail.reset();
+            if (m_line >= list.size())
+                break;
+        }
+        if (!progress(1, m_delivered))
+            break;
+        const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(list[m_line]);
+        if (tv.Tag == "!" && header(tv))
+            continue;
+        fieldLine(tv);
+    }
+    endOfInput();
+}
+
+namespace {
+
+bool isAccountBlock(std::string_view line)
+{
+    line = TrimBlanks(line);
+    if (line.empty() || line.front() != '!')
+        return false;
+    const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
+    return tv.SubTag.empty() && EqualsIgnoreCaseAscii(tv.Value, "ACCOUNT");
+}
+
+} // namespace
+
+std::unique_ptr<QifTail> QifReader::startTail(std::span<const std::string_view> list)
+{
+    // An account block between the middle and three quarters of the file, or
+    // else the first record that starts after the middle.
+    const std::size_t middle = list.size() / 2;
+    std::size_t cut = 0;
+    for (std::size_t i = middle; i < middle + list.size() / 4; ++i)
+        if (isAccountBlock(list[i])) {
+            cut = i;
+            break;
+        }
+    for (std::size_t i = std::max<std::size_t>(middle, 1); cut == 0 && i < list.size() && i < middle + 4096; ++i) {
+        const std::string_view before = TrimBlanks(list[i - 1]);
+        const std::string_view line = TrimBlanks(list[i]);
+        if (!before.empty() && before.front() == '^' && (line.empty() || line.front() != '!'))
+            cut = i;
+    }
+    if (cut == 0)
+        return nullptr;
+    // Securities go to the process's registry in the file's order: a file
+    // with a securities section after the cut is read in one go.
+    for (std::size_t i = cut; i < list.size(); ++i) {
+        const std::string_view line = TrimBlanks(list[i]);
+        if (line.empty() || line.front() != '!')
+            continue;
+        const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
+        if (EqualsIgnoreCaseAscii(tv.SubTag, "TYPE") && EqualsIgnoreCaseAscii(tv.Value, "SECURITY"))
+            return nullptr;
+    }
+    // The last section header before the cut tells the kind of account.
+    bool investment = false;
+    for (std::size_t i = cut; i-- > 0;) {
+        const std::string_view line = TrimBlanks(list[i]);
+        if (line.empty() || line.front() != '!')
+            continue;
+        const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
+        std::uint8_t type = kAccountTypeNone;
+        if (EqualsIgnoreCaseAscii(tv.SubTag, "TYPE") && accountTypeOfWord(tv.Value, type)) {
+            investment = type == kAccountTypeInvestment;
+            break;
+        }
+    }
+    const std::size_t bytes = static_cast<std::size_t>(list.back().data() + list.back().size() - list[cut].data());
+    auto tail = std::make_unique<QifTail>(*this, list, cut, investment, bytes);
+    if (!tail->start())
+        return nullptr;
+    return tail;
+}
+
+std::size_t QifReader::joinTail(QifTail& tail)
+{
+    const bool atAccountBlock = isAccountBlock(m_lines[tail.from]);
+    const bool fits = atAccountBlock ? !m_record
+                                     : m_section == Section::Transactions && m_account && !m_record && !m_category &&
+            investment() == tail.investment;
+    if (!tail.finish() || !fits) {
+        tail.discard();
+        return m_line; // read on here as if there were no tail
+    }
+    QifReader& other = tail.reader();
+    for (auto& r : other.m_detached) {
+        // Listed in the account as if made here: the record, then its parts.
+        m_account->AddTransaction(r.get());
+        for (TParsedTransaction* part : r->Split())
+            m_account->AddTransaction(part);
+        deliverRecord(std::move(r));
+    }
+    other.m_detached.clear();
+    if (!other.m_tailOwn)
+        return other.m_tailEnd;
+
+    // The account block: the account read so far is done with, and an open
+    // category is handed on.
+    finishAccount();
+    if (m_category)
+        deliverCategory();
+    const int rows = m_delivered;
+    const int categories = m_categoriesCreated;
+    for (QifTail::Delivery& d : tail.log()) {
+        if (d.record) {
+            d.record->SetRow(d.record->Row() + rows);
+            (d.memorized ? m_viewMemorized : m_view)(std::move(d.record));
+        } else {
+            d.category->Row += categories;
+            m_viewCategory(std::move(d.category));
+        }
+    }
+    tail.log().clear();
+    // On in the state the tail ended in.
+    m_delivered += other.m_delivered;
+    m_categoriesCreated += other.m_categoriesCreated;
+    m_account = std::exchange(other.m_account, nullptr);
+    m_record = std::move(other.m_record);
+    m_splitPart = std::exchange(other.m_splitPart, nullptr);
+    m_category = std::move(other.m_category);
+    if (m_category)
+        m_category->Row += categories;
+    m_section = other.m_section;
+    other.m_tailAccounts.clear();
+    return other.m_tailEnd;
+}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "qif_test_support.h"
+#include "readers/reader_threads.h"
 
 using namespace ledgerlift;
 using ledgerlift::test::QifOptions;
@@ -306,6 +307,96 @@ TEST_F(QifReader, SplitPartsInAnyLineOrder)
     // Parts go with their parent to the receiver, and die with it.
     auto parts = load.items[0]->Account()->Transactions().size();
     EXPECT_EQ(parts, 5u);
+}
+
+// A large file's transactions are read in two parts on two threads;
+// wherever the later part starts, the records, rows, balances, split parts and
+// accounts are those of a reading in one go: also where a header, another
+// account, an account block that overrides its section's type, memorized
+// records or a record without its "^" follow the cut.
+TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
+{
+    auto records = [](int first, int count, const std::string& extra = "") {
+        std::string s;
+        for (int i = first; i < first + count; ++i) {
+            s += "D1/" + std::to_string(1 + i % 28) + "/2017\nT-" + std::to_string(i) + ",00" + std::to_string(i % 10) +
+                ".25\nPPayee " + std::to_string(i) + "\nN" + std::to_string(1000 + i) + "\nLFood\n" + extra;
+            if (i % 7 == 0)
+                s += "SFood\n$-1\nSFuel\nEtrip\n$-2\n";
+            if (i % 11 == 0)
+                s += "^\n\n"; // an empty record follows
+            s += "^\n";
+        }
+        return s;
+    };
+    auto describe = [](const test::QifLoad& load) {
+        std::vector<std::string> out;
+        for (const auto& t : load.items) {
+            std::string d = std::to_string(t->Row()) + " " + std::to_string(t->Date()) + " " +
+                std::to_string(t->Amount()) + " " + std::to_string(t->Balance()) + " " + std::string(t->Payee()) + " " +
+                std::string(t->CheckNum()) + " " + std::string(t->InvestmentAction()) + " " +
+                std::string(t->RawCategory()) + " " + t->Account()->AccountName + "/" +
+                std::to_string(t->Account()->AccountType) + "/" + std::to_string(t->Account()->Transactions().size());
+            for (const TParsedTransaction* part : t->Split())
+                d += " [" + std::string(part->RawCategory()) + std::to_string(part->SplitAmount()) +
+                    std::string(part->Memo()) + (part->Account() == t->Account() ? "" : " other account") + "]";
+            out.push_back(d);
+        }
+        for (const auto& t : load.memorized)
+            out.push_back("M " + std::to_string(t->Row()) + " " + std::string(t->Payee()));
+        return out;
+    };
+    auto withoutProgress = [](std::vector<std::string> calls) {
+        calls.erase(
+            std::remove_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("L1,", 0) == 0; }),
+            calls.end());
+        return calls;
+    };
+    // clang-format off
+    const std::pair<const char*, std::string> cases[] = {
+        {"one bank section",          "!Type:Bank\n" + records(1, 60)},
+        {"investment actions",        "!Type:Invst\n" + records(1, 60, "YShares\nQ3\n")},
+        {"a second account after",    "!Type:Bank\n" + records(1, 40) + "!Account\nNSavings\nTBank\n^\n!Type:Bank\n" +
+                                      records(41, 20)},
+        {"block type over header",    "!Account\nNBroker\nTInvst\n^\n!Type:Bank\n" + records(1, 60)},
+        {"memorized after",           "!Type:Bank\n" + records(1, 40) + "!Type:Memorized\nPRent\nT-5\n^\n"},
+        {"categories before",         "!Type:Cat\nNFood\nE\n^\n!Type:CCard\n" + records(1, 60)},
+        {"no final caret",            "!Type:Bank\n" + records(1, 60) + "D1/2/2017\nT5\nPLast"},
+        {"many accounts",             "!Type:Cat\nNFood\n^\n" + [&] {
+                                          std::string t;
+                                          for (int a = 0; a < 8; ++a)
+                                              t += "!Account\nNAcct " + std::to_string(a) + "\nT" +
+                                                  (a % 3 == 2 ? "Invst" : "Bank") + "\n^\n!Type:" +
+                                                  (a % 3 == 2 ? "Invst" : "Bank") + "\n" + records(a * 10, 10) +
+                                                  (a == 5 ? "!Type:Cat\nNFuel\nE\n^\nNOpen\n" : "");
+                                          return t + "!Type:Memorized\nPRent\nT-5\n^\n";
+                                      }()},
+        {"a category open at the block", "!Type:Bank\n" + records(1, 40) + "!Type:Cat\nNOpen\n!Account\nNB\n^\n"
+                                      "!Type:Bank\n" + records(41, 20)},
+        {"a record open at the block", "!Type:Bank\n" + records(1, 40) + "D1/2/2017\nT5\n!Account\nNB\n^\n"
+                                      "!Type:Bank\n" + records(41, 20)},
+        {"securities after the cut",  "!Type:Bank\n" + records(1, 30) + "!Account\nNB\n^\n!Type:Bank\n" +
+                                      records(31, 30) + "!Type:Security\nNAcme\nSACM\n^\n"},
+    };
+    // clang-format on
+    for (const auto& [what, text] : cases) {
+        for (const bool receivers : {true, false}) {
+            QifOptions options;
+            options.categoryReceiver = options.memorizedReceiver = receivers;
+            const std::size_t accountsBefore = AccountRegistry().Count();
+            SetStatementSplitting(1);
+            const test::QifLoad whole = ReadQif(text, options);
+            const std::size_t accountsWhole = AccountRegistry().Count() - accountsBefore;
+            SetStatementSplitting(2, 1);
+            const test::QifLoad parts = ReadQif(text, options);
+            SetStatementSplitting(0);
+            ASSERT_GT(whole.items.size(), 10u) << what;
+            EXPECT_EQ(describe(parts), describe(whole)) << what;
+            EXPECT_EQ(withoutProgress(parts.calls), withoutProgress(whole.calls)) << what;
+            EXPECT_EQ(parts.result, whole.result) << what;
+            EXPECT_EQ(AccountRegistry().Count() - accountsBefore - accountsWhole, accountsWhole) << what;
+        }
+    }
 }
 
 TEST_F(QifReader, Categories)
