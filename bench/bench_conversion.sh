@@ -40,14 +40,19 @@ mkdir -p "$XDG_CONFIG_HOME/Mirelda"
 # No first-run notice leaves the machine while measuring.
 printf '[main]\r\ninstalled=1\r\n' > "$XDG_CONFIG_HOME/Mirelda/Ledgerlift.ini"
 
-# best "wall user+sys peakKB" of $runs runs of a command
+# best "wall user+sys peakMB" of $runs runs of a command; the wall time is
+# taken to the nanosecond around the run (time(1) gives hundredths only).
 measure() {
   local best=""
   for _ in $(seq "$runs"); do
+    local start end
+    start=$(date +%s%N)
     /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$@" > /dev/null 2>&1
-    read -r wall user sys rss < "$work/t"
+    end=$(date +%s%N)
+    read -r _ user sys rss < "$work/t"
     local line
-    line=$(awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" 'BEGIN { printf "%.3f %.2f %.0f", w, u + s, r / 1024 }')
+    line=$(awk -v w="$(( end - start ))" -v u="$user" -v s="$sys" -v r="$rss" \
+      'BEGIN { printf "%.3f %.2f %.0f", w / 1e9, u + s, r / 1024 }')
     if [[ -z $best ]] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
       best=$line
     fi

@@ -23,10 +23,10 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L 'core|cli' --output-on-failure -j "$jobs"
 
-# The code that runs on several threads (batch loading, CSV formatting,
-# sorting) under ThreadSanitizer.
+# The code that runs on several threads (batch loading, large files read in
+# two parts, CSV formatting, XLSX compression, sorting) under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERROR=ON \
       -DLEDGERLIFT_TSAN=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests csv_writer_tests ofx_tests
+cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests csv_writer_tests ofx_tests qif_tests workbook_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-  -R 'ParallelConversion|ReadTextDocument|SplitLines|CsvTest|PresenterTest|OfxReader\.ReadingInTwoParts'
+  -R 'ParallelConversion|ReadTextDocument|SplitLines|CsvTest|PresenterTest|(Ofx|Qif)Reader\.ReadingInTwoParts|XlsxWorkbook\.(Chunks|AFailure)'
