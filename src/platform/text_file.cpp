@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -317,42 +318,69 @@ std::string DecodeText(std::string bytes, TextEncoding* detected)
     return text;
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+// Eight bytes with the first in the lowest bits.
+std::uint64_t loadWord(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// The high bit of every byte of word that equals c (and no other bit).
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char c)
+{
+    const std::uint64_t x = word ^ (kOnes * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+} // namespace
+
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
-    std::vector<std::string_view> lines;
-    // Counting the line feeds first (memchr, a vectorised pass) saves growing the
-    // vector many times over for a large file.
+    // Line ends are found eight bytes at a time: the lines of a statement are
+    // short, and a search call per line would cost more than the line.
+    const char* const base = text.data();
+    const std::size_t size = text.size();
     std::size_t lineFeeds = 0;
-    for (const char* at = text.data();
-         const void* hit = std::memchr(at, '\n', static_cast<std::size_t>(text.data() + text.size() - at));) {
-        at = static_cast<const char*>(hit) + 1;
-        ++lineFeeds;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const std::uint64_t word = loadWord(base + i);
+        lineFeeds += static_cast<std::size_t>(__builtin_popcountll(bytesEqual(word, '\n')));
     }
+    lineFeeds += static_cast<std::size_t>(std::count(base + i, base + size, '\n'));
+
+    std::vector<std::string_view> lines;
     lines.reserve(lineFeeds + 1);
     AdviseLargePages(lines.data(), lines.capacity() * sizeof(std::string_view));
-    const char* p = text.data();
-    const char* end = p + text.size();
-    // The next LF and the next CR at or after p, each searched again only once p
-    // has passed it, so a file with only one kind of line end stays linear.
-    auto find = [end](const char* from, char c) {
-        const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return hit ? static_cast<const char*>(hit) : end;
+    std::size_t lineStart = 0;
+    std::size_t skip = static_cast<std::size_t>(-1); // the LF of a CR LF pair
+    auto lineEnd = [&](std::size_t at) {
+        if (at == skip)
+            return;
+        lines.emplace_back(base + lineStart, at - lineStart);
+        lineStart = at + 1;
+        if (base[at] == '\r' && at + 1 < size && base[at + 1] == '\n') {
+            skip = at + 1;
+            lineStart = at + 2;
+        }
     };
-    const char* nextLf = find(p, '\n');
-    const char* nextCr = find(p, '\r');
-    while (p < end) {
-        if (nextLf < p)
-            nextLf = find(p, '\n');
-        if (nextCr < p)
-            nextCr = find(p, '\r');
-        const char* stop = nextLf < nextCr ? nextLf : nextCr;
-        lines.emplace_back(p, static_cast<std::size_t>(stop - p));
-        if (stop == end)
-            break;
-        p = stop + 1;
-        if (*stop == '\r' && p < end && *p == '\n')
-            ++p;
+    for (i = 0; i + 8 <= size; i += 8) {
+        const std::uint64_t word = loadWord(base + i);
+        for (std::uint64_t ends = bytesEqual(word, '\n') | bytesEqual(word, '\r'); ends != 0; ends &= ends - 1)
+            lineEnd(i + static_cast<std::size_t>(__builtin_ctzll(ends)) / 8);
     }
+    for (; i < size; ++i)
+        if (base[i] == '\n' || base[i] == '\r')
+            lineEnd(i);
+    if (lineStart < size)
+        lines.emplace_back(base + lineStart, size - lineStart);
     return lines;
 }
 
