@@ -11,8 +11,8 @@
 #             one thread
 #   load      bench/convert_files --load-only in a fresh process with the file
 #             in the page cache: the reader alone
-# Then 200 small statements into one CSV (serial against parallel), and with
-# --xlsx the XLSX of 1,000,000 rows.
+# Then 200 small statements into one CSV (serial against parallel), a
+# statement of one transaction, and with --xlsx the XLSX of 1,000,000 rows.
 #
 # Prints wall time, MB/s of input, user+sys CPU, peak resident memory, and the
 # ratio of wall time to cat and to the memchr floor. Each figure is the best of
@@ -103,6 +103,11 @@ printf '200 small statements, %.1f MB: cat %.3f s\n' "$(echo "$size / 1000000" |
 row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$catWall"
 row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$catWall"
 awk -v s="$serialWall" -v p="$parallelWall" 'BEGIN { printf "  parallel is %.2f times the serial run\n", s / p }'
+
+# A statement of one transaction, start-up included.
+"$mk" sgml 1 "$work/one.ofx"
+read -r oneWall _ oneRss < <(measure "$build/src/app/ledgerlift" "$work/one.ofx" "$work/one.csv")
+printf 'one transaction: program %.3f s, %d MB\n' "$oneWall" "$oneRss"
 
 if [[ $xlsx == --xlsx ]]; then
   in="$work/big.ofx"

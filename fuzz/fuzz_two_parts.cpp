@@ -1,0 +1,101 @@
+// The OFX and QIF readers on arbitrary bytes, each read in one go and in two
+// parts on two threads (cut wherever the input allows): the records, their
+// order, rows, balances and accounts, and the calls made must be the same.
+// The first byte picks the reader and the locale.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/date_helper.h"
+#include "model/parsed_transaction.h"
+#include "platform/locale_facts.h"
+#include "platform/text_file.h"
+#include "readers/ofx_parser.h"
+#include "readers/qif_parser.h"
+#include "readers/reader_threads.h"
+
+namespace {
+
+using namespace ledgerlift;
+
+std::string describe(const TParsedTransaction& t)
+{
+    std::string s = std::to_string(t.Row()) + "|" + std::to_string(t.Date()) + "|" + std::to_string(t.SettleDate()) +
+        "|" + std::to_string(t.AmountIn()) + "|" + std::to_string(t.AmountOut()) + "|" + std::to_string(t.Balance()) +
+        "|" + std::string(t.Payee()) + "|" + std::string(t.Memo()) + "|" + std::string(t.Reference()) + "|" +
+        std::string(t.CheckNum()) + "|" + std::string(t.RawCategory()) + "|" + std::string(t.InvestmentAction()) + "|" +
+        std::string(t.SecurityID()) + "|" + std::string(t.SecurityName()) + "|" + std::to_string(t.Quantity());
+    if (const TParsedAccount* a = t.Account())
+        s += "|" + a->AccountID + "/" + a->AccountName + "/" + a->SubAccountID + "/" + std::to_string(a->AccountType) +
+            "/" + a->RawBalance + "/" + std::to_string(a->Transactions().size());
+    for (const TParsedTransaction* part : t.Split())
+        s += "[" + std::string(part->RawCategory()) + std::to_string(part->SplitAmount()) +
+            (part->Account() == t.Account() ? "]" : " elsewhere]");
+    return s;
+}
+
+struct Reading {
+    std::vector<std::string> seen; // records and categories, in the order handed on
+    std::vector<std::unique_ptr<TParsedTransaction>> kept;
+    int result = 0;
+    std::size_t accounts = 0;
+};
+
+Reading read(bool qif, const TextDocument& doc, bool split)
+{
+    SetStatementSplitting(split ? 2 : 1, 1);
+    TSecurityRegistry::Discard();
+    const std::size_t accountsBefore = AccountRegistry().Count();
+    Reading r;
+    const TLoadCallback progress = [](int, int) { return true; };
+    // Records are described once every account is complete; their place
+    // among the categories is noted as they come.
+    const TImportItemCallback view = [&](std::unique_ptr<TParsedTransaction> t) {
+        r.seen.push_back("T" + std::to_string(r.kept.size()));
+        r.kept.push_back(std::move(t));
+    };
+    if (qif) {
+        r.result = TQIFParser::ParseStrings(
+            doc.lines, "fuzz.qif", progress, view,
+            [&](std::unique_ptr<TParsedCategory> c) { r.seen.push_back("C" + std::to_string(c->Row) + c->Name); },
+            [&](std::unique_ptr<TParsedTransaction> m) {
+                r.seen.push_back("M" + std::to_string(r.kept.size()));
+                r.kept.push_back(std::move(m));
+            },
+            [] {}, "m/d/y", "");
+    } else {
+        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view);
+    }
+    for (const auto& t : r.kept)
+        r.seen.push_back(describe(*t));
+    r.kept.clear();
+    r.accounts = AccountRegistry().Count() - accountsBefore;
+    while (AccountRegistry().Count() > accountsBefore)
+        TParsedAccount::Destroy(AccountRegistry()[AccountRegistry().Count() - 1]);
+    return r;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool pinned = [] {
+        TDateHelper::ResetForTests(2017);
+        return true;
+    }();
+    (void)pinned;
+    if (size == 0)
+        return 0;
+    const bool qif = data[0] & 1;
+    ScopedLocale pin((data[0] & 2) ? LocaleFacts::germanDE() : LocaleFacts::englishUS());
+    const TextDocument doc = MakeTextDocument(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    const Reading whole = read(qif, doc, false);
+    const Reading parts = read(qif, doc, true);
+    SetStatementSplitting(0);
+    TSecurityRegistry::Discard();
+    if (whole.seen != parts.seen || whole.result != parts.result || whole.accounts != parts.accounts)
+        std::abort();
+    return 0;
+}
