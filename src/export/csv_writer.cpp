@@ -258,9 +258,10 @@ private:
 template <typename Format, typename Consume>
 void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consume consume)
 {
-    // Blocks small enough that a few thousand rows are still shared out.
+    // Blocks small enough that a few thousand rows are still shared out; small
+    // blocks also touch less fresh memory, whose first touch is dear.
     const std::size_t kBlockRows = std::max<std::size_t>(
-        1, std::min(g_rowsPerBlock.load(), std::max<std::size_t>(256, rowCount / (4 * std::max(1u, threads)))));
+        1, std::min(g_rowsPerBlock.load(), std::max<std::size_t>(256, rowCount / (32 * std::max(1u, threads)))));
     const std::size_t blocks = (rowCount + kBlockRows - 1) / kBlockRows;
     auto range = [&](std::size_t block) {
         const std::size_t begin = block * kBlockRows;
