@@ -761,6 +761,9 @@ std::unique_ptr<QifTail> QifReader::startTail(std::span<const std::string_view> 
         }
     }
     const std::size_t bytes = static_cast<std::size_t>(list.back().data() + list.back().size() - list[cut].data());
+    // Dates are read on both threads: the date recogniser's lists are made
+    // before the second one starts.
+    TDateHelper::PrepareForThreads();
     auto tail = std::make_unique<QifTail>(*this, list, cut, investment, bytes);
     if (!tail->start())
         return nullptr;
