@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <link.h>
 #include <unistd.h>
 
 #include "online_test_support.h"
@@ -62,6 +64,27 @@ TEST_F(HttpTest, FormPostArrivesIntact)
         expected += "\n" + name + "\t" + value;
     EXPECT_EQ(response, expected);
     EXPECT_TRUE(PostFormNoReply(server.url("/echo"), fields));
+}
+
+// A process that makes no request never maps libcurl (a conversion starts
+// faster without it and the libraries it needs); the first request loads it.
+TEST(HttpClient, LibcurlIsLoadedByTheFirstRequest)
+{
+    auto curlMapped = [] {
+        bool found = false;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* data) {
+                if (info->dlpi_name && std::strstr(info->dlpi_name, "libcurl"))
+                    *static_cast<bool*>(data) = true;
+                return 0;
+            },
+            &found);
+        return found;
+    };
+    EXPECT_FALSE(curlMapped());
+    std::string text;
+    EXPECT_FALSE(HttpGetText(test::ClosedPortUrl("/v.inf"), text, HttpTimeouts{}));
+    EXPECT_TRUE(curlMapped());
 }
 
 TEST_F(HttpTest, FailuresAreResults)
