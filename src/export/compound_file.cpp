@@ -1,4 +1,5 @@
 #include "export/compound_file.h"
+#include "platform/little_endian.h"
 
 #include <stdexcept>
 #include <vector>

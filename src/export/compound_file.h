@@ -29,16 +29,4 @@ struct CompoundFileFrame {
 // kCompoundMinStreamSize to kCompoundMaxStreamSize (std::length_error outside).
 CompoundFileFrame FrameSingleStream(std::u16string_view streamName, std::uint64_t streamSize);
 
-inline void AppendLE16(std::string& out, std::uint16_t v)
-{
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-
-inline void AppendLE32(std::string& out, std::uint32_t v)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
 } // namespace ledgerlift

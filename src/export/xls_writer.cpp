@@ -9,6 +9,7 @@
 #include "export/compound_file.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/little_endian.h"
 #include "platform/unicode_case.h"
 
 namespace ledgerlift {

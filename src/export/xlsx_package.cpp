@@ -19,6 +19,7 @@
 
 #include "export/workbook.h"
 #include "platform/error.h"
+#include "platform/little_endian.h"
 
 namespace ledgerlift {
 
@@ -35,24 +36,6 @@ constexpr std::size_t kDictionaryBytes = 32768; // Deflate's window
 [[noreturn]] void failSave(int error)
 {
     throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, std::strerror(error));
-}
-
-void put16(std::string& out, std::uint32_t value)
-{
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-void put64(std::string& out, std::uint64_t value)
-{
-    put32(out, static_cast<std::uint32_t>(value));
-    put32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
 constexpr std::uint32_t kLocalHeader = 0x04034B50;
@@ -346,17 +329,17 @@ void XlsxPackage::writeAt(std::uint64_t offset, std::string_view bytes)
 std::string XlsxPackage::localHeader(const Entry& entry, bool sizesFollow) const
 {
     std::string out;
-    put32(out, kLocalHeader);
-    put16(out, sizesFollow ? kVersion64 : kVersion);
-    put16(out, sizesFollow ? kSizesFollow : 0);
-    put16(out, kDeflated);
-    put16(out, 0); // time
-    put16(out, kDosDate);
-    put32(out, sizesFollow ? 0 : entry.crc);
-    put32(out, sizesFollow ? 0 : static_cast<std::uint32_t>(entry.compressedSize));
-    put32(out, sizesFollow ? 0 : static_cast<std::uint32_t>(entry.size));
-    put16(out, static_cast<std::uint32_t>(entry.name.size()));
-    put16(out, 0); // extra field
+    AppendLE32(out, kLocalHeader);
+    AppendLE16(out, sizesFollow ? kVersion64 : kVersion);
+    AppendLE16(out, sizesFollow ? kSizesFollow : 0);
+    AppendLE16(out, kDeflated);
+    AppendLE16(out, 0); // time
+    AppendLE16(out, kDosDate);
+    AppendLE32(out, sizesFollow ? 0 : entry.crc);
+    AppendLE32(out, sizesFollow ? 0 : static_cast<std::uint32_t>(entry.compressedSize));
+    AppendLE32(out, sizesFollow ? 0 : static_cast<std::uint32_t>(entry.size));
+    AppendLE16(out, static_cast<std::uint32_t>(entry.name.size()));
+    AppendLE16(out, 0); // extra field
     out += entry.name;
     return out;
 }
@@ -387,8 +370,8 @@ void XlsxPackage::BeginStreamedPart(std::string_view name, std::string_view head
     write(localHeader(m_streamed, false)); // rewritten at the end
     // A stored block that is not final: one header byte, then LEN and NLEN.
     std::string block(1, '\0');
-    put16(block, static_cast<std::uint32_t>(head.size()));
-    put16(block, static_cast<std::uint32_t>(~head.size() & 0xFFFF));
+    AppendLE16(block, static_cast<std::uint32_t>(head.size()));
+    AppendLE16(block, static_cast<std::uint32_t>(~head.size() & 0xFFFF));
     write(block);
     m_headOffset = m_offset;
     m_headSize = head.size();
@@ -421,10 +404,10 @@ void XlsxPackage::EndStreamedPart(std::string_view head)
     writeAt(m_streamed.offset, localHeader(m_streamed, sizesFollow));
     if (sizesFollow) {
         std::string descriptor;
-        put32(descriptor, kDataDescriptor);
-        put32(descriptor, m_streamed.crc);
-        put64(descriptor, m_streamed.compressedSize);
-        put64(descriptor, m_streamed.size);
+        AppendLE32(descriptor, kDataDescriptor);
+        AppendLE32(descriptor, m_streamed.crc);
+        AppendLE64(descriptor, m_streamed.compressedSize);
+        AppendLE64(descriptor, m_streamed.size);
         write(descriptor);
     }
     m_streamed.zip64Sizes = sizesFollow;
@@ -437,37 +420,37 @@ void XlsxPackage::Finish()
     for (const Entry& entry : m_entries) {
         std::string extra;
         if (entry.zip64Sizes) {
-            put64(extra, entry.size);
-            put64(extra, entry.compressedSize);
+            AppendLE64(extra, entry.size);
+            AppendLE64(extra, entry.compressedSize);
         }
         const bool bigOffset = needs64(entry.offset);
         if (bigOffset)
-            put64(extra, entry.offset);
+            AppendLE64(extra, entry.offset);
         if (!extra.empty()) {
             std::string field;
-            put16(field, 0x0001); // ZIP64 extended information
-            put16(field, static_cast<std::uint32_t>(extra.size()));
+            AppendLE16(field, 0x0001); // ZIP64 extended information
+            AppendLE16(field, static_cast<std::uint32_t>(extra.size()));
             extra.insert(0, field);
         }
         const std::uint16_t version = extra.empty() ? kVersion : kVersion64;
         std::string out;
-        put32(out, kCentralHeader);
-        put16(out, version); // made by, MS-DOS
-        put16(out, version);
-        put16(out, entry.zip64Sizes ? kSizesFollow : 0);
-        put16(out, kDeflated);
-        put16(out, 0);
-        put16(out, kDosDate);
-        put32(out, entry.crc);
-        put32(out, entry.zip64Sizes ? kMax32 : static_cast<std::uint32_t>(entry.compressedSize));
-        put32(out, entry.zip64Sizes ? kMax32 : static_cast<std::uint32_t>(entry.size));
-        put16(out, static_cast<std::uint32_t>(entry.name.size()));
-        put16(out, static_cast<std::uint32_t>(extra.size()));
-        put16(out, 0); // comment
-        put16(out, 0); // disk
-        put16(out, 0); // internal attributes
-        put32(out, 0); // external attributes
-        put32(out, bigOffset ? kMax32 : static_cast<std::uint32_t>(entry.offset));
+        AppendLE32(out, kCentralHeader);
+        AppendLE16(out, version); // made by, MS-DOS
+        AppendLE16(out, version);
+        AppendLE16(out, entry.zip64Sizes ? kSizesFollow : 0);
+        AppendLE16(out, kDeflated);
+        AppendLE16(out, 0);
+        AppendLE16(out, kDosDate);
+        AppendLE32(out, entry.crc);
+        AppendLE32(out, entry.zip64Sizes ? kMax32 : static_cast<std::uint32_t>(entry.compressedSize));
+        AppendLE32(out, entry.zip64Sizes ? kMax32 : static_cast<std::uint32_t>(entry.size));
+        AppendLE16(out, static_cast<std::uint32_t>(entry.name.size()));
+        AppendLE16(out, static_cast<std::uint32_t>(extra.size()));
+        AppendLE16(out, 0); // comment
+        AppendLE16(out, 0); // disk
+        AppendLE16(out, 0); // internal attributes
+        AppendLE32(out, 0); // external attributes
+        AppendLE32(out, bigOffset ? kMax32 : static_cast<std::uint32_t>(entry.offset));
         out += entry.name;
         out += extra;
         write(out);
@@ -477,29 +460,29 @@ void XlsxPackage::Finish()
     std::string end;
     if (zip64) {
         const std::uint64_t zip64EndOffset = m_offset;
-        put32(end, kZip64End);
-        put64(end, 44); // the size of the rest of this record
-        put16(end, kVersion64);
-        put16(end, kVersion64);
-        put32(end, 0);
-        put32(end, 0);
-        put64(end, m_entries.size());
-        put64(end, m_entries.size());
-        put64(end, directorySize);
-        put64(end, directoryOffset);
-        put32(end, kZip64Locator);
-        put32(end, 0);
-        put64(end, zip64EndOffset);
-        put32(end, 1);
+        AppendLE32(end, kZip64End);
+        AppendLE64(end, 44); // the size of the rest of this record
+        AppendLE16(end, kVersion64);
+        AppendLE16(end, kVersion64);
+        AppendLE32(end, 0);
+        AppendLE32(end, 0);
+        AppendLE64(end, m_entries.size());
+        AppendLE64(end, m_entries.size());
+        AppendLE64(end, directorySize);
+        AppendLE64(end, directoryOffset);
+        AppendLE32(end, kZip64Locator);
+        AppendLE32(end, 0);
+        AppendLE64(end, zip64EndOffset);
+        AppendLE32(end, 1);
     }
-    put32(end, kEnd);
-    put16(end, 0);
-    put16(end, 0);
-    put16(end, static_cast<std::uint32_t>(m_entries.size()));
-    put16(end, static_cast<std::uint32_t>(m_entries.size()));
-    put32(end, needs64(directorySize) ? kMax32 : static_cast<std::uint32_t>(directorySize));
-    put32(end, needs64(directoryOffset) ? kMax32 : static_cast<std::uint32_t>(directoryOffset));
-    put16(end, 0); // comment
+    AppendLE32(end, kEnd);
+    AppendLE16(end, 0);
+    AppendLE16(end, 0);
+    AppendLE16(end, static_cast<std::uint32_t>(m_entries.size()));
+    AppendLE16(end, static_cast<std::uint32_t>(m_entries.size()));
+    AppendLE32(end, needs64(directorySize) ? kMax32 : static_cast<std::uint32_t>(directorySize));
+    AppendLE32(end, needs64(directoryOffset) ? kMax32 : static_cast<std::uint32_t>(directoryOffset));
+    AppendLE16(end, 0); // comment
     write(end);
     if (m_patchFd >= 0) {
         const int fd = std::exchange(m_patchFd, -1);

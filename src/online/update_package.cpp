@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/little_endian.h"
 #include "platform/text_file.h"
 
 namespace ledgerlift {
@@ -51,18 +52,6 @@ std::vector<unsigned char> secretKeyBytes(const std::string& secretKeyHex)
     if (!matches)
         throw LedgerliftError("The secret key is damaged");
     return key;
-}
-
-void put16(std::string& out, std::uint16_t v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-}
-
-void put32(std::string& out, std::uint32_t v)
-{
-    put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 std::string rawDeflate(const std::string& data)
@@ -116,49 +105,49 @@ std::string zipArchive(const std::vector<ZipItem>& items)
     std::string directory;
     for (const ZipItem& item : items) {
         const auto offset = static_cast<std::uint32_t>(archive.size());
-        put32(archive, 0x04034b50);
-        put16(archive, 20);
-        put16(archive, 0);
-        put16(archive, item.method);
-        put16(archive, kTime);
-        put16(archive, kDate);
-        put32(archive, item.crc);
-        put32(archive, static_cast<std::uint32_t>(item.data.size()));
-        put32(archive, item.size);
-        put16(archive, static_cast<std::uint16_t>(item.name.size()));
-        put16(archive, 0);
+        AppendLE32(archive, 0x04034b50);
+        AppendLE16(archive, 20);
+        AppendLE16(archive, 0);
+        AppendLE16(archive, item.method);
+        AppendLE16(archive, kTime);
+        AppendLE16(archive, kDate);
+        AppendLE32(archive, item.crc);
+        AppendLE32(archive, static_cast<std::uint32_t>(item.data.size()));
+        AppendLE32(archive, item.size);
+        AppendLE16(archive, static_cast<std::uint16_t>(item.name.size()));
+        AppendLE16(archive, 0);
         archive += item.name;
         archive += item.data;
 
-        put32(directory, 0x02014b50);
-        put16(directory, (3 << 8) | 20); // made on Unix: the mode is in the high half of the attributes
-        put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, item.method);
-        put16(directory, kTime);
-        put16(directory, kDate);
-        put32(directory, item.crc);
-        put32(directory, static_cast<std::uint32_t>(item.data.size()));
-        put32(directory, item.size);
-        put16(directory, static_cast<std::uint16_t>(item.name.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put32(directory, item.mode << 16);
-        put32(directory, offset);
+        AppendLE32(directory, 0x02014b50);
+        AppendLE16(directory, (3 << 8) | 20); // made on Unix: the mode is in the high half of the attributes
+        AppendLE16(directory, 20);
+        AppendLE16(directory, 0);
+        AppendLE16(directory, item.method);
+        AppendLE16(directory, kTime);
+        AppendLE16(directory, kDate);
+        AppendLE32(directory, item.crc);
+        AppendLE32(directory, static_cast<std::uint32_t>(item.data.size()));
+        AppendLE32(directory, item.size);
+        AppendLE16(directory, static_cast<std::uint16_t>(item.name.size()));
+        AppendLE16(directory, 0);
+        AppendLE16(directory, 0);
+        AppendLE16(directory, 0);
+        AppendLE16(directory, 0);
+        AppendLE32(directory, item.mode << 16);
+        AppendLE32(directory, offset);
         directory += item.name;
     }
     const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
     archive += directory;
-    put32(archive, 0x06054b50);
-    put16(archive, 0);
-    put16(archive, 0);
-    put16(archive, static_cast<std::uint16_t>(items.size()));
-    put16(archive, static_cast<std::uint16_t>(items.size()));
-    put32(archive, static_cast<std::uint32_t>(directory.size()));
-    put32(archive, directoryOffset);
-    put16(archive, 0);
+    AppendLE32(archive, 0x06054b50);
+    AppendLE16(archive, 0);
+    AppendLE16(archive, 0);
+    AppendLE16(archive, static_cast<std::uint16_t>(items.size()));
+    AppendLE16(archive, static_cast<std::uint16_t>(items.size()));
+    AppendLE32(archive, static_cast<std::uint32_t>(directory.size()));
+    AppendLE32(archive, directoryOffset);
+    AppendLE16(archive, 0);
     return archive;
 }
 
