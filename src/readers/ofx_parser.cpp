@@ -6,15 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "model/amount_helper.h"
 #include "model/parsed_number.h"
-#include "model/record_memory.h"
 #include "platform/locale_facts.h"
 #include "readers/ofx_lexer.h"
 #include "readers/reader_threads.h"
@@ -219,52 +215,26 @@ public:
         std::span<const std::string_view> list, std::string_view fileName, LineStream::Pos where, std::size_t bytes)
         : at(where), m_bytes(bytes), m_reader(list, fileName, m_noLoad, m_noView)
     {
-        m_reader.m_tailStop = &m_stop;
+        m_reader.m_tailStop = &m_thread.StopFlag();
     }
-    ~TailReading() { stop(); }
     TailReading(const TailReading&) = delete;
     TailReading& operator=(const TailReading&) = delete;
 
     // False when no thread could be made.
     bool start(const LineStream& stream)
     {
-        try {
-            m_thread = std::thread([this, stream] {
-                try {
-                    // Records take up to three times the memory of their text.
-                    PrepareThreadRecordMemory(m_bytes * 3);
-                    m_reader.readTail(stream, at);
-                    // Memos are enhanced one by one, so the tail does its own.
-                    for (auto& t : m_reader.m_detached)
-                        t->EnhanceMemo();
-                } catch (...) {
-                    m_failed = true;
-                }
-                m_done.store(true);
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
+        return m_thread.Start(m_bytes, [this, stream] {
+            m_reader.readTail(stream, at);
+            // Memos are enhanced one by one, so the tail does its own.
+            for (auto& t : m_reader.m_detached)
+                t->EnhanceMemo();
+        });
     }
 
     // Waits for the tail; true when its work can be used.
-    bool finish()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return !m_failed && !m_stop.load();
-    }
-
-    void stop()
-    {
-        m_stop.store(true);
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
+    bool finish() { return m_thread.Finish(); }
+    bool done() const { return m_thread.Done(); }
     OfxReader& reader() { return m_reader; }
-    bool done() const { return m_done.load(); }
 
     const LineStream::Pos at;
 
@@ -272,11 +242,8 @@ private:
     const TLoadCallback m_noLoad = [](int, int) { return true; };
     const TImportItemCallback m_noView = [](std::unique_ptr<TParsedTransaction>) {};
     const std::size_t m_bytes; // of the text from at on, about
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_done{false};
-    bool m_failed = false;
     OfxReader m_reader;
-    std::thread m_thread;
+    TailThread m_thread; // last: stopped and joined before the reader goes
 };
 
 void OfxReader::scan()

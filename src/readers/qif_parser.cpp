@@ -9,14 +9,11 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "model/amount_helper.h"
 #include "model/date_helper.h"
-#include "model/record_memory.h"
 #include "platform/unicode_case.h"
 #include "readers/reader_threads.h"
 
@@ -598,17 +595,9 @@ public:
     }
     ~QifTail()
     {
-        m_stop.store(true);
-        if (m_thread.joinable())
-            m_thread.join();
         // What was not taken over goes, and the accounts it leaves empty.
-        m_log.clear();
-        m_reader.m_detached.clear();
-        m_reader.m_record.reset();
-        m_reader.m_category.reset();
-        for (TParsedAccount* account : m_reader.m_tailAccounts)
-            if (!account->HasTransactions())
-                TParsedAccount::Destroy(account);
+        m_thread.Stop();
+        dropWork(false);
     }
     QifTail(const QifTail&) = delete;
     QifTail& operator=(const QifTail&) = delete;
@@ -616,40 +605,17 @@ public:
     // False when no thread could be made.
     bool start()
     {
-        try {
-            m_thread = std::thread([this] {
-                try {
-                    // Records take up to three times the memory of their text.
-                    PrepareThreadRecordMemory(m_bytes * 3);
-                    m_reader.readTail(m_list, from, investment, m_stop);
-                } catch (...) {
-                    m_failed = true;
-                }
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
+        return m_thread.Start(m_bytes, [this] { m_reader.readTail(m_list, from, investment, m_thread.StopFlag()); });
     }
 
     // Waits for the tail; true when its work can be used.
-    bool finish()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        return !m_failed && !m_stop.load();
-    }
+    bool finish() { return m_thread.Finish(); }
 
     // Drops all of the tail's work, its accounts with it.
     void discard()
     {
-        finish();
-        m_log.clear();
-        m_reader.m_detached.clear();
-        m_reader.m_record.reset();
-        m_reader.m_category.reset();
-        for (TParsedAccount* account : std::exchange(m_reader.m_tailAccounts, {}))
-            TParsedAccount::Destroy(account);
+        m_thread.Finish();
+        dropWork(true);
         m_reader.m_account = nullptr;
     }
 
@@ -673,10 +639,21 @@ private:
     const TImportItemCallback m_view;
     const TImportMemorizedItemCallback m_viewMemorized;
     const TImportCategoryItemCallback m_viewCategory;
-    std::atomic<bool> m_stop{false};
-    bool m_failed = false;
     QifReader m_reader;
-    std::thread m_thread;
+    TailThread m_thread; // last: stopped and joined before the reader goes
+
+    // Drops the records and categories not taken over, and the tail's accounts:
+    // all of them, or only those left empty.
+    void dropWork(bool allAccounts)
+    {
+        m_log.clear();
+        m_reader.m_detached.clear();
+        m_reader.m_record.reset();
+        m_reader.m_category.reset();
+        for (TParsedAccount* account : std::exchange(m_reader.m_tailAccounts, {}))
+            if (allAccounts || !account->HasTransactions())
+                TParsedAccount::Destroy(account);
+    }
 };
 
 void QifReader::read(std::span<const std::string_view> list)

@@ -1,7 +1,10 @@
 #include "readers/reader_threads.h"
 
 #include <atomic>
+#include <system_error>
 #include <thread>
+
+#include "model/record_memory.h"
 
 namespace ledgerlift {
 
@@ -40,6 +43,39 @@ bool RunningReader::MaySplit(std::size_t bytes) const
     // This reader is one of those running; a second core is free when the
     // others leave one.
     return g_running.load() < cores;
+}
+
+bool TailThread::Start(std::size_t bytes, std::function<void()> read)
+{
+    try {
+        m_thread = std::thread([this, bytes, read = std::move(read)] {
+            try {
+                // Records take up to three times the memory of their text.
+                PrepareThreadRecordMemory(bytes * 3);
+                read();
+            } catch (...) {
+                m_failed = true;
+            }
+            m_done.store(true);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool TailThread::Finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return !m_failed && !m_stop.load();
+}
+
+void TailThread::Stop()
+{
+    m_stop.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace ledgerlift

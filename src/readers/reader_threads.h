@@ -4,7 +4,10 @@
 // of files keeps the cores busy already.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <thread>
 
 namespace ledgerlift {
 
@@ -27,6 +30,35 @@ public:
     // Whether data of this many bytes is worth a second core and the machine
     // has one that no reader is using.
     bool MaySplit(std::size_t bytes) const;
+};
+
+// The second thread of a reader that reads the later part of a file: it
+// prepares the thread's heap for the records of about bytes of text, runs
+// read once, and tells whether read ran to its end. Destroying it stops and
+// waits for the thread.
+class TailThread {
+public:
+    TailThread() = default;
+    ~TailThread() { Stop(); }
+    TailThread(const TailThread&) = delete;
+    TailThread& operator=(const TailThread&) = delete;
+
+    // False when no thread could be made.
+    bool Start(std::size_t bytes, std::function<void()> read);
+    // Waits for the thread; true when read ended without an exception and
+    // without being stopped.
+    bool Finish();
+    // Asks read to stop (it looks at StopFlag()) and waits for the thread.
+    void Stop();
+    const std::atomic<bool>& StopFlag() const { return m_stop; }
+    // Whether read has ended, without waiting.
+    bool Done() const { return m_done.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    bool m_failed = false;
+    std::thread m_thread;
 };
 
 } // namespace ledgerlift
