@@ -51,32 +51,32 @@ template <typename Work> void forEachRowInParallel(std::size_t count, const Work
     second.join();
 }
 
-// A sort by a strict total order: each half on its own thread, then merged.
-template <typename T, typename Less> void parallelSort(std::vector<T>& items, const Less& less)
+// Sorts each half with sort on its own thread, then merges them; a stable
+// sort of the halves gives a stable whole.
+template <typename T, typename Less, typename Sort>
+void sortInHalves(std::vector<T>& items, const Less& less, const Sort& sort)
 {
     if (items.size() < kParallelRows) {
-        std::sort(items.begin(), items.end(), less);
+        sort(items.begin(), items.end(), less);
         return;
     }
     const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-    std::thread second([&] { std::sort(middle, items.end(), less); });
-    std::sort(items.begin(), middle, less);
+    std::thread second([&] { sort(middle, items.end(), less); });
+    sort(items.begin(), middle, less);
     second.join();
     std::inplace_merge(items.begin(), middle, items.end(), less);
 }
 
-// A stable sort of positions: each half on its own thread, then merged.
+// A sort by a strict total order.
+template <typename T, typename Less> void parallelSort(std::vector<T>& items, const Less& less)
+{
+    sortInHalves(items, less, [](auto first, auto last, const Less& l) { std::sort(first, last, l); });
+}
+
+// A stable sort of positions.
 template <typename Less> void parallelStableSort(std::vector<std::size_t>& order, const Less& less)
 {
-    if (order.size() < kParallelRows) {
-        std::stable_sort(order.begin(), order.end(), less);
-        return;
-    }
-    const auto middle = order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2);
-    std::thread second([&] { std::stable_sort(middle, order.end(), less); });
-    std::stable_sort(order.begin(), middle, less);
-    second.join();
-    std::inplace_merge(order.begin(), middle, order.end(), less);
+    sortInHalves(order, less, [](auto first, auto last, const Less& l) { std::stable_sort(first, last, l); });
 }
 
 // Suspends the three lists' notifications for the length of a load, so a view
