@@ -605,11 +605,26 @@ public:
     // False when no thread could be made.
     bool start()
     {
-        return m_thread.Start(m_bytes, [this] { m_reader.readTail(m_list, from, investment, m_thread.StopFlag()); });
+        return m_thread.Start(m_bytes, [this] {
+            // Securities go to the process's registry in the file's order: a
+            // file with a securities section after the cut is read in one go.
+            // The tail looks for one here rather than delay the reader.
+            for (std::size_t i = from; i < m_list.size(); ++i) {
+                const std::string_view line = TrimBlanks(m_list[i]);
+                if (line.empty() || line.front() != '!')
+                    continue;
+                const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
+                if (EqualsIgnoreCaseAscii(tv.SubTag, "TYPE") && EqualsIgnoreCaseAscii(tv.Value, "SECURITY")) {
+                    m_securitiesFollow = true;
+                    return;
+                }
+            }
+            m_reader.readTail(m_list, from, investment, m_thread.StopFlag());
+        });
     }
 
     // Waits for the tail; true when its work can be used.
-    bool finish() { return m_thread.Finish(); }
+    bool finish() { return m_thread.Finish() && !m_securitiesFollow; }
 
     // Drops all of the tail's work, its accounts with it.
     void discard()
@@ -639,6 +654,7 @@ private:
     const TImportItemCallback m_view;
     const TImportMemorizedItemCallback m_viewMemorized;
     const TImportCategoryItemCallback m_viewCategory;
+    bool m_securitiesFollow = false; // set by the tail's thread before it ends
     QifReader m_reader;
     TailThread m_thread; // last: stopped and joined before the reader goes
 
@@ -714,16 +730,6 @@ std::unique_ptr<QifTail> QifReader::startTail(std::span<const std::string_view> 
     }
     if (cut == 0)
         return nullptr;
-    // Securities go to the process's registry in the file's order: a file
-    // with a securities section after the cut is read in one go.
-    for (std::size_t i = cut; i < list.size(); ++i) {
-        const std::string_view line = TrimBlanks(list[i]);
-        if (line.empty() || line.front() != '!')
-            continue;
-        const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
-        if (EqualsIgnoreCaseAscii(tv.SubTag, "TYPE") && EqualsIgnoreCaseAscii(tv.Value, "SECURITY"))
-            return nullptr;
-    }
     // The last section header before the cut tells the kind of account.
     bool investment = false;
     for (std::size_t i = cut; i-- > 0;) {
