@@ -11,7 +11,8 @@
 #             one thread
 #   load      bench/convert_files --load-only in a fresh process with the file
 #             in the page cache: the reader alone
-# Then 200 small statements into one CSV (serial against parallel), a
+# Then 200 small statements into one CSV (serial against parallel, best and
+# median of runs taken in turns), a
 # statement of one transaction, and with --xlsx the XLSX of 1,000,000 rows.
 #
 # Prints wall time, MB/s of input, user+sys CPU, peak resident memory, and the
@@ -26,10 +27,10 @@ count=${2:-1000000}
 xlsx=${3:-}
 runs=${RUNS:-3}
 # The programs are built beforehand (the build folder may be shared):
-#   cmake --build BUILD_DIR --target ledgerlift make_statement convert_files scan_floor
-for program in src/app/ledgerlift bench/make_statement bench/convert_files bench/scan_floor; do
+#   cmake --build BUILD_DIR --target ledgerlift make_statement convert_files scan_floor time_command
+for program in src/app/ledgerlift bench/make_statement bench/convert_files bench/scan_floor bench/time_command; do
   if [[ ! -x $build/$program ]]; then
-    echo "$build/$program is missing: build the targets ledgerlift make_statement convert_files scan_floor" >&2
+    echo "$build/$program is missing: build the targets ledgerlift make_statement convert_files scan_floor time_command" >&2
     exit 1
   fi
 done
@@ -40,19 +41,15 @@ mkdir -p "$XDG_CONFIG_HOME/Mirelda"
 # No first-run notice leaves the machine while measuring.
 printf '[main]\r\ninstalled=1\r\n' > "$XDG_CONFIG_HOME/Mirelda/Ledgerlift.ini"
 
-# best "wall user+sys peakMB" of $runs runs of a command; the wall time is
-# taken to the nanosecond around the run (time(1) gives hundredths only).
+# best "wall user+sys peakMB" of $runs runs of a command, timed by
+# time_command from the command's start to its end, to the nanosecond.
 measure() {
   local best=""
   for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$@" > /dev/null 2>&1
-    end=$(date +%s%N)
-    read -r _ user sys rss < "$work/t"
-    local line
-    line=$(awk -v w="$(( end - start ))" -v u="$user" -v s="$sys" -v r="$rss" \
-      'BEGIN { printf "%.3f %.2f %.0f", w / 1e9, u + s, r / 1024 }')
+    local wall user sys rss line
+    read -r wall user sys rss < <("$timer" "$@")
+    line=$(awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" \
+      'BEGIN { printf "%.4f %.2f %.0f", w, u + s, r / 1024 }')
     if [[ -z $best ]] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then
       best=$line
     fi
@@ -62,11 +59,12 @@ measure() {
 
 row() { # name size-bytes wall cpu peak cat floor
   awk -v name="$1" -v size="$2" -v wall="$3" -v cpu="$4" -v rss="$5" -v cat="$6" -v floor="$7" \
-    'BEGIN { mb = size / 1e6; printf "  %-9s %8.2f s %8.1f MB/s %7.2f s cpu %6.0f MB %7.1fx cat %7.1fx floor\n",
+    'BEGIN { mb = size / 1e6; printf "  %-9s %8.3f s %8.1f MB/s %7.2f s cpu %6.0f MB %7.1fx cat %7.1fx floor\n",
              name, wall, mb / wall, cpu, rss, wall / cat, wall / floor }'
 }
 
 mk=$build/bench/make_statement
+timer=$build/bench/time_command
 conv=$build/bench/convert_files
 for form in sgml xml qif; do
   ext=ofx; [[ $form == qif ]] && ext=qif
@@ -97,12 +95,23 @@ done
 size=$(cat "${small[@]}" | wc -c)
 cat "${small[@]}" > /dev/null
 read -r catWall _ _ < <(measure sh -c "cat ${small[*]} > '$work/copy'")
-read -r serialWall serialCpu serialRss < <(measure "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")
-read -r parallelWall parallelCpu parallelRss < <(measure "$conv" "${small[@]}" "$work/out.csv")
+# Runs of some 50 ms each are at the mercy of the host: the two runs take
+# turns, five times as often as the large ones, so both meet the same spells.
+serial=""; parallel=""
+for _ in $(seq $(( runs * 5 ))); do
+  serial+="$(runs=1 measure "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")"$'\n'
+  parallel+="$(runs=1 measure "$conv" "${small[@]}" "$work/out.csv")"$'\n'
+done
+read -r serialWall serialCpu serialRss < <(sort -n <<< "${serial%$'\n'}" | head -1)
+read -r parallelWall parallelCpu parallelRss < <(sort -n <<< "${parallel%$'\n'}" | head -1)
+median() { sort -n | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] }'; }
+serialMedian=$(median <<< "${serial%$'\n'}")
+parallelMedian=$(median <<< "${parallel%$'\n'}")
 printf '200 small statements, %.1f MB: cat %.3f s\n' "$(echo "$size / 1000000" | bc -l)" "$catWall"
 row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$catWall"
 row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$catWall"
-awk -v s="$serialWall" -v p="$parallelWall" 'BEGIN { printf "  parallel is %.2f times the serial run\n", s / p }'
+awk -v s="$serialWall" -v p="$parallelWall" -v sm="$serialMedian" -v pm="$parallelMedian" \
+  'BEGIN { printf "  parallel is %.2f times the serial run (medians %.3f s and %.3f s: %.2f times)\n", s / p, sm, pm, sm / pm }'
 
 # A statement of one transaction, start-up included.
 "$mk" sgml 1 "$work/one.ofx"

@@ -6,3 +6,6 @@ target_link_libraries(convert_files PRIVATE ll_export ll_workspace ll_warnings)
 # The floor: the file read and scanned once with memchr.
 add_executable(scan_floor scan_floor.cpp)
 target_link_libraries(scan_floor PRIVATE ll_platform ll_warnings)
+# Times a command from its start to its end (wall, CPU, peak memory).
+add_executable(time_command time_command.cpp)
+target_link_libraries(time_command PRIVATE ll_warnings)
