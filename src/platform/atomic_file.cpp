@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -237,14 +238,16 @@ void AtomicFileWriter::Write(std::string_view bytes)
         fail(EBADF);
     if (!WriteAllToDescriptor(m_fd, bytes.data(), bytes.size()))
         fail(errno);
-    // A large file is sent to the disk while the rest is still being made, so
-    // that Commit's flush finds little left to wait for. A failure here is
-    // the flush's to report.
+    // The file is sent to the disk while the rest is still being made, so
+    // that Commit's flush finds little left to wait for: first after 256 KB,
+    // then in steps that double up to 8 MB. A failure here is the flush's to
+    // report.
     m_written += bytes.size();
-    if (m_written - m_sentToDisk >= kSendToDiskEvery) {
+    if (m_written - m_sentToDisk >= m_sendStep) {
         ::sync_file_range(m_fd, static_cast<off_t>(m_sentToDisk), static_cast<off_t>(m_written - m_sentToDisk),
             SYNC_FILE_RANGE_WRITE);
         m_sentToDisk = m_written;
+        m_sendStep = std::min(2 * m_sendStep, kSendToDiskAtMost);
     }
 }
 
