@@ -59,7 +59,13 @@ public:
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_files.size())
                 return;
-            read(index);
+            // Whatever fails while a file is read (memory as much as the
+            // reader) is thrown again on the calling thread in its turn.
+            try {
+                read(index);
+            } catch (...) {
+                m_slots[index].records.error = std::current_exception();
+            }
             {
                 std::lock_guard lock(m_mutex);
                 m_finished[index] = true;
@@ -130,12 +136,8 @@ private:
             records.transactions.clear();
             records.categories.clear();
         };
-        try {
-            records.found = ParseStatementStrings(
-                document.lines, file, progress, transaction, category, memorized, reset, m_dateFormat, "");
-        } catch (...) {
-            records.error = std::current_exception();
-        }
+        records.found = ParseStatementStrings(
+            document.lines, file, progress, transaction, category, memorized, reset, m_dateFormat, "");
         if (m_keepText)
             records.sourceText = document.TakeText();
     }
@@ -175,15 +177,8 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
     if (files.empty())
         return;
     TDateHelper::PrepareForThreads();
-    // The rows of a large batch, made here, take a fraction of the memory of
-    // its text; the records are made on the reading threads.
-    std::size_t bytes = 0;
-    for (const std::string& file : files) {
-        struct stat st { };
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            bytes += static_cast<std::size_t>(st.st_size);
-    }
-    PrepareRecordMemory(bytes);
+    // The reading threads' heaps are tuned before they start.
+    PrepareRecordMemory(0);
     Batch batch(files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), presenter.HasSourceView());
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
@@ -223,6 +218,17 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
             return;
         }
     }
+
+    // The rows of a large batch, made here, take a fraction of the memory of
+    // its text; the records are made on the reading threads. The sizes are
+    // looked up while those threads read.
+    std::size_t bytes = 0;
+    for (const std::string& file : files) {
+        struct stat st { };
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            bytes += static_cast<std::size_t>(st.st_size);
+    }
+    PrepareRecordMemory(bytes);
 
     std::exception_ptr failure;
     TfmImportLoading::Loading(0, 0, {});
