@@ -12,7 +12,7 @@
 #   load      bench/convert_files --load-only in a fresh process with the file
 #             in the page cache: the reader alone
 # Then 200 small statements into one CSV (serial against parallel, best and
-# median of runs taken in turns), a
+# median of runs taken in turns, beside what two cores give on this host), a
 # statement of one transaction, and with --xlsx the XLSX of 1,000,000 rows.
 #
 # Prints wall time, MB/s of input, user+sys CPU, peak resident memory, and the
@@ -97,21 +97,30 @@ cat "${small[@]}" > /dev/null
 read -r catWall _ _ < <(measure sh -c "cat ${small[*]} > '$work/copy'")
 # Runs of some 50 ms each are at the mercy of the host: the two runs take
 # turns, five times as often as the large ones, so both meet the same spells.
-serial=""; parallel=""
+# Between them, what the host's cores give at that time: one sha256sum of
+# 32 MB (some 0.1 s of reckoning), then two at once.
+head -c 33554432 /dev/urandom > "$work/random"
+serial=""; parallel=""; oneHash=""; twoHashes=""
 for _ in $(seq $(( runs * 5 ))); do
   serial+="$(runs=1 measure "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")"$'\n'
   parallel+="$(runs=1 measure "$conv" "${small[@]}" "$work/out.csv")"$'\n'
+  oneHash+="$(runs=1 measure sha256sum "$work/random")"$'\n'
+  twoHashes+="$(runs=1 measure sh -c "sha256sum '$work/random' & sha256sum '$work/random'; wait")"$'\n'
 done
 read -r serialWall serialCpu serialRss < <(sort -n <<< "${serial%$'\n'}" | head -1)
 read -r parallelWall parallelCpu parallelRss < <(sort -n <<< "${parallel%$'\n'}" | head -1)
 median() { sort -n | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] }'; }
 serialMedian=$(median <<< "${serial%$'\n'}")
 parallelMedian=$(median <<< "${parallel%$'\n'}")
+oneHashMedian=$(median <<< "${oneHash%$'\n'}")
+twoHashesMedian=$(median <<< "${twoHashes%$'\n'}")
 printf '200 small statements, %.1f MB: cat %.3f s\n' "$(echo "$size / 1000000" | bc -l)" "$catWall"
 row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$catWall"
 row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$catWall"
 awk -v s="$serialWall" -v p="$parallelWall" -v sm="$serialMedian" -v pm="$parallelMedian" \
   'BEGIN { printf "  parallel is %.2f times the serial run (medians %.3f s and %.3f s: %.2f times)\n", s / p, sm, pm, sm / pm }'
+awk -v one="$oneHashMedian" -v two="$twoHashesMedian" \
+  'BEGIN { printf "  host: two sha256sum at once did %.2f times the work of one in the same time (medians %.3f s and %.3f s)\n", 2 * one / two, one, two }'
 
 # A statement of one transaction, start-up included.
 "$mk" sgml 1 "$work/one.ofx"
