@@ -73,11 +73,17 @@ void prepareValue(std::string& out, std::string_view value, bool clean)
         out += value;
         return;
     }
+    // Each quotation mark is doubled: the runs between them go whole.
     out.push_back('"');
-    for (const char c : value) {
-        out.push_back(c);
-        if (c == '"')
-            out.push_back('"');
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = value.find('"', from);
+        if (quote == std::string_view::npos) {
+            out.append(value, from);
+            break;
+        }
+        out.append(value, from, quote + 1 - from);
+        out.push_back('"');
+        from = quote + 1;
     }
     out.push_back('"');
 }

@@ -91,6 +91,30 @@ TEST_F(CsvTest, PlainLayoutWithHeaderQuotingAndReferences)
     EXPECT_EQ(presenter.ListView()[0].transaction->Reference(), "R12345");
 }
 
+// A cell is looked at eight bytes at a time: a character that needs quoting
+// is found at every place in a long text, and bytes of other characters
+// (UTF-8 included) are not taken for one.
+TEST_F(CsvTest, EveryCharacterToQuoteIsFoundWhereverItStands)
+{
+    const std::string plain = "Caf\xC3\xA9 du coin \xE2\x82\xAC 19 ok"; // 24 bytes, none to quote
+    std::vector<std::string> payees{plain};
+    for (const char special : {',', '"', '\t', '\x7F', '\x01'})
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string payee = plain;
+            payee[at] = special;
+            payees.push_back(payee);
+        }
+    for (const std::string& payee : payees)
+        add(1, payee.c_str());
+    const auto text = lines(save());
+    ASSERT_EQ(text.size(), payees.size() + 1);
+    for (std::size_t i = 0; i < payees.size(); ++i) {
+        const std::string cell = PrepareCSVValue(payees[i]);
+        EXPECT_EQ(cell.front() == '"', i > 0) << testing::PrintToString(payees[i]);
+        EXPECT_EQ(text[i + 1].rfind(std::to_string(i + 1) + ",2017-01-05," + cell + ",1.00,", 0), 0u) << text[i + 1];
+    }
+}
+
 TEST_F(CsvTest, DatesOfOneDayAtDifferentTimesFollowThePattern)
 {
     // The same day at 09:30, at 23:59:59.9996 (the next day once rounded to
