@@ -348,11 +348,20 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     // short, and a search call per line would cost more than the line.
     const char* const base = text.data();
     const std::size_t size = text.size();
+    // The line feeds are counted in the eight byte lanes of a word, summed
+    // before a lane could pass 255 (a popcount would be a library call on
+    // processors that may lack the instruction).
     std::size_t lineFeeds = 0;
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const std::uint64_t word = loadWord(base + i);
-        lineFeeds += static_cast<std::size_t>(__builtin_popcountll(bytesEqual(word, '\n')));
+    const std::size_t words = size / 8 * 8;
+    while (i < words) {
+        const std::size_t stop = std::min(words, i + 8 * 255);
+        std::uint64_t lanes = 0;
+        for (; i < stop; i += 8)
+            lanes += bytesEqual(loadWord(base + i), '\n') >> 7;
+        constexpr std::uint64_t kEvenBytes = 0x00FF00FF00FF00FFULL;
+        const std::uint64_t pairs = (lanes & kEvenBytes) + ((lanes >> 8) & kEvenBytes);
+        lineFeeds += static_cast<std::size_t>((pairs * 0x0001000100010001ULL) >> 48);
     }
     lineFeeds += static_cast<std::size_t>(std::count(base + i, base + size, '\n'));
 
