@@ -818,8 +818,11 @@ DateValue TOFXParser::OFXStrToDate(std::string_view text)
     std::string_view date = text.substr(0, text.find('['));
     int millisecond = 0;
     if (const std::size_t dot = date.find('.'); dot != std::string_view::npos) {
+        // The usual ".000" is no millisecond whatever the locale makes of it.
+        const std::string_view digits = date.substr(dot + 1);
+        const bool zeros = std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
         double fraction = 0;
-        if (TryParseLocaleNumber(date.substr(dot), fraction)) {
+        if (!zeros && TryParseLocaleNumber(date.substr(dot), fraction)) {
             // A small allowance keeps ".123" at 123 ms although 0.123 * 1000
             // is a hair below 123 in binary.
             const double ms = std::trunc(fraction * 1000.0 + 1e-7);

@@ -639,6 +639,8 @@ TEST(OFXStrToDate, Conversions)
         {"201701151230",               noon},
         {"20170115123000.123",         EncodeDateTime(2017, 1, 15, 12, 30, 0, 123)},
         {"20170115123000.5",           EncodeDateTime(2017, 1, 15, 12, 30, 0, 500)},
+        {"20170115123000.050",         EncodeDateTime(2017, 1, 15, 12, 30, 0, 50)},
+        {"20170115123000.",            noon},
         {"2017011512",                 EncodeDateTime(2017, 1, 15, 12, 0, 0)},
         {"2017011",                    EncodeDate(2017, 1, 1)},
         {"2017-01-15",                 0},
@@ -659,6 +661,8 @@ TEST(OFXStrToDate, Conversions)
 
     ScopedLocale german(LocaleFacts::germanDE());
     EXPECT_EQ(TOFXParser::OFXStrToDate("20170115123000.500"), noon) << "the fraction does not read under a comma";
+    for (const char* zeros : {"20170115123000.000[-5:EST]", "20170115123000.0", "20170115123000."})
+        EXPECT_EQ(TOFXParser::OFXStrToDate(zeros), noon) << zeros;
 }
 
 // Every prefix of a good file reads without fault, each line in an allocation
