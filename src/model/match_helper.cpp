@@ -43,6 +43,21 @@ void markPaymentS(std::string& s)
 
 std::string TMatchHelper::NormalizeText(std::string_view text)
 {
+    // Text of ASCII alone (most payees and memos) in one pass: its marks to
+    // drop are single bytes, so which goes first does not matter.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string s;
+        s.reserve(text.size());
+        for (const char c : text)
+            if (std::string_view("():/$*&\\|.").find(c) == std::string_view::npos)
+                s.push_back(c);
+        markPaymentS(s);
+        std::erase(s, ' ');
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    }
     std::string s(text);
     for (std::string_view junk :
         {"(", ")", ":", "/", "$", "\u20AC", "\u00A3", "\u00A5", "\u00C2", "\u2122", "\u00AE", "*", "&", "\\", "|", "."})

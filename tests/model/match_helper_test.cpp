@@ -1,6 +1,7 @@
 #include "model/match_helper.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace ledgerlift;
 
@@ -42,6 +43,24 @@ TEST(Match, Cases)
     for (const auto& c : cases)
         EXPECT_EQ(TMatchHelper::Match(c.s, c.list, c.exact, c.startWith, c.extra), c.expected)
             << "s=\"" << c.s << "\" list=" << c.list << " exact=" << c.exact << " start=" << c.startWith;
+}
+
+// ASCII text takes a path of its own: it must end where the full one does.
+// A euro sign at the end sends the same text down the full path (the sign
+// is one of the marks dropped) without changing its outcome.
+TEST(NormalizeText, AsciiTextEndsAsOnTheFullPath)
+{
+    EXPECT_EQ(TMatchHelper::NormalizeText("Payment s (Visa) *1234."), "PAYMENT_SVISA1234");
+    const std::string_view pieces[] = {"a", "Z", "7", " ", "(", ")", ":", "/", "$", "*", "&", "\\", "|", ".", "-", "_",
+        "payment s", "PAYMENT", " S", "pay", "ment", "\t", "\"", ",", "#"};
+    std::mt19937 random(17);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text;
+        for (int n = static_cast<int>(random() % 12); n > 0; --n)
+            text += pieces[random() % std::size(pieces)];
+        EXPECT_EQ(TMatchHelper::NormalizeText(text), TMatchHelper::NormalizeText(text + "\u20AC"))
+            << testing::PrintToString(text);
+    }
 }
 
 TEST(SplitCommaText, QuotesAndBlanks)
