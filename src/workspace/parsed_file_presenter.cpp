@@ -496,6 +496,10 @@ void TParsedFilePresenter::PopulateSecurityDetails()
     const std::size_t from = generation == m_securityGeneration ? std::min(m_securityRowsDone, FListView.Count()) : 0;
     m_securityGeneration = generation;
     m_securityRowsDone = FListView.Count();
+    // Without a registry (no file so far had securities) a lookup changes
+    // nothing: the rows, a million for a large statement, need not be read.
+    if (!SecurityRegistry())
+        return;
     for (std::size_t i = from; i < FListView.Count(); ++i) {
         TParsedTransaction* T = FListView[i].transaction.get();
         if (!T || !T->Ticker().empty() || (T->SecurityName().empty() && T->SecurityID().empty()))

@@ -433,3 +433,26 @@ TEST_F(PresenterTest, RestartedLoadKeepsTheAccountItFills)
     presenter.ResetToPreviousState();
     EXPECT_EQ(AccountRegistry().Count(), before);
 }
+
+// Securities met in a later file name the rows of the files before it; rows
+// loaded while no file had any securities are left as they were read.
+TEST_F(PresenterTest, ALaterSecurityListNamesTheRowsBefore)
+{
+    TSecurityRegistry::Discard();
+    const std::string bank = write("bank.ofx", bankStatement({"-10"}));
+    const std::string trades = write("trades.qif",
+        "!Type:Invst\nD1/15/17\nNBuy\nYWidget Inc\nI10\nQ5\nT50\n^\nD1/16/17\nNSell\nYOther Co\nI2\nQ1\nT2\n^\n");
+    const std::string securities = write("securities.qif",
+        "!Type:Security\nNWidget Inc\nSWDG\nTStock\n^\n!Type:Invst\nD1/17/17\nNBuy\nYWidget Inc\nI10\nQ1\nT10\n^\n");
+    presenter.ShowFile(bank, "", 0);
+    presenter.ShowFile(trades, "", 0);
+    ASSERT_EQ(presenter.ListView().Count(), 3u);
+    EXPECT_EQ(presenter.ListView()[1].transaction->Ticker(), "");
+    presenter.ShowFile(securities, "", 0);
+    ASSERT_EQ(presenter.ListView().Count(), 4u);
+    EXPECT_EQ(presenter.ListView()[1].transaction->SecurityName(), "Widget Inc");
+    EXPECT_EQ(presenter.ListView()[1].transaction->Ticker(), "WDG");
+    EXPECT_EQ(presenter.ListView()[2].transaction->Ticker(), "");
+    EXPECT_EQ(presenter.ListView()[0].transaction->Payee(), "Payee 1");
+    TSecurityRegistry::Discard();
+}
