@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "model/match_helper.h"
@@ -16,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view list = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     (void)ledgerlift::TMatchHelper::Match(
         s, list, flags & 1, flags & 2, (flags & 4) ? s.substr(0, 3) : std::string_view());
+    // A euro sign at the end (a mark that is dropped) sends the same text down
+    // the full path, which must end where the one for ASCII text does.
+    const std::string withEuro = std::string(s) + "\u20AC";
+    if (ledgerlift::TMatchHelper::NormalizeText(s) != ledgerlift::TMatchHelper::NormalizeText(withEuro))
+        std::abort();
     return 0;
 }

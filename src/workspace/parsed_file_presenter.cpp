@@ -434,7 +434,7 @@ void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection directi
                     const Row& row = lv[i];
                     const CellFormats& formats = row.formats ? *row.formats : *m_formats;
                     if (!context || &context->formats != &formats)
-                        context.emplace(formats);
+                        context.emplace(CellContext{formats});
                     cell.clear();
                     appendCellText(cell, row, lv, Column, *context);
                     keys[i] = UpperCaseFull(cell);
