@@ -1,7 +1,10 @@
 #include "model/format_patterns.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <span>
 
 #include "platform/error.h"
 #include "platform/locale_facts.h"
@@ -82,32 +85,37 @@ namespace {
 // the shortest decimal text that reads back as the same double: 1.005 is stored
 // as 1.00499999999999989..., but its shortest text is "1.005", which is what the
 // user's file said and what rounds to 1.01.
+// The usual money and quantity values: when a positive value scaled to the
+// kept decimals lies within a hundredth of a whole number, every decimal text
+// close enough to read back as this double rounds to that number too, so the
+// shortest text need not be made. Below 1e13 the scaling itself is exact to
+// far better than that hundredth. False when the value is not such a one.
+bool scaledWhole(double value, int decimals, long long& whole)
+{
+    static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < 0 || decimals > 9)
+        return false;
+    const double scaled = value * kPowersOfTen[decimals];
+    if (!(scaled < 1e13))
+        return false;
+    whole = static_cast<long long>(scaled + 0.5);
+    const double off = scaled - static_cast<double>(whole);
+    return off < 0.01 && off > -0.01;
+}
+
 template <typename Rounded> Rounded roundShortest(double value, int decimals)
 {
     Rounded r;
     if (value == 0)
         return r;
-    // Fast path for the usual money and quantity values: when the value scaled
-    // to the kept decimals lies within a hundredth of a whole number, every
-    // decimal text close enough to read back as this double rounds to that
-    // number too, so the shortest text need not be made. Below 1e13 the
-    // scaling itself is exact to far better than that hundredth.
-    static constexpr double kPowersOfTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    if (decimals >= 0 && decimals <= 9) {
-        const double scaled = value * kPowersOfTen[decimals];
-        if (scaled < 1e13) {
-            const auto whole = static_cast<long long>(scaled + 0.5);
-            const double off = scaled - static_cast<double>(whole);
-            if (off < 0.01 && off > -0.01) {
-                if (whole == 0)
-                    return r;
-                char buf[24];
-                const auto end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
-                r.length = static_cast<int>(end - buf);
-                std::copy(buf, end, r.digits);
-                return r;
-            }
-        }
+    if (long long whole = 0; scaledWhole(value, decimals, whole)) {
+        if (whole == 0)
+            return r;
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, whole).ptr;
+        r.length = static_cast<int>(end - buf);
+        std::copy(buf, end, r.digits);
+        return r;
     }
     char buf[64];
     const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -162,6 +170,33 @@ template <typename Rounded> Rounded roundShortest(double value, int decimals)
         }
     }
     return r;
+}
+
+// Texts, then the integer digits in order, then the point with the decimals
+// in order (or neither), then texts: nothing between the digits.
+template <typename Token> bool isPlain(std::span<const Token> tokens, int intSlots, int fracSlots)
+{
+    std::size_t i = 0;
+    const auto run = [&](typename Token::Kind kind, int count) {
+        for (int k = 0; k < count; ++k, ++i)
+            if (i == tokens.size() || tokens[i].kind != kind || tokens[i].offset != static_cast<std::uint32_t>(k))
+                return false;
+        return true;
+    };
+    while (i < tokens.size() && tokens[i].kind == Token::Kind::Literal)
+        ++i;
+    if (!run(Token::Kind::IntDigit, intSlots))
+        return false;
+    if (i < tokens.size() && tokens[i].kind == Token::Kind::Point) {
+        ++i;
+        if (!run(Token::Kind::FracDigit, fracSlots))
+            return false;
+    } else if (fracSlots > 0) {
+        return false;
+    }
+    while (i < tokens.size() && tokens[i].kind == Token::Kind::Literal)
+        ++i;
+    return i == tokens.size();
 }
 
 } // namespace
@@ -252,6 +287,11 @@ NumberPattern NumberPattern::Compile(std::string_view pattern)
         section.minInt = firstIntZero < 0 ? 0 : section.intSlots - firstIntZero;
         section.minFrac = lastFracZero + 1;
         section.tokenCount = static_cast<std::uint32_t>(tokens.size()) - section.firstToken;
+        const auto own = std::span<const Token>(tokens).subspan(section.firstToken, section.tokenCount);
+        section.plain = isPlain(own, section.intSlots, section.fracSlots);
+        for (const Token& t : own)
+            if (t.kind == Token::Kind::Literal)
+                section.literalBytes += t.length;
     }
     return result;
 }
@@ -300,6 +340,65 @@ void NumberPattern::render(std::string& out, const Section& section, const Round
     }
 }
 
+// A plain section's text of whole * 10^-fracSlots, as render writes it: the
+// texts before, the integer digits (padded to minInt, in groups of three when
+// the section groups), the point and the decimals (down to minFrac where they
+// end in zeros), the texts after. It is put together on the stack and
+// appended at once; false, with nothing written, when it might not fit.
+bool NumberPattern::renderWhole(std::string& out, const Section& section, long long whole, std::string_view decimal,
+    std::string_view thousands) const
+{
+    char digits[24];
+    const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, whole).ptr - digits);
+    const int decimals = section.fracSlots;
+    const int intLength = count > decimals ? count - decimals : 0;
+    const int written = std::max(intLength, section.minInt);
+    char text[160];
+    if (section.literalBytes + static_cast<std::size_t>(written) * (1 + thousands.size()) + decimal.size() +
+            static_cast<std::size_t>(decimals) >
+        sizeof text)
+        return false;
+    // Decimal k is digit count - decimals + k, or a zero in front of them all.
+    const auto decimalDigit = [&](int k) { return count - decimals + k >= 0 ? digits[count - decimals + k] : '0'; };
+    int fracWritten = decimals;
+    while (fracWritten > section.minFrac && decimalDigit(fracWritten - 1) == '0')
+        --fracWritten;
+
+    char* p = text;
+    const auto put = [&p](const char* from, std::size_t bytes) {
+        std::memcpy(p, from, bytes);
+        p += bytes;
+    };
+    const Token* token = m_tokens.data() + section.firstToken;
+    const Token* const end = token + section.tokenCount;
+    for (; token != end && token->kind == Token::Kind::Literal; ++token)
+        put(m_literals.data() + token->offset, token->length);
+
+    // The integer digits, most significant first: zeros up to minInt, then
+    // the digits before the decimals, a separator before each group of three.
+    const int zeros = written - intLength;
+    for (int i = 0; i < written; ++i) {
+        if (section.grouping && i > 0 && (written - i) % 3 == 0)
+            put(thousands.data(), thousands.size());
+        *p++ = i < zeros ? '0' : digits[i - zeros];
+    }
+    while (token != end && token->kind == Token::Kind::IntDigit)
+        ++token;
+
+    if (token != end && token->kind == Token::Kind::Point) {
+        if (fracWritten > 0) {
+            put(decimal.data(), decimal.size());
+            for (int k = 0; k < fracWritten; ++k)
+                *p++ = decimalDigit(k);
+        }
+        for (++token; token != end && token->kind == Token::Kind::FracDigit; ++token) { }
+    }
+    for (; token != end; ++token)
+        put(m_literals.data() + token->offset, token->length);
+    out.append(text, static_cast<std::size_t>(p - text));
+    return true;
+}
+
 void NumberPattern::appendImpl(
     std::string& out, double value, std::string_view decimal, std::string_view thousands) const
 {
@@ -314,6 +413,15 @@ void NumberPattern::appendImpl(
     const bool negative = value < 0;
     if (value != 0) {
         const Section& section = negative && m_hasNegative ? m_sections[1] : m_sections[0];
+        if (long long whole = 0;
+            section.plain && scaledWhole(std::fabs(value), section.fracSlots, whole) && whole != 0) {
+            const std::size_t before = out.size();
+            if (negative && !m_hasNegative)
+                out.push_back('-');
+            if (renderWhole(out, section, whole, decimal, thousands))
+                return;
+            out.resize(before);
+        }
         const Rounded rounded = roundShortest<Rounded>(std::fabs(value), section.fracSlots);
         if (!rounded.isZero()) {
             if (negative && !m_hasNegative)

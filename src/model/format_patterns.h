@@ -134,12 +134,18 @@ private:
         int fracSlots = 0; // digit positions after it: the decimals rounded to
         int minFrac = 0; // decimals always written
         bool grouping = false;
+        // Texts only before the first digit and after the last: the usual
+        // shape, which renderWhole writes in runs.
+        bool plain = false;
+        std::size_t literalBytes = 0; // of the texts
     };
     struct Rounded;
 
     NumberPattern() = default;
     void appendImpl(std::string& out, double value, std::string_view decimal, std::string_view thousands) const;
     void render(std::string& out, const Section& section, const Rounded& value, std::string_view decimal,
+        std::string_view thousands) const;
+    bool renderWhole(std::string& out, const Section& section, long long whole, std::string_view decimal,
         std::string_view thousands) const;
 
     std::string m_pattern;

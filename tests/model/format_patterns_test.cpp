@@ -359,3 +359,34 @@ TEST(NumberPattern, AgreesWithFixedNotationAwayFromHalfWay)
     }
     EXPECT_GT(compared, 100000);
 }
+
+// Patterns of the usual shape (texts around the digits and the point) are
+// written in one piece; a text between two digits takes the general way. With
+// that text taken out again, both must give the same characters.
+TEST(NumberPattern, UsualShapesAgreeWithTheGeneralWay)
+{
+    const char* patterns[] = {"0.00;-0.00", "#,##0.00;(#,##0.00)", "#.00", "0", "#,##0", "00000.000", "#.##",
+        "$#,##0.00 'EUR';-$#,##0.00 'EUR'", ",0.0000", "0.000000000"};
+    const NumberSeparators separators[] = {{".", ","}, {",", "\u00A0"}, {"::", ""}};
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> magnitude(-4, 13);
+    for (const char* plain : patterns) {
+        // "|" after the first digit sign: no longer of the usual shape.
+        std::string general = plain;
+        general.insert(general.find_first_of("0#") + 1, "'|'");
+        const NumberPattern usual = NumberPattern::Compile(plain);
+        const NumberPattern other = NumberPattern::Compile(general);
+        for (int i = 0; i < 3000; ++i) {
+            double value = std::pow(10.0, magnitude(random));
+            if (i % 2)
+                value = std::round(value * 100) / 100;
+            if (i % 3 == 0)
+                value = -value;
+            for (const NumberSeparators& s : separators) {
+                std::string expected = other.Format(value, s);
+                std::erase(expected, '|');
+                ASSERT_EQ(usual.Format(value, s), expected) << plain << " " << std::setprecision(17) << value;
+            }
+        }
+    }
+}
