@@ -81,10 +81,6 @@ struct NumberPattern::Rounded {
 
 namespace {
 
-// Rounds a positive finite value half away from zero to `decimals` places, on
-// the shortest decimal text that reads back as the same double: 1.005 is stored
-// as 1.00499999999999989..., but its shortest text is "1.005", which is what the
-// user's file said and what rounds to 1.01.
 // The usual money and quantity values: when a positive value scaled to the
 // kept decimals lies within a hundredth of a whole number, every decimal text
 // close enough to read back as this double rounds to that number too, so the
@@ -103,6 +99,10 @@ bool scaledWhole(double value, int decimals, long long& whole)
     return off < 0.01 && off > -0.01;
 }
 
+// Rounds a positive finite value half away from zero to `decimals` places, on
+// the shortest decimal text that reads back as the same double: 1.005 is stored
+// as 1.00499999999999989..., but its shortest text is "1.005", which is what the
+// user's file said and what rounds to 1.01.
 template <typename Rounded> Rounded roundShortest(double value, int decimals)
 {
     Rounded r;
