@@ -131,6 +131,9 @@ if [[ $xlsx == --xlsx ]]; then
   in="$work/big.ofx"
   "$mk" sgml "$count" "$in"
   size=$(stat -c %s "$in")
-  printf 'XLSX of %d rows\n' "$count"
-  row xlsx "$size" $(measure "$conv" --xlsx "$in" "$work/out.xlsx") 1 1
+  cat "$in" > /dev/null
+  read -r catWall _ _ < <(measure sh -c "cat '$in' > '$work/copy'")
+  read -r floorWall _ _ < <(measure "$build/bench/scan_floor" "$in")
+  printf 'XLSX of %d rows from the SGML statement: cat %.3f s, memchr floor %.3f s\n' "$count" "$catWall" "$floorWall"
+  row xlsx "$size" $(measure "$conv" --xlsx "$in" "$work/out.xlsx") "$catWall" "$floorWall"
 fi
