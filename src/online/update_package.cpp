@@ -94,46 +94,44 @@ ZipItem makeItem(const std::string& name, const std::string& content, bool defla
     return item;
 }
 
-// A plain ZIP archive: local headers with their data, the central directory,
-// and its end record. Every entry carries 1 January 1980, so a package depends
-// on its contents alone.
-std::string zipArchive(const std::vector<ZipItem>& items)
+// The fields a local header and its central-directory entry share, from the
+// version needed to extract to the length of the extra field. Every entry
+// carries 1 January 1980, so a package depends on its contents alone.
+void appendEntryFields(std::string& out, const ZipItem& item)
 {
     constexpr std::uint16_t kTime = 0;
     constexpr std::uint16_t kDate = (1 << 5) | 1;
+    AppendLE16(out, 20);
+    AppendLE16(out, 0);
+    AppendLE16(out, item.method);
+    AppendLE16(out, kTime);
+    AppendLE16(out, kDate);
+    AppendLE32(out, item.crc);
+    AppendLE32(out, static_cast<std::uint32_t>(item.data.size()));
+    AppendLE32(out, item.size);
+    AppendLE16(out, static_cast<std::uint16_t>(item.name.size()));
+    AppendLE16(out, 0);
+}
+
+// A plain ZIP archive: local headers with their data, the central directory,
+// and its end record.
+std::string zipArchive(const std::vector<ZipItem>& items)
+{
     std::string archive;
     std::string directory;
     for (const ZipItem& item : items) {
         const auto offset = static_cast<std::uint32_t>(archive.size());
         AppendLE32(archive, 0x04034b50);
-        AppendLE16(archive, 20);
-        AppendLE16(archive, 0);
-        AppendLE16(archive, item.method);
-        AppendLE16(archive, kTime);
-        AppendLE16(archive, kDate);
-        AppendLE32(archive, item.crc);
-        AppendLE32(archive, static_cast<std::uint32_t>(item.data.size()));
-        AppendLE32(archive, item.size);
-        AppendLE16(archive, static_cast<std::uint16_t>(item.name.size()));
-        AppendLE16(archive, 0);
+        appendEntryFields(archive, item);
         archive += item.name;
         archive += item.data;
 
         AppendLE32(directory, 0x02014b50);
         AppendLE16(directory, (3 << 8) | 20); // made on Unix: the mode is in the high half of the attributes
-        AppendLE16(directory, 20);
-        AppendLE16(directory, 0);
-        AppendLE16(directory, item.method);
-        AppendLE16(directory, kTime);
-        AppendLE16(directory, kDate);
-        AppendLE32(directory, item.crc);
-        AppendLE32(directory, static_cast<std::uint32_t>(item.data.size()));
-        AppendLE32(directory, item.size);
-        AppendLE16(directory, static_cast<std::uint16_t>(item.name.size()));
-        AppendLE16(directory, 0);
-        AppendLE16(directory, 0);
-        AppendLE16(directory, 0);
-        AppendLE16(directory, 0);
+        appendEntryFields(directory, item);
+        AppendLE16(directory, 0); // comment length
+        AppendLE16(directory, 0); // disk number
+        AppendLE16(directory, 0); // internal attributes
         AppendLE32(directory, item.mode << 16);
         AppendLE32(directory, offset);
         directory += item.name;
