@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/date_helper.h"
+#include "pinned_dates.h"
 #include "platform/text_file.h"
 #include "readers/qif_parser.h"
 
@@ -28,11 +28,7 @@ bool plausibleDate(ledgerlift::DateValue d)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace ledgerlift;
-    static const bool pinned = [] {
-        TDateHelper::ResetForTests(2017);
-        return true;
-    }();
-    (void)pinned;
+    PinDatesOnce();
     if (size == 0)
         return 0;
     const std::uint8_t flags = data[0];

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/date_helper.h"
 #include "model/parsed_transaction.h"
+#include "pinned_dates.h"
 #include "platform/locale_facts.h"
 #include "platform/text_file.h"
 #include "readers/ofx_parser.h"
@@ -81,11 +81,7 @@ Reading read(bool qif, const TextDocument& doc, bool split)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool pinned = [] {
-        TDateHelper::ResetForTests(2017);
-        return true;
-    }();
-    (void)pinned;
+    PinDatesOnce();
     if (size == 0)
         return 0;
     const bool qif = data[0] & 1;
