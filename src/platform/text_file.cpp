@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,13 +49,13 @@ int openRegularFile(const std::string& path, struct stat& st, std::string* error
     return fd;
 }
 
-// Reads into buffer + done until the buffer is full or the file ends; the
-// bytes read, or -1 (errno set).
-ssize_t readFully(int fd, char* buffer, std::size_t size)
+// Reads the bytes from..to of fd into the same place of buffer: the bytes
+// read (fewer at the end of the file), or -1 with errno set.
+ssize_t readAt(int fd, char* buffer, std::size_t from, std::size_t to)
 {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
+    std::size_t done = from;
+    while (done < to) {
+        const ssize_t n = ::pread(fd, buffer + done, to - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,7 +65,7 @@ ssize_t readFully(int fd, char* buffer, std::size_t size)
             break;
         done += static_cast<std::size_t>(n);
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<ssize_t>(done - from);
 }
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
@@ -340,6 +341,46 @@ std::uint64_t bytesEqual(std::uint64_t word, unsigned char c)
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
+// Work on the second half of a large text, on a thread of its own while the
+// caller does the first half. The thread is a bare one and the work must
+// neither throw nor allocate, so the thread leaves the allocator as it found
+// it: a std::thread frees its start-up state on the new thread, which gives
+// that thread a heap of its own that outlives it (measured: a
+// million-transaction QIF file then loaded some 0.09 s slower). When no
+// thread can be made, run() does nothing and the caller does both halves.
+class HalfThread {
+public:
+    HalfThread() = default;
+    HalfThread(const HalfThread&) = delete;
+    HalfThread& operator=(const HalfThread&) = delete;
+    ~HalfThread() { finish(); }
+
+    // work is called on the thread; it must live until finish().
+    template <typename Work> bool run(Work& work)
+    {
+        m_started = ::pthread_create(
+                        &m_thread, nullptr,
+                        [](void* w) -> void* {
+                            (*static_cast<Work*>(w))();
+                            return nullptr;
+                        },
+                        &work) == 0;
+        return m_started;
+    }
+
+    // Waits for the work.
+    void finish()
+    {
+        if (m_started)
+            ::pthread_join(m_thread, nullptr);
+        m_started = false;
+    }
+
+private:
+    pthread_t m_thread{};
+    bool m_started = false;
+};
+
 } // namespace
 
 std::vector<std::string_view> SplitLines(std::string_view text)
@@ -401,7 +442,44 @@ TextDocument MakeTextDocument(std::string bytes)
     return doc;
 }
 
-bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line))
+namespace {
+
+// Copies the text from in to end to out without its CRs and LFs; returns
+// where the copy ends. out may be in itself or before it.
+char* dropLineEnds(char* out, const char* in, const char* end)
+{
+    auto next = [](const char* from, const char* to, char c) {
+        const void* hit = std::memchr(from, c, static_cast<std::size_t>(to - from));
+        return hit ? static_cast<const char*>(hit) : to;
+    };
+    while (in < end) {
+        const char* lf = next(in, end, '\n');
+        while (in < lf) {
+            const char* cr = next(in, lf, '\r');
+            std::memmove(out, in, static_cast<std::size_t>(cr - in));
+            out += cr - in;
+            in = cr < lf ? cr + 1 : lf;
+        }
+        in = lf < end ? lf + 1 : end;
+    }
+    return out;
+}
+
+// A place from the middle of text on between two printable ASCII characters:
+// a line cut there reads as the text itself to a reader that trims its lines
+// (their ends keep what they had). 0 when there is none.
+std::size_t joinCutNearMiddle(std::string_view text)
+{
+    auto printable = [&](std::size_t i) { return text[i] > ' ' && text[i] < 0x7F; };
+    for (std::size_t i = std::max<std::size_t>(1, text.size() / 2); i < text.size(); ++i)
+        if (printable(i - 1) && printable(i))
+            return i;
+    return 0;
+}
+
+} // namespace
+
+bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line), bool twoThreads)
 {
     const std::string_view text = document.Text();
     char* const base = document.raw ? document.raw.data() + document.rawOffset : document.text.data();
@@ -419,23 +497,22 @@ bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::strin
             return false;
         if (verdict > 0) {
             // Every CR and LF from here on belongs to a line end: dropping
-            // them all leaves the lines' texts one after the other.
-            char* out = base + (stop - text.data());
-            auto next = [end](const char* from, const char* to, char c) {
-                const void* hit = std::memchr(from, c, static_cast<std::size_t>(to - from));
-                return hit ? static_cast<const char*>(hit) : to;
-            };
-            for (const char* in = stop; in < end;) {
-                const char* lf = next(in, end, '\n');
-                while (in < lf) {
-                    const char* cr = next(in, lf, '\r');
-                    std::memmove(out, in, static_cast<std::size_t>(cr - in));
-                    out += cr - in;
-                    in = cr < lf ? cr + 1 : lf;
-                }
-                in = lf < end ? lf + 1 : end;
+            // them all leaves the lines' texts one after the other. A large
+            // text is done in two halves at once, which stay two lines.
+            auto at = [&](const char* in) { return base + (in - text.data()); };
+            const std::size_t rest = static_cast<std::size_t>(end - stop);
+            const std::size_t cut = twoThreads ? joinCutNearMiddle(std::string_view(stop, rest)) : 0;
+            const char* const middle = stop + cut;
+            char* secondEnd = nullptr;
+            auto joinSecond = [&] { secondEnd = dropLineEnds(at(middle), middle, end); };
+            HalfThread helper;
+            if (cut == 0 || !helper.run(joinSecond)) {
+                lines.emplace_back(p, static_cast<std::size_t>(dropLineEnds(at(stop), stop, end) - at(p)));
+            } else {
+                lines.emplace_back(p, static_cast<std::size_t>(dropLineEnds(at(stop), stop, middle) - at(p)));
+                helper.finish();
+                lines.emplace_back(middle, static_cast<std::size_t>(secondEnd - at(middle)));
             }
-            lines.emplace_back(p, static_cast<std::size_t>(out - (base + (p - text.data()))));
             lines.shrink_to_fit();
             document.lines = std::move(lines);
             return true;
@@ -462,7 +539,60 @@ std::string TextDocument::TakeText()
     return copy;
 }
 
-bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText, bool split)
+namespace {
+
+// Fills buffer from fd, from its start to its capacity; with twoThreads the
+// second half is read at the same time on a thread of its own (its pages are
+// then also touched for the first time on both cores).
+ssize_t readWhole(int fd, FileBuffer& buffer, bool twoThreads)
+{
+    constexpr std::size_t kPage = 4096;
+    const std::size_t half = twoThreads ? buffer.capacity() / 2 / kPage * kPage : 0;
+    ssize_t second = 0;
+    int secondError = 0;
+    auto readSecond = [&] {
+        second = readAt(fd, buffer.data(), half, buffer.capacity());
+        secondError = errno;
+    };
+    HalfThread helper;
+    if (half == 0 || !helper.run(readSecond))
+        return readAt(fd, buffer.data(), 0, buffer.capacity());
+    const ssize_t first = readAt(fd, buffer.data(), 0, half);
+    const int firstError = errno;
+    helper.finish();
+    if (first < 0 || (static_cast<std::size_t>(first) == half && second < 0)) {
+        errno = first < 0 ? firstError : secondError;
+        return -1;
+    }
+    // A first half cut short is the end of the file.
+    return static_cast<std::size_t>(first) < half ? first : first + second;
+}
+
+// Whether bytes are well-formed UTF-8 without U+0000; with twoThreads the
+// second half is looked at on a thread of its own, from a character that
+// starts there (an ASCII byte always does).
+bool isPlainUtf8(std::string_view bytes, bool twoThreads)
+{
+    auto plain = [](std::string_view part) {
+        return IsValidUtf8(part) && !std::memchr(part.data(), '\0', part.size());
+    };
+    std::size_t cut = twoThreads ? bytes.size() / 2 : 0;
+    while (cut > 0 && cut < bytes.size() && static_cast<unsigned char>(bytes[cut]) >= 0x80)
+        ++cut;
+    bool secondPlain = false;
+    auto checkSecond = [&] { secondPlain = plain(bytes.substr(cut)); };
+    HalfThread helper;
+    if (cut == 0 || cut >= bytes.size() || !helper.run(checkSecond))
+        return plain(bytes);
+    const bool firstPlain = plain(bytes.substr(0, cut));
+    helper.finish();
+    return firstPlain && secondPlain;
+}
+
+} // namespace
+
+bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText, bool split,
+    const std::function<bool(std::size_t bytes)>& twoThreads)
 {
     document = TextDocument{};
     struct stat st { };
@@ -471,8 +601,9 @@ bool ReadTextDocument(const std::string& path, TextDocument& document, std::stri
         return false;
     // One byte beyond the size the file had tells whether it has grown since.
     const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    const bool halves = twoThreads && twoThreads(expected);
     FileBuffer buffer(expected + 1);
-    const ssize_t n = readFully(fd, buffer.data(), buffer.capacity());
+    const ssize_t n = readWhole(fd, buffer, halves);
     if (n < 0) {
         if (errorText)
             *errorText = std::strerror(errno);
@@ -498,7 +629,7 @@ bool ReadTextDocument(const std::string& path, TextDocument& document, std::stri
     const bool utf16 =
         !bom && bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0);
     const std::string_view body = bom ? bytes.substr(3) : bytes;
-    if (!utf16 && IsValidUtf8(body) && !std::memchr(body.data(), '\0', body.size())) {
+    if (!utf16 && isPlainUtf8(body, halves)) {
         document.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         document.rawOffset = bom ? 3 : 0;
         document.raw = std::move(buffer);

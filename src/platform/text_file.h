@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,11 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // text in place (the text past that line is then no longer the file's). For
 // readers that read their data as one stream whatever its line ends: a million
 // lines cost one entry instead of a million. False, with the document as it
-// was and no lines, when the join did not happen.
-bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line));
+// was and no lines, when the join did not happen. With twoThreads a large
+// text's second half is joined at the same time on a thread of its own, and
+// the two halves stay two lines, cut between two printable ASCII characters:
+// trimmed, they still read as the one line.
+bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line), bool twoThreads = false);
 
 // Decodes bytes and splits the result; the document owns the text its lines view.
 TextDocument MakeTextDocument(std::string bytes);
@@ -95,7 +99,10 @@ TextDocument MakeTextDocument(std::string bytes);
 // well-formed UTF-8 without U+0000 is not copied again: its lines view the
 // bytes as read. Safe to run on several threads at once for different files.
 // With split false the lines are left empty (see SplitLinesJoiningFrom).
-bool ReadTextDocument(
-    const std::string& path, TextDocument& document, std::string* errorText = nullptr, bool split = true);
+// twoThreads, when given, is asked with the file's size whether a second
+// thread may help: the file's second half is then read and checked on it at
+// the same time as the first half here.
+bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText = nullptr,
+    bool split = true, const std::function<bool(std::size_t bytes)>& twoThreads = {});
 
 } // namespace ledgerlift

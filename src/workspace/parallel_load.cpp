@@ -15,6 +15,7 @@
 #include "platform/error.h"
 #include "platform/text_file.h"
 #include "readers/parser_helper.h"
+#include "readers/reader_threads.h"
 #include "workspace/captions.h"
 #include "workspace/import_loading.h"
 
@@ -101,17 +102,27 @@ private:
         ScopedRegistryTurn turn(m_turns, index);
         TextDocument document;
         const bool ofx = isOfxFile(file);
-        if (!ReadTextDocument(file, document, &slot.reason, !ofx)) {
-            slot.readable = false;
-            return;
+        {
+            // A large file is read, checked and joined in two halves at once
+            // when a core is free (as its reader would then read it).
+            const RunningReader running;
+            const auto twoThreads = [&running](std::size_t bytes) { return running.MaySplit(bytes); };
+            if (!ReadTextDocument(file, document, &slot.reason, !ofx, twoThreads)) {
+                slot.readable = false;
+                return;
+            }
+            // The OFX reader takes its data as one text whatever its line
+            // ends; when the text is not shown, its lines need no list of
+            // their own.
+            if (ofx) {
+                const bool halves = twoThreads(document.Text().size());
+                if (m_keepText || !SplitLinesJoiningFrom(document, ofxDataStart, halves))
+                    document.lines = SplitLines(document.Text());
+            }
         }
         // The records take about as much memory as the text, up to three
         // times as much for dense QIF files; this thread's heap holds them.
         PrepareThreadRecordMemory(document.Text().size() * 3);
-        // The OFX reader takes its data as one text whatever its line ends;
-        // when the text is not shown, its lines need no list of their own.
-        if (ofx && (m_keepText || !SplitLinesJoiningFrom(document, ofxDataStart)))
-            document.lines = SplitLines(document.Text());
         const TLoadCallback progress = [&](int mode, int value) {
             if (mode == 1)
                 slot.progress.store(value, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_trim.h"
 #include "test_support.h"
 
 using namespace ledgerlift;
@@ -97,23 +98,29 @@ TEST(ReadTextDocument, SameTextAndLinesAsDecodingTheBytes)
     std::string big;
     while (big.size() < (std::size_t(5) << 20))
         big += "<NAME>Caf\xC3\xA9\r\n<MEMO>x\n";
+    // Large files are also read in two halves at once: a stray byte or a
+    // U+0000 in the second half still decides how the whole is read.
     const std::vector<std::string> files = {"", "a\r\nb\rc\n",
         "\xEF\xBB\xBF"
         "M\xC3\xBCller\nx"s,
         "\xFF\xFE"
         "a\0\n\0"s,
-        "\xC3\xA9 \xFF\n"s, "To\0Share\n"s, big};
+        "\xC3\xA9 \xFF\n"s, "To\0Share\n"s, big, big + "\xE9\n", big + "To\0Share\n"s};
     test::TempDir dir;
     for (const std::string& bytes : files) {
         test::WriteAll(dir / "f.txt", bytes);
-        TextDocument read;
-        ASSERT_TRUE(ReadTextDocument((dir / "f.txt").string(), read));
         const TextDocument decoded = MakeTextDocument(bytes);
-        const std::string shown = testing::PrintToString(bytes.substr(0, 40));
-        EXPECT_EQ(read.Text(), decoded.text) << shown;
-        EXPECT_EQ(read.lines, decoded.lines) << shown;
-        EXPECT_EQ(read.encoding, decoded.encoding) << shown;
-        EXPECT_EQ(read.TakeText(), decoded.text) << shown;
+        for (const bool twoThreads : {false, true}) {
+            TextDocument read;
+            ASSERT_TRUE(ReadTextDocument(
+                (dir / "f.txt").string(), read, nullptr, true, [&](std::size_t) { return twoThreads; }));
+            const std::string shown = testing::PrintToString(bytes.substr(0, 40)) + (twoThreads ? " (halves)" : "");
+            // Compared whole: a difference in megabytes is not printed.
+            EXPECT_TRUE(read.Text() == decoded.text) << shown;
+            EXPECT_TRUE(read.lines == decoded.lines) << shown;
+            EXPECT_EQ(read.encoding, decoded.encoding) << shown;
+            EXPECT_TRUE(read.TakeText() == decoded.text) << shown;
+        }
     }
     std::string error;
     TextDocument missing;
@@ -140,12 +147,27 @@ TEST(SplitLinesJoiningFrom, JoinsFromTheChosenLineWhateverTheLineEnds)
         {"a\n!\n<D>b\n", false, {}},
         {"no data\n", false, {}},
     };
+    // Joined in two halves, the lines hold the same text, cut between two
+    // printable characters (so that trimming each line changes nothing).
+    auto trimmedWhole = [](const std::vector<std::string_view>& lines) {
+        std::string whole;
+        for (const std::string_view line : lines)
+            whole += TrimBlanks(line);
+        return whole;
+    };
     for (const Case& c : cases) {
         TextDocument document = MakeTextDocument(c.text);
         EXPECT_EQ(SplitLinesJoiningFrom(document, choose), c.joined) << testing::PrintToString(c.text);
         EXPECT_EQ(std::vector<std::string>(document.lines.begin(), document.lines.end()), c.lines)
             << testing::PrintToString(c.text);
+        TextDocument halves = MakeTextDocument(c.text);
+        EXPECT_EQ(SplitLinesJoiningFrom(halves, choose, true), c.joined) << testing::PrintToString(c.text);
+        EXPECT_EQ(trimmedWhole(halves.lines), trimmedWhole(document.lines)) << testing::PrintToString(c.text);
     }
+    TextDocument halves = MakeTextDocument("head\n<D> ab\r\ncd \r\n e\nfgh\n");
+    ASSERT_TRUE(SplitLinesJoiningFrom(halves, choose, true));
+    EXPECT_EQ(std::vector<std::string>(halves.lines.begin(), halves.lines.end()),
+        (std::vector<std::string>{"head", "<D> abcd  ef", "gh"}));
 }
 
 TEST(SplitLines, OneHugeLineWithLoneCarriageReturns)
