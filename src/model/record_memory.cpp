@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ledgerlift {
@@ -16,6 +17,10 @@ namespace {
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
 constexpr std::size_t kPiece = std::size_t(16) << 20; // below the largest mmap threshold
 constexpr std::size_t kMinimum = std::size_t(32) << 20;
+// The heap of a thread other than the main one is a chain of blocks of this
+// size, each mapped on its own and aligned to its size (glibc finds a block's
+// header from any address in it that way).
+constexpr std::uintptr_t kThreadHeapBlock = std::uintptr_t(64) << 20;
 
 std::once_flag g_tuned;
 std::atomic<bool> g_prepared{false};
@@ -35,17 +40,30 @@ void growHeap(std::size_t wanted)
         pieces.push_back(reinterpret_cast<std::uintptr_t>(p));
     }
     std::sort(pieces.begin(), pieces.end());
-    // A heap lays its pieces out one after the other, a chunk header apart.
-    constexpr std::uintptr_t kHeaderGap = 64;
-    for (std::size_t i = 0; i < pieces.size();) {
-        std::size_t j = i + 1;
-        while (j < pieces.size() && pieces[j] - (pieces[j - 1] + kPiece) <= kHeaderGap)
-            ++j;
-        const std::uintptr_t first = (pieces[i] + kLargePage - 1) / kLargePage * kLargePage;
-        const std::uintptr_t last = (pieces[j - 1] + kPiece) / kLargePage * kLargePage;
-        if (last > first)
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-        i = j;
+    if (::gettid() != ::getpid()) {
+        // A thread's heap: every block that holds a piece is advised whole,
+        // its start and end too, which later records also fill.
+        std::uintptr_t advised = 0;
+        for (const std::uintptr_t piece : pieces) {
+            const std::uintptr_t block = piece / kThreadHeapBlock * kThreadHeapBlock;
+            if (block != advised)
+                ::madvise(reinterpret_cast<void*>(block), kThreadHeapBlock, MADV_HUGEPAGE);
+            advised = block;
+        }
+    } else {
+        // The main heap lays its pieces out one after the other, a chunk
+        // header apart.
+        constexpr std::uintptr_t kHeaderGap = 64;
+        for (std::size_t i = 0; i < pieces.size();) {
+            std::size_t j = i + 1;
+            while (j < pieces.size() && pieces[j] - (pieces[j - 1] + kPiece) <= kHeaderGap)
+                ++j;
+            const std::uintptr_t first = (pieces[i] + kLargePage - 1) / kLargePage * kLargePage;
+            const std::uintptr_t last = (pieces[j - 1] + kPiece) / kLargePage * kLargePage;
+            if (last > first)
+                ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+            i = j;
+        }
     }
     for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
         std::free(reinterpret_cast<void*>(*it));
@@ -58,8 +76,10 @@ void PrepareRecordMemory(std::size_t bytes)
     std::call_once(g_tuned, [] {
         // Heaps grow in large steps (a thread's own heap would otherwise grow
         // by a system call every 128 KB), blocks below 32 MB come from them,
-        // and freed memory stays in them.
-        mallopt(M_TOP_PAD, static_cast<int>(kPiece));
+        // and freed memory stays in them. A thread heap's block that falls
+        // empty is unmapped, advice and all, unless the block before it has
+        // less free room than this pad: a whole block keeps every one.
+        mallopt(M_TOP_PAD, static_cast<int>(kThreadHeapBlock));
         mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece * 2));
         mallopt(M_TRIM_THRESHOLD, -1);
     });
