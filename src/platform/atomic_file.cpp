@@ -25,9 +25,11 @@ namespace {
 constexpr int kSlotCount = 32;
 struct TempSlot {
     std::atomic<int> state{0}; // 0 free, 1 being filled, 2 holds a path
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
-TempSlot g_slots[kSlotCount];
+// Zero from the start, with no code run at start-up (which would touch each
+// slot's page of a program that never saves).
+constinit TempSlot g_slots[kSlotCount];
 
 int registerTemporary(const std::string& path)
 {
