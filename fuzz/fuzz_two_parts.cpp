@@ -1,11 +1,13 @@
 // The OFX and QIF readers on arbitrary bytes, each read in one go and in two
 // parts on two threads (cut wherever the input allows): the records, their
 // order, rows, balances and accounts, and the calls made must be the same.
+// OFX data joined into one line is read the same as joined in two halves.
 // The first byte picks the reader and the locale.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/parsed_transaction.h"
@@ -77,6 +79,17 @@ Reading read(bool qif, const TextDocument& doc, bool split)
     return r;
 }
 
+bool same(const Reading& a, const Reading& b)
+{
+    return a.seen == b.seen && a.result == b.result && a.accounts == b.accounts;
+}
+
+// The OFX data starts on the line with "<OFX>" (as a conversion joins it).
+int ofxDataStart(std::string_view line)
+{
+    return line.find("<OFX>") != std::string_view::npos ? 1 : 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -86,12 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const bool qif = data[0] & 1;
     ScopedLocale pin((data[0] & 2) ? LocaleFacts::germanDE() : LocaleFacts::englishUS());
-    const TextDocument doc = MakeTextDocument(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const TextDocument doc = MakeTextDocument(bytes);
     const Reading whole = read(qif, doc, false);
     const Reading parts = read(qif, doc, true);
+    if (!same(whole, parts))
+        std::abort();
+    if (!qif) {
+        TextDocument joined = MakeTextDocument(bytes);
+        TextDocument halves = MakeTextDocument(bytes);
+        if (SplitLinesJoiningFrom(joined, ofxDataStart) != SplitLinesJoiningFrom(halves, ofxDataStart, true))
+            std::abort();
+        if (!joined.lines.empty() && !same(read(false, joined, false), read(false, halves, true)))
+            std::abort();
+    }
     SetStatementSplitting(0);
     TSecurityRegistry::Discard();
-    if (whole.seen != parts.seen || whole.result != parts.result || whole.accounts != parts.accounts)
-        std::abort();
     return 0;
 }
