@@ -341,45 +341,26 @@ std::uint64_t bytesEqual(std::uint64_t word, unsigned char c)
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
-// Work on the second half of a large text, on a thread of its own while the
-// caller does the first half. The thread is a bare one and the work must
-// neither throw nor allocate, so the thread leaves the allocator as it found
-// it: a std::thread frees its start-up state on the new thread, which gives
-// that thread a heap of its own that outlives it (measured: a
-// million-transaction QIF file then loaded some 0.09 s slower). When no
-// thread can be made, run() does nothing and the caller does both halves.
-class HalfThread {
-public:
-    HalfThread() = default;
-    HalfThread(const HalfThread&) = delete;
-    HalfThread& operator=(const HalfThread&) = delete;
-    ~HalfThread() { finish(); }
-
-    // work is called on the thread; it must live until finish().
-    template <typename Work> bool run(Work& work)
-    {
-        m_started = ::pthread_create(
-                        &m_thread, nullptr,
-                        [](void* w) -> void* {
-                            (*static_cast<Work*>(w))();
-                            return nullptr;
-                        },
-                        &work) == 0;
-        return m_started;
-    }
-
-    // Waits for the work.
-    void finish()
-    {
-        if (m_started)
-            ::pthread_join(m_thread, nullptr);
-        m_started = false;
-    }
-
-private:
-    pthread_t m_thread{};
-    bool m_started = false;
-};
+// Runs second on a thread of its own while first runs here, and waits for
+// it: for the two halves of a large text. The thread is a bare one, and
+// neither half may throw or allocate, so the thread leaves the allocator as it
+// found it: a std::thread frees its start-up state on the new thread, which
+// gives that thread a heap of its own that outlives it (measured: a
+// million-transaction QIF file then loaded some 0.09 s slower). False, with
+// neither half run, when no thread can be made.
+template <typename First, typename Second> bool inTwoHalves(First first, Second second)
+{
+    pthread_t thread;
+    const auto run = [](void* work) -> void* {
+        (*static_cast<Second*>(work))();
+        return nullptr;
+    };
+    if (::pthread_create(&thread, nullptr, run, &second) != 0)
+        return false;
+    first();
+    ::pthread_join(thread, nullptr);
+    return true;
+}
 
 } // namespace
 
@@ -503,15 +484,15 @@ bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::strin
             const std::size_t rest = static_cast<std::size_t>(end - stop);
             const std::size_t cut = twoThreads ? joinCutNearMiddle(std::string_view(stop, rest)) : 0;
             const char* const middle = stop + cut;
+            char* firstEnd = nullptr;
             char* secondEnd = nullptr;
-            auto joinSecond = [&] { secondEnd = dropLineEnds(at(middle), middle, end); };
-            HalfThread helper;
-            if (cut == 0 || !helper.run(joinSecond)) {
-                lines.emplace_back(p, static_cast<std::size_t>(dropLineEnds(at(stop), stop, end) - at(p)));
-            } else {
-                lines.emplace_back(p, static_cast<std::size_t>(dropLineEnds(at(stop), stop, middle) - at(p)));
-                helper.finish();
+            if (cut > 0 &&
+                inTwoHalves([&] { firstEnd = dropLineEnds(at(stop), stop, middle); },
+                    [&] { secondEnd = dropLineEnds(at(middle), middle, end); })) {
+                lines.emplace_back(p, static_cast<std::size_t>(firstEnd - at(p)));
                 lines.emplace_back(middle, static_cast<std::size_t>(secondEnd - at(middle)));
+            } else {
+                lines.emplace_back(p, static_cast<std::size_t>(dropLineEnds(at(stop), stop, end) - at(p)));
             }
             lines.shrink_to_fit();
             document.lines = std::move(lines);
@@ -548,18 +529,19 @@ ssize_t readWhole(int fd, FileBuffer& buffer, bool twoThreads)
 {
     constexpr std::size_t kPage = 4096;
     const std::size_t half = twoThreads ? buffer.capacity() / 2 / kPage * kPage : 0;
-    ssize_t second = 0;
-    int secondError = 0;
-    auto readSecond = [&] {
-        second = readAt(fd, buffer.data(), half, buffer.capacity());
-        secondError = errno;
-    };
-    HalfThread helper;
-    if (half == 0 || !helper.run(readSecond))
+    ssize_t first = 0, second = 0;
+    int firstError = 0, secondError = 0;
+    if (half == 0 ||
+        !inTwoHalves(
+            [&] {
+                first = readAt(fd, buffer.data(), 0, half);
+                firstError = errno;
+            },
+            [&] {
+                second = readAt(fd, buffer.data(), half, buffer.capacity());
+                secondError = errno;
+            }))
         return readAt(fd, buffer.data(), 0, buffer.capacity());
-    const ssize_t first = readAt(fd, buffer.data(), 0, half);
-    const int firstError = errno;
-    helper.finish();
     if (first < 0 || (static_cast<std::size_t>(first) == half && second < 0)) {
         errno = first < 0 ? firstError : secondError;
         return -1;
@@ -579,13 +561,11 @@ bool isPlainUtf8(std::string_view bytes, bool twoThreads)
     std::size_t cut = twoThreads ? bytes.size() / 2 : 0;
     while (cut > 0 && cut < bytes.size() && static_cast<unsigned char>(bytes[cut]) >= 0x80)
         ++cut;
-    bool secondPlain = false;
-    auto checkSecond = [&] { secondPlain = plain(bytes.substr(cut)); };
-    HalfThread helper;
-    if (cut == 0 || cut >= bytes.size() || !helper.run(checkSecond))
+    bool firstPlain = false, secondPlain = false;
+    if (cut == 0 || cut >= bytes.size() ||
+        !inTwoHalves(
+            [&] { firstPlain = plain(bytes.substr(0, cut)); }, [&] { secondPlain = plain(bytes.substr(cut)); }))
         return plain(bytes);
-    const bool firstPlain = plain(bytes.substr(0, cut));
-    helper.finish();
     return firstPlain && secondPlain;
 }
 
