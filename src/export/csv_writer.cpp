@@ -279,11 +279,18 @@ void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consum
     }
 
     const std::size_t window = 2 * static_cast<std::size_t>(threads) + 2;
-    struct Slot {
+    // Threads fill neighbouring slots at once, and each line they add writes
+    // its text's length: every slot has a cache line of its own. Each text
+    // has room from the start for a block of lines of the usual length, so
+    // that no thread grows it step by step into fresh memory.
+    struct alignas(64) Slot {
         std::string text;
         bool ready = false;
     };
+    constexpr std::size_t kUsualLineBytes = 256;
     std::vector<Slot> slots(window);
+    for (Slot& slot : slots)
+        slot.text.reserve(kBlockRows * kUsualLineBytes);
     std::mutex mutex;
     std::condition_variable changed;
     std::size_t next = 0; // the next block to format
