@@ -241,15 +241,14 @@ void AtomicFileWriter::Write(std::string_view bytes)
     if (!WriteAllToDescriptor(m_fd, bytes.data(), bytes.size()))
         fail(errno);
     // The file is sent to the disk while the rest is still being made, so
-    // that Commit's flush finds little left to wait for: first after 256 KB,
-    // then in steps that double up to 8 MB. A failure here is the flush's to
-    // report.
+    // that Commit's flush finds little left to wait for: whenever an eighth
+    // of what has been written is still unsent (at least 256 KB, at most
+    // 8 MB). A failure here is the flush's to report.
     m_written += bytes.size();
-    if (m_written - m_sentToDisk >= m_sendStep) {
+    if (m_written - m_sentToDisk >= std::clamp(m_written / 8, kSendToDiskAtLeast, kSendToDiskAtMost)) {
         ::sync_file_range(m_fd, static_cast<off_t>(m_sentToDisk), static_cast<off_t>(m_written - m_sentToDisk),
             SYNC_FILE_RANGE_WRITE);
         m_sentToDisk = m_written;
-        m_sendStep = std::min(2 * m_sendStep, kSendToDiskAtMost);
     }
 }
 

@@ -50,16 +50,15 @@ private:
     std::string m_target;
     std::string m_message;
     std::string m_tempPath;
-    // The first bytes go to the disk early, so that a small file's flush has
-    // little left to wait for; the steps grow to kSendToDiskAtMost.
-    static constexpr std::size_t kSendToDiskFirst = std::size_t(256) << 10;
+    // Written bytes go to the disk in steps of an eighth of the file so far,
+    // within these bounds, so that the flush has little left to wait for.
+    static constexpr std::size_t kSendToDiskAtLeast = std::size_t(256) << 10;
     static constexpr std::size_t kSendToDiskAtMost = std::size_t(8) << 20;
 
     int m_fd = -1;
     int m_slot = -1; // in the registry of files the signal handler removes
     std::size_t m_written = 0; // bytes through Write
     std::size_t m_sentToDisk = 0; // of those, bytes whose writing to disk has been started
-    std::size_t m_sendStep = kSendToDiskFirst; // bytes written before the next start
     bool m_committed = false;
     bool m_targetExists = false;
     bool m_tempElsewhere = false; // not beside the target: Commit copies in place
