@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
@@ -83,6 +82,8 @@ public:
     }
 
     FileSlot& slot(std::size_t index) { return m_slots[index]; }
+    // The bytes of the files read so far, whose records are being made.
+    std::size_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
     RegistryTurns& turns() { return m_turns; }
     void stop() { m_stop.store(true); }
     int progress() const
@@ -120,6 +121,7 @@ private:
                     document.lines = SplitLines(document.Text());
             }
         }
+        m_bytesRead.fetch_add(document.Text().size(), std::memory_order_relaxed);
         // The records take about as much memory as the text, up to three
         // times as much for dense QIF files; this thread's heap holds them.
         PrepareThreadRecordMemory(document.Text().size() * 3);
@@ -159,6 +161,7 @@ private:
     const bool m_keepText;
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_bytesRead{0};
     RegistryTurns m_turns;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -230,27 +233,22 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
         }
     }
 
-    // The rows of a large batch, made here, take a fraction of the memory of
-    // its text; the records are made on the reading threads. The sizes are
-    // looked up while those threads read.
-    std::size_t bytes = 0;
-    for (const std::string& file : files) {
-        struct stat st { };
-        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            bytes += static_cast<std::size_t>(st.st_size);
-    }
-    PrepareRecordMemory(bytes);
-
     std::exception_ptr failure;
     TfmImportLoading::Loading(0, 0, {});
     // The progress window closes however the load ends.
     struct ProgressEnd {
         ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
     } progressEnd;
+    // The rows of a large batch, made here, take a fraction of the memory of
+    // its text (the records are made on the reading threads): this heap is
+    // made ready for the files read so far while they are parsed.
     for (std::size_t index = 0; index < files.size(); ++index) {
-        while (!batch.waitFor(index, std::chrono::milliseconds(TfmImportLoading::kEventInterval)))
+        while (!batch.waitFor(index, std::chrono::milliseconds(TfmImportLoading::kEventInterval))) {
+            PrepareRecordMemory(batch.bytesRead());
             if (!TfmImportLoading::Loading(1, batch.progress(), {}))
                 batch.stop();
+        }
+        PrepareRecordMemory(batch.bytesRead());
         FileSlot& slot = batch.slot(index);
         if (failure) {
             discard(slot.records);
