@@ -45,11 +45,32 @@ int ofxDataStart(std::string_view line)
     return line.find("<OFC>") != std::string_view::npos ? -1 : 0;
 }
 
+// Destroys records read after a failure, and the accounts they leave empty.
+void discard(ParsedFileRecords& records)
+{
+    std::vector<TParsedAccount*> accounts = std::move(records.released);
+    for (auto* list : {&records.transactions, &records.memorized})
+        for (const auto& T : *list)
+            if (TParsedAccount* account = T ? T->Account() : nullptr)
+                accounts.push_back(account);
+    records = ParsedFileRecords{};
+    std::sort(accounts.begin(), accounts.end());
+    accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+    for (TParsedAccount* account : accounts)
+        TAccountRegistry::ReleaseIfUnused(account);
+}
+
+// The files of a batch, read by the workers and appended to the workspace in
+// the batch order. A worker that has read the file next in that order appends
+// it and every file after it already read, while no other worker appends: the
+// records are still in its core's cache, and the calling thread need not wake
+// for every file.
 class Batch {
 public:
-    Batch(const std::vector<std::string>& files, std::string dateFormat, bool keepText)
-        : m_files(files), m_slots(files.size()), m_dateFormat(std::move(dateFormat)), m_keepText(keepText),
-          m_finished(files.size(), 0)
+    Batch(TParsedFilePresenter& presenter, const std::vector<std::string>& files, std::string dateFormat,
+        const ParallelLoadOptions& options)
+        : m_presenter(presenter), m_files(files), m_options(options), m_slots(files.size()),
+          m_dateFormat(std::move(dateFormat)), m_keepText(presenter.HasSourceView()), m_finished(files.size(), 0)
     {
     }
 
@@ -66,26 +87,27 @@ public:
             } catch (...) {
                 m_slots[index].records.error = std::current_exception();
             }
-            {
-                std::lock_guard lock(m_mutex);
-                m_finished[index] = true;
-            }
-            m_changed.notify_all();
+            finished(index);
         }
     }
 
-    // Waits up to interval for file index to be read; true when it is.
-    bool waitFor(std::size_t index, std::chrono::milliseconds interval)
+    // Waits up to interval for every file to be appended; true when it is.
+    bool waitForAll(std::chrono::milliseconds interval)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, interval, [&] { return static_cast<bool>(m_finished[index]); });
+        return m_changed.wait_for(lock, interval, [&] { return m_appended == m_files.size(); });
     }
 
-    FileSlot& slot(std::size_t index) { return m_slots[index]; }
-    // The bytes of the files read so far, whose records are being made.
-    std::size_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
-    RegistryTurns& turns() { return m_turns; }
+    // The first failure of an append (a reader's error among them), once
+    // every file is appended.
+    std::exception_ptr failure() const { return m_failure; }
     void stop() { m_stop.store(true); }
+    // Stops the readers and drops every file not appended yet.
+    void abandon()
+    {
+        m_abandoned.store(true);
+        stop();
+    }
     int progress() const
     {
         int sum = 0;
@@ -95,6 +117,53 @@ public:
     }
 
 private:
+    // Marks file index read and, unless another worker is appending, appends
+    // the files read in order from the next one on.
+    void finished(std::size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished[index] = true;
+        if (m_appending)
+            return; // that worker finds this file when it comes to it
+        m_appending = true;
+        while (m_appended < m_files.size() && m_finished[m_appended]) {
+            const std::size_t next = m_appended;
+            lock.unlock();
+            append(next);
+            // The next file's reader may use the security registry now.
+            m_turns.Advance();
+            lock.lock();
+            ++m_appended;
+        }
+        m_appending = false;
+        if (m_appended == m_files.size())
+            m_changed.notify_all();
+    }
+
+    // Appends one file's records (one worker at a time, in the batch order);
+    // after a failure the rest are destroyed instead.
+    void append(std::size_t index)
+    {
+        FileSlot& slot = m_slots[index];
+        if (m_failure || m_abandoned.load()) {
+            discard(slot.records);
+            return;
+        }
+        const std::string& file = m_files[index];
+        try {
+            LoadOutcome outcome = LoadOutcome::CannotOpen;
+            if (slot.readable)
+                outcome = m_presenter.AppendParsedFile(std::move(slot.records));
+            else
+                m_presenter.ReportCannotOpen(file, slot.reason);
+            if (m_options.onFile)
+                m_options.onFile(file, outcome);
+        } catch (...) {
+            m_failure = std::current_exception();
+            stop();
+        }
+    }
+
     void read(std::size_t index)
     {
         FileSlot& slot = m_slots[index];
@@ -121,7 +190,6 @@ private:
                     document.lines = SplitLines(document.Text());
             }
         }
-        m_bytesRead.fetch_add(document.Text().size(), std::memory_order_relaxed);
         // The records take about as much memory as the text, up to three
         // times as much for dense QIF files; this thread's heap holds them.
         PrepareThreadRecordMemory(document.Text().size() * 3);
@@ -155,33 +223,23 @@ private:
             records.sourceText = document.TakeText();
     }
 
+    TParsedFilePresenter& m_presenter;
     const std::vector<std::string>& m_files;
+    const ParallelLoadOptions& m_options;
     std::vector<FileSlot> m_slots;
     const std::string m_dateFormat;
     const bool m_keepText;
     std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<std::size_t> m_bytesRead{0};
+    std::atomic<bool> m_abandoned{false};
     RegistryTurns m_turns;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<char> m_finished; // by file index, under m_mutex
+    std::size_t m_appended = 0; // files appended (or dropped), under m_mutex
+    bool m_appending = false; // a worker is appending, under m_mutex
+    std::exception_ptr m_failure; // only the appending worker touches it
 };
-
-// Destroys records read after a failure, and the accounts they leave empty.
-void discard(ParsedFileRecords& records)
-{
-    std::vector<TParsedAccount*> accounts = std::move(records.released);
-    for (auto* list : {&records.transactions, &records.memorized})
-        for (const auto& T : *list)
-            if (TParsedAccount* account = T ? T->Account() : nullptr)
-                accounts.push_back(account);
-    records = ParsedFileRecords{};
-    std::sort(accounts.begin(), accounts.end());
-    accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
-    for (TParsedAccount* account : accounts)
-        TAccountRegistry::ReleaseIfUnused(account);
-}
 
 } // namespace
 
@@ -193,29 +251,24 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
     TDateHelper::PrepareForThreads();
     // The reading threads' heaps are tuned before they start.
     PrepareRecordMemory(0);
-    Batch batch(files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), presenter.HasSourceView());
+    Batch batch(presenter, files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), options);
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
 
-    // However the loop below ends, the workers are stopped, every turn they
-    // may wait for is given, and they are joined.
+    // Should the wait below end with an exception, the workers drop the
+    // files not appended yet and are joined. They still go through every file
+    // in order, each stopped reader's turn given once the files before it are
+    // done with, so no two readers ever share the registry.
     struct Workers {
         Batch& batch;
-        std::size_t files;
         std::vector<std::thread> threads;
         ~Workers()
         {
-            // The turns still go one file at a time, each once its reader
-            // has stopped, so no two readers ever share the registry.
-            batch.stop();
-            for (std::size_t i = batch.turns().Current(); i < files && !threads.empty(); ++i) {
-                while (!batch.waitFor(i, std::chrono::milliseconds(100))) { }
-                batch.turns().Advance();
-            }
+            batch.abandon();
             for (std::thread& t : threads)
                 t.join();
         }
-    } workers{batch, files.size(), {}};
+    } workers{batch, {}};
 
     // Fewer threads than asked (a limit on processes or memory) still do the
     // work; with none at all the files are read here, one after the other.
@@ -233,42 +286,20 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
         }
     }
 
-    std::exception_ptr failure;
-    TfmImportLoading::Loading(0, 0, {});
-    // The progress window closes however the load ends.
-    struct ProgressEnd {
-        ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
-    } progressEnd;
-    // The rows of a large batch, made here, take a fraction of the memory of
-    // its text (the records are made on the reading threads): this heap is
-    // made ready for the files read so far while they are parsed.
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        while (!batch.waitFor(index, std::chrono::milliseconds(TfmImportLoading::kEventInterval))) {
-            PrepareRecordMemory(batch.bytesRead());
+    {
+        TfmImportLoading::Loading(0, 0, {});
+        // The progress window closes however the load ends.
+        struct ProgressEnd {
+            ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
+        } progressEnd;
+        while (!batch.waitForAll(std::chrono::milliseconds(TfmImportLoading::kEventInterval)))
             if (!TfmImportLoading::Loading(1, batch.progress(), {}))
                 batch.stop();
-        }
-        PrepareRecordMemory(batch.bytesRead());
-        FileSlot& slot = batch.slot(index);
-        if (failure) {
-            discard(slot.records);
-        } else if (!slot.readable) {
-            presenter.ReportCannotOpen(files[index], slot.reason);
-            if (options.onFile)
-                options.onFile(files[index], LoadOutcome::CannotOpen);
-        } else {
-            try {
-                const LoadOutcome outcome = presenter.AppendParsedFile(std::move(slot.records));
-                if (options.onFile)
-                    options.onFile(files[index], outcome);
-            } catch (...) {
-                failure = std::current_exception();
-                batch.stop();
-            }
-        }
-        batch.turns().Advance();
     }
-    if (failure)
+    for (std::thread& t : workers.threads)
+        t.join();
+    workers.threads.clear();
+    if (const std::exception_ptr failure = batch.failure())
         std::rethrow_exception(failure);
 }
 

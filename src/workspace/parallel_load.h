@@ -6,13 +6,13 @@
 // ShowFile on each file in turn.
 //
 // Threads: call it on the thread that owns the workspace, with no view bound
-// that would mind hearing of a whole file's rows at once (the command line).
-// The workspace, its row lists and the progress window are only touched on the
-// calling thread. The workers run the readers, which create accounts of their
-// own (the account registry locks its list), read the locale facts and the date
-// recogniser (made ready first, see TDateHelper::PrepareForThreads; nothing may
-// change them during the call) and use the security registry only in batch
-// order (registry_turns.h).
+// (the command line): the workers append the files they have read to the
+// workspace themselves, one worker at a time and in the batch order, while the
+// calling thread only shows the progress window and waits. The workers run the
+// readers, which create accounts of their own (the account registry locks its
+// list), read the locale facts and the date recogniser (made ready first, see
+// TDateHelper::PrepareForThreads; nothing may change them during the call) and
+// use the security registry only in batch order (registry_turns.h).
 #pragma once
 
 #include <functional>
@@ -28,7 +28,8 @@ struct ParallelLoadOptions {
     // a worker, one after the other.
     unsigned threads = 0;
     // Told the outcome of each file, in batch order, as ShowFile would return
-    // it (a CannotOpen file has had its message shown already).
+    // it (a CannotOpen file has had its message shown already). It is called
+    // on the worker that appends the file, never on two threads at once.
     std::function<void(const std::string& file, LoadOutcome outcome)> onFile;
 };
 

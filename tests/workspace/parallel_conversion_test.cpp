@@ -3,6 +3,8 @@
 // as the sequential ones.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "export/csv_writer.h"
 #include "model/parsed_transaction.h"
 #include "platform/locale_facts.h"
@@ -165,3 +167,40 @@ TEST_F(ParallelConversion, LaterFilesSeeTheSecuritiesOfEarlierOnes)
 }
 
 } // namespace
+
+TEST_F(ParallelConversion, AFailureKeepsTheFilesBeforeItAndDropsTheRest)
+{
+    // The failure comes while the third file is being appended (its outcome
+    // cannot be told): it is thrown again on the calling thread, the three
+    // files read so far stay and the rest are dropped, as one by one.
+    test::TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 1; i <= 8; ++i) {
+        std::string text = "!Type:Bank\n";
+        for (int t = 0; t < 20 * i; ++t)
+            text += "D01/0" + std::to_string(1 + t % 9) + "/2020\nT-" + std::to_string(i) + "." +
+                std::to_string(t % 100) + "\nPShop " + std::to_string(i) + "\n^\n";
+        const std::string name = "f" + std::to_string(i) + ".qif";
+        test::WriteAll(dir / name, text);
+        files.push_back((dir / name).string());
+    }
+    TParsedFilePresenter expected;
+    expected.Init(nullptr, nullptr, nullptr);
+    for (std::size_t i = 0; i < 3; ++i)
+        expected.ShowFile(files[i], "", 0);
+
+    TParsedFilePresenter presenter;
+    presenter.Init(nullptr, nullptr, nullptr);
+    ParallelLoadOptions load;
+    load.threads = 2;
+    std::vector<std::string> told;
+    load.onFile = [&](const std::string& file, LoadOutcome) {
+        told.push_back(file);
+        if (told.size() == 3)
+            throw std::runtime_error("the third file");
+    };
+    EXPECT_THROW(LoadFilesInParallel(presenter, files, 0, load), std::runtime_error);
+    EXPECT_EQ(told, std::vector<std::string>(files.begin(), files.begin() + 3));
+    EXPECT_EQ(presenter.ListView().Count(), expected.ListView().Count());
+    EXPECT_EQ(presenter.LoadList(), expected.LoadList());
+}
