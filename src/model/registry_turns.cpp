@@ -14,12 +14,6 @@ thread_local ThreadTurn t_turn;
 
 } // namespace
 
-std::size_t RegistryTurns::Current() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_current;
-}
-
 void RegistryTurns::WaitFor(std::size_t index)
 {
     std::unique_lock lock(m_mutex);

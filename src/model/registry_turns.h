@@ -23,15 +23,13 @@ namespace ledgerlift {
 
 class RegistryTurns {
 public:
-    // The file at position current may use the registry.
-    std::size_t Current() const;
     // Blocks until the file at index has its turn.
     void WaitFor(std::size_t index);
-    // The file at Current() is done with the registry: the next one may go.
+    // The file whose turn it is is done with the registry: the next one may go.
     void Advance();
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_changed;
     std::size_t m_current = 0;
 };
