@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -387,13 +388,28 @@ struct ReportRenderer::Impl {
         return height;
     }
 
-    void drawBand(QPainter& painter, const CompiledBand& band, double top, std::size_t record, int page) const
+    // Paints a band at top. Of a band painted in slices, only what lies in
+    // the slice from shownTop to shownBottom (in pixels) is painted: the rest
+    // would be clipped from sight but still be text of the page, found by a
+    // search and read out by a screen reader, twice at every cut.
+    void drawBand(QPainter& painter, const CompiledBand& band, double top, std::size_t record, int page,
+        double shownTop = -std::numeric_limits<double>::infinity(),
+        double shownBottom = std::numeric_limits<double>::infinity()) const
     {
         const double left = report.marginLeft;
+        // Slices are cut between the lines of the growing text, so a line is
+        // on one of them (one that cannot be helped but be cut, on both).
+        auto shown = [&](double lineTop, double lineHeight) {
+            const double overlap = std::min(lineTop + lineHeight, shownBottom) - std::max(lineTop, shownTop);
+            return overlap > lineHeight / 100;
+        };
         for (std::size_t i = 0; i < band.texts.size(); ++i) {
             const CompiledText& text = band.texts[i];
             const TemplateText& t = *text.source;
             const QRectF box(px(left + t.left), px(top + t.top), px(t.width), px(t.height));
+            // (The growing text reaches beyond its box: its lines are looked at one by one.)
+            if (static_cast<int>(i) != band.growing && (box.bottom() <= shownTop || box.top() >= shownBottom))
+                continue;
             if (t.frameTop) {
                 painter.setPen(QPen(Qt::black, px(kLineWidthMm)));
                 painter.drawLine(box.topLeft(), box.topRight());
@@ -406,17 +422,22 @@ struct ReportRenderer::Impl {
             if (static_cast<int>(i) == band.growing) {
                 const std::vector<QStringView> lines = simpleLines(text, value);
                 if (!lines.empty() && t.align == TextAlign::Left) {
-                    double baseline = box.top() + px(kGapYmm) + text.ascent;
+                    double lineTop = box.top() + px(kGapYmm);
                     for (const QStringView line : lines) {
-                        if (!line.isEmpty())
-                            painter.drawText(QPointF(box.left() + px(kGapXmm), baseline), line.toString());
-                        baseline += text.lineHeight;
+                        if (!line.isEmpty() && shown(lineTop, text.lineHeight))
+                            painter.drawText(QPointF(box.left() + px(kGapXmm), lineTop + text.ascent), line.toString());
+                        lineTop += text.lineHeight;
                     }
                     continue;
                 }
                 QTextLayout layout(value, text.font, &device);
                 layOut(layout, text);
-                layout.draw(&painter, QPointF(box.left() + px(kGapXmm), box.top() + px(kGapYmm)));
+                const QPointF origin(box.left() + px(kGapXmm), box.top() + px(kGapYmm));
+                for (int k = 0; k < layout.lineCount(); ++k) {
+                    const QTextLine line = layout.lineAt(k);
+                    if (shown(origin.y() + line.y(), line.height()))
+                        line.draw(&painter, origin);
+                }
                 continue;
             }
             const double inner = box.width() - 2 * px(kGapXmm);
@@ -447,7 +468,7 @@ struct ReportRenderer::Impl {
     {
         painter.save();
         painter.setClipRect(QRectF(0, px(y), px(report.pageWidth), px(length)));
-        drawBand(painter, band, y - done, record, page);
+        drawBand(painter, band, y - done, record, page, px(y), px(y + length));
         painter.restore();
     }
 

@@ -290,7 +290,9 @@ TEST(TransactionReport, BandTallerThanAPageIsSlicedAcrossPages)
           {"text": "Page {PAGE} of {PAGES}", "left": 20, "top": 0, "width": 60, "height": 5}]}]})");
     TReportDataset dataset;
     TReportDataset::Values values;
-    values.payee = std::string(60, 'W');
+    // The dataset copies the texts; the values only view them.
+    const std::string tall(60, 'W');
+    values.payee = tall;
     values.memo = "FIRST";
     dataset.Append(values);
     values.payee = "Z";
