@@ -10,13 +10,22 @@
 #include <unistd.h>
 #include <vector>
 
+// Older headers lack it; an older system refuses it and the pages are
+// faulted in one by one as before.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace ledgerlift {
 
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kPiece = std::size_t(16) << 20; // below the largest mmap threshold
 constexpr std::size_t kMinimum = std::size_t(32) << 20;
+// Below kMinimum a thread's heap is faulted in ahead in steps of this size.
+constexpr std::size_t kFaultStep = std::size_t(256) << 10;
 // The heap of a thread other than the main one is a chain of blocks of this
 // size, each mapped on its own and aligned to its size (glibc finds a block's
 // header from any address in it that way).
@@ -25,6 +34,10 @@ constexpr std::uintptr_t kThreadHeapBlock = std::uintptr_t(64) << 20;
 std::once_flag g_tuned;
 std::atomic<bool> g_prepared{false};
 thread_local std::size_t t_prepared = 0;
+// Bytes of records this thread has announced below kMinimum, and bytes of its
+// heap faulted in ahead for them.
+thread_local std::size_t t_announced = 0;
+thread_local std::size_t t_faultedIn = 0;
 
 // Grows the calling thread's heap by about wanted bytes and marks it for large
 // pages: pieces are taken, each stretch of adjacent pieces is advised, and
@@ -92,8 +105,30 @@ void PrepareRecordMemory(std::size_t bytes)
 
 void PrepareThreadRecordMemory(std::size_t bytes)
 {
-    if (g_prepared.load())
+    if (!g_prepared.load())
+        return;
+    if (bytes >= kMinimum) {
         PrepareRecordMemory(bytes);
+        return;
+    }
+    // Files too small for large pages, a great many of them in a batch: as
+    // their announced records add up, the heap is faulted in ahead in steps,
+    // from where the next records go (a piece taken from the heap and given
+    // back lies there). Filling a step with one call costs about half of the
+    // 64 faults it saves.
+    t_announced += bytes;
+    if (t_faultedIn >= t_announced)
+        return;
+    const std::size_t ahead = (t_announced - t_faultedIn + kFaultStep - 1) / kFaultStep * kFaultStep;
+    void* piece = std::malloc(ahead);
+    if (!piece)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(piece);
+    const std::uintptr_t first = (begin + kPage - 1) / kPage * kPage;
+    const std::uintptr_t last = (begin + ahead) / kPage * kPage;
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    std::free(piece);
+    t_faultedIn += ahead;
 }
 
 } // namespace ledgerlift

@@ -27,7 +27,10 @@ void PrepareRecordMemory(std::size_t bytes);
 
 // The same for a thread that reads part of a load, but only in a process
 // whose load has called PrepareRecordMemory: elsewhere (a window that loads
-// and unloads files) the heap is left to itself.
+// and unloads files) the heap is left to itself. Below 32 MB, where large
+// pages would mostly be wasted, the calls of a thread add up instead, and its
+// heap is faulted in ahead for them in steps of 256 KB, from where its next
+// records go.
 void PrepareThreadRecordMemory(std::size_t bytes);
 
 } // namespace ledgerlift

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,42 @@ TEST(RecordMemory, AReadingThreadsRecordsLieInMemoryAdvisedForLargePages)
     reader.join();
     for (const std::string& f : flags)
         EXPECT_NE(f.find(" hg"), std::string::npos) << f;
+}
+
+// A reading thread of many small files finds the pages of its next records
+// in memory already: its heap is faulted in ahead for them.
+TEST(RecordMemory, ASmallFilesRecordsFindTheirPagesInMemory)
+{
+    PrepareRecordMemory(0);
+    std::size_t resident = 0, pages = 0;
+    std::thread reader([&] {
+        // Blocks the allocator writes nothing into but their first bytes:
+        // the pages after the first are in memory only if they were faulted
+        // in ahead.
+        constexpr std::size_t kBlock = std::size_t(64) << 10, kPage = 4096;
+        std::vector<void*> blocks;
+        for (int file = 0; file < 3; ++file) {
+            // A file whose records take 640 KB, announced (as the readers
+            // do) at up to three times that.
+            PrepareThreadRecordMemory(30 * kBlock);
+            for (int i = 0; i < 10; ++i) {
+                void* block = std::malloc(kBlock);
+                blocks.push_back(block);
+                const auto first = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) / kPage * kPage + kPage;
+                const auto last = (reinterpret_cast<std::uintptr_t>(block) + kBlock) / kPage * kPage;
+                std::vector<unsigned char> in((last - first) / kPage);
+                ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), last - first, in.data()), 0);
+                pages += in.size();
+                for (const unsigned char page : in)
+                    resident += page & 1;
+            }
+        }
+        for (void* block : blocks)
+            std::free(block);
+    });
+    reader.join();
+    EXPECT_GT(pages, 400u);
+    EXPECT_EQ(resident, pages);
 }
 
 #endif
