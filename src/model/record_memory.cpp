@@ -21,7 +21,6 @@ namespace ledgerlift {
 namespace {
 
 constexpr std::size_t kLargePage = std::size_t(2) << 20;
-constexpr std::size_t kPage = 4096;
 constexpr std::size_t kPiece = std::size_t(16) << 20; // below the largest mmap threshold
 constexpr std::size_t kMinimum = std::size_t(32) << 20;
 // Below kMinimum a thread's heap is faulted in ahead in steps of this size.
@@ -115,7 +114,7 @@ void PrepareThreadRecordMemory(std::size_t bytes)
     // their announced records add up, the heap is faulted in ahead in steps,
     // from where the next records go (a piece taken from the heap and given
     // back lies there). Filling a step with one call costs about half of the
-    // 64 faults it saves.
+    // faults it saves, one a page.
     t_announced += bytes;
     if (t_faultedIn >= t_announced)
         return;
@@ -123,9 +122,10 @@ void PrepareThreadRecordMemory(std::size_t bytes)
     void* piece = std::malloc(ahead);
     if (!piece)
         return;
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(piece);
-    const std::uintptr_t first = (begin + kPage - 1) / kPage * kPage;
-    const std::uintptr_t last = (begin + ahead) / kPage * kPage;
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + ahead) / page * page;
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
     std::free(piece);
     t_faultedIn += ahead;
