@@ -15,13 +15,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERR
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The windows and the report are left out here: Qt's own libraries are not
-# built with the sanitizers.
+# The windows are left out here: Qt's own libraries are not built with the
+# sanitizers. The report's tests run (what is Qt's goes unchecked), since
+# they hold texts and datasets of their own.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLEDGERLIFT_WERROR=ON \
       -DLEDGERLIFT_SANITIZE=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -L 'core|cli' --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan -L 'core|cli|report' --output-on-failure -j "$jobs"
 
 # The code that runs on several threads (batch loading, large files read in
 # two parts, CSV formatting, XLSX compression, sorting) under ThreadSanitizer.
