@@ -99,7 +99,7 @@ public:
     }
 
     // The first failure of an append (a reader's error among them), once
-    // every file is appended.
+    // waitForAll has seen every file appended.
     std::exception_ptr failure() const { return m_failure; }
     void stop() { m_stop.store(true); }
     // Stops the readers and drops every file not appended yet.
@@ -238,7 +238,7 @@ private:
     std::vector<char> m_finished; // by file index, under m_mutex
     std::size_t m_appended = 0; // files appended (or dropped), under m_mutex
     bool m_appending = false; // a worker is appending, under m_mutex
-    std::exception_ptr m_failure; // only the appending worker touches it
+    std::exception_ptr m_failure; // set by the appending worker only
 };
 
 } // namespace
@@ -255,10 +255,11 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
 
-    // Should the wait below end with an exception, the workers drop the
-    // files not appended yet and are joined. They still go through every file
-    // in order, each stopped reader's turn given once the files before it are
-    // done with, so no two readers ever share the registry.
+    // However the wait below ends, the workers are joined; should it end with
+    // an exception, they drop the files not appended yet. They still go
+    // through every file in order, each stopped reader's turn given once the
+    // files before it are done with, so no two readers ever share the
+    // registry.
     struct Workers {
         Batch& batch;
         std::vector<std::thread> threads;
@@ -296,9 +297,7 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
             if (!TfmImportLoading::Loading(1, batch.progress(), {}))
                 batch.stop();
     }
-    for (std::thread& t : workers.threads)
-        t.join();
-    workers.threads.clear();
+    // Every file is appended: abandoning drops nothing any more.
     if (const std::exception_ptr failure = batch.failure())
         std::rethrow_exception(failure);
 }
