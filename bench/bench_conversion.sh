@@ -98,14 +98,26 @@ read -r catWall _ _ < <(measure sh -c "cat ${small[*]} > '$work/copy'")
 # Runs of some 50 ms each are at the mercy of the host: the two runs take
 # turns, five times as often as the large ones, so both meet the same spells.
 # Between them, what the host's cores give at that time: one sha256sum of
-# 32 MB (some 0.1 s of reckoning), then two at once.
+# 32 MB (some 0.1 s of reckoning), then two at once; and the serial run held
+# to each of the first two cores this process may use. Virtual cores can
+# differ: one whose cache a neighbour shares runs this work (records spread
+# over megabytes) at a fraction of the other's speed, which two threads
+# cannot make up.
 head -c 33554432 /dev/urandom > "$work/random"
-serial=""; parallel=""; oneHash=""; twoHashes=""
+cores=()
+for part in $(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' ' '); do
+  if [[ $part == *-* ]]; then cores+=($(seq "${part%-*}" "${part#*-}")); else cores+=("$part"); fi
+done
+serial=""; parallel=""; oneHash=""; twoHashes=""; onFirst=""; onSecond=""
 for _ in $(seq $(( runs * 5 ))); do
   serial+="$(runs=1 measure "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")"$'\n'
   parallel+="$(runs=1 measure "$conv" "${small[@]}" "$work/out.csv")"$'\n'
   oneHash+="$(runs=1 measure sha256sum "$work/random")"$'\n'
   twoHashes+="$(runs=1 measure sh -c "sha256sum '$work/random' & sha256sum '$work/random'; wait")"$'\n'
+  if (( ${#cores[@]} >= 2 )) && command -v taskset > /dev/null; then
+    onFirst+="$(runs=1 measure taskset -c "${cores[0]}" "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")"$'\n'
+    onSecond+="$(runs=1 measure taskset -c "${cores[1]}" "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")"$'\n'
+  fi
 done
 read -r serialWall serialCpu serialRss < <(sort -n <<< "${serial%$'\n'}" | head -1)
 read -r parallelWall parallelCpu parallelRss < <(sort -n <<< "${parallel%$'\n'}" | head -1)
@@ -121,6 +133,13 @@ awk -v s="$serialWall" -v p="$parallelWall" -v sm="$serialMedian" -v pm="$parall
   'BEGIN { printf "  parallel is %.2f times the serial run (medians %.3f s and %.3f s: %.2f times)\n", s / p, sm, pm, sm / pm }'
 awk -v one="$oneHashMedian" -v two="$twoHashesMedian" \
   'BEGIN { printf "  host: two sha256sum at once did %.2f times the work of one in the same time (medians %.3f s and %.3f s)\n", 2 * one / two, one, two }'
+if [[ -n $onFirst ]]; then
+  firstMedian=$(median <<< "${onFirst%$'\n'}")
+  secondMedian=$(median <<< "${onSecond%$'\n'}")
+  awk -v a="$firstMedian" -v b="$secondMedian" -v c0="${cores[0]}" -v c1="${cores[1]}" \
+    'BEGIN { fast = a < b ? a : b; slow = a < b ? b : a
+             printf "  host: the serial run held to core %s took %.3f s, to core %s %.3f s (medians): two such cores give at most %.2f times the faster one\n", c0, a, c1, b, 1 + fast / slow }'
+fi
 
 # A statement of one transaction, start-up included.
 "$mk" sgml 1 "$work/one.ofx"
