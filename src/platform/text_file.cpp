@@ -574,6 +574,7 @@ bool isPlainUtf8(std::string_view bytes, bool twoThreads)
 bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText, bool split,
     const std::function<bool(std::size_t bytes)>& twoThreads)
 {
+    FileBuffer buffer = std::move(document.raw);
     document = TextDocument{};
     struct stat st { };
     const int fd = openRegularFile(path, st, errorText);
@@ -582,7 +583,11 @@ bool ReadTextDocument(const std::string& path, TextDocument& document, std::stri
     // One byte beyond the size the file had tells whether it has grown since.
     const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     const bool halves = twoThreads && twoThreads(expected);
-    FileBuffer buffer(expected + 1);
+    // A file read in halves splits its buffer in two: it gets one of its size.
+    if (halves || buffer.capacity() < expected + 1) {
+        buffer = FileBuffer(); // given back before the new one is taken
+        buffer = FileBuffer(expected + 1);
+    }
     const ssize_t n = readWhole(fd, buffer, halves);
     if (n < 0) {
         if (errorText)

@@ -101,7 +101,9 @@ TextDocument MakeTextDocument(std::string bytes);
 // With split false the lines are left empty (see SplitLinesJoiningFrom).
 // twoThreads, when given, is asked with the file's size whether a second
 // thread may help: the file's second half is then read and checked on it at
-// the same time as the first half here.
+// the same time as the first half here. The document's buffer from an
+// earlier read takes the new file when it has room: a thread that reads many
+// files into one document writes them into memory it has touched already.
 bool ReadTextDocument(const std::string& path, TextDocument& document, std::string* errorText = nullptr,
     bool split = true, const std::function<bool(std::size_t bytes)>& twoThreads = {});
 

@@ -76,6 +76,9 @@ public:
 
     void runWorker()
     {
+        // One document for all the files this worker reads: each file goes
+        // into the memory of the one before when it fits.
+        TextDocument document;
         for (;;) {
             const std::size_t index = m_next.fetch_add(1);
             if (index >= m_files.size())
@@ -83,7 +86,7 @@ public:
             // Whatever fails while a file is read (memory as much as the
             // reader) is thrown again on the calling thread in its turn.
             try {
-                read(index);
+                read(index, document);
             } catch (...) {
                 m_slots[index].records.error = std::current_exception();
             }
@@ -164,13 +167,12 @@ private:
         }
     }
 
-    void read(std::size_t index)
+    void read(std::size_t index, TextDocument& document)
     {
         FileSlot& slot = m_slots[index];
         ParsedFileRecords& records = slot.records;
         const std::string& file = m_files[index];
         ScopedRegistryTurn turn(m_turns, index);
-        TextDocument document;
         const bool ofx = isOfxFile(file);
         {
             // A large file is read, checked and joined in two halves at once

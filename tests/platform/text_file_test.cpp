@@ -122,6 +122,20 @@ TEST(ReadTextDocument, SameTextAndLinesAsDecodingTheBytes)
             EXPECT_TRUE(read.TakeText() == decoded.text) << shown;
         }
     }
+    // One document read again and again takes each file into the buffer of
+    // the file before when it fits: shorter files after longer ones, and
+    // files kept as read after decoded ones and the other way round.
+    TextDocument reused;
+    std::vector<std::string> order(files.rbegin(), files.rend());
+    order.insert(order.end(), files.begin(), files.end());
+    for (const std::string& bytes : order) {
+        test::WriteAll(dir / "f.txt", bytes);
+        ASSERT_TRUE(ReadTextDocument((dir / "f.txt").string(), reused));
+        const TextDocument decoded = MakeTextDocument(bytes);
+        EXPECT_TRUE(reused.Text() == decoded.text) << testing::PrintToString(bytes.substr(0, 40));
+        EXPECT_TRUE(reused.lines == decoded.lines) << testing::PrintToString(bytes.substr(0, 40));
+    }
+
     std::string error;
     TextDocument missing;
     EXPECT_FALSE(ReadTextDocument((dir / "missing.txt").string(), missing, &error));
