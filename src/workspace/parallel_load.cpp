@@ -77,7 +77,9 @@ public:
     void runWorker()
     {
         // One document for all the files this worker reads: each file goes
-        // into the memory of the one before when it fits.
+        // into the memory of the one before when it fits. A large file's
+        // text goes as soon as it is read, before its records are appended.
+        constexpr std::size_t kKeptBuffer = std::size_t(1) << 20;
         TextDocument document;
         for (;;) {
             const std::size_t index = m_next.fetch_add(1);
@@ -90,6 +92,8 @@ public:
             } catch (...) {
                 m_slots[index].records.error = std::current_exception();
             }
+            if (document.raw.capacity() > kKeptBuffer || !document.text.empty())
+                document = TextDocument{};
             finished(index);
         }
     }
