@@ -1,6 +1,7 @@
-// The OFX and QIF readers on arbitrary bytes, each read in one go and in two
-// parts on two threads (cut wherever the input allows): the records, their
-// order, rows, balances and accounts, and the calls made must be the same.
+// The OFX and QIF readers on arbitrary bytes, each read in one go and in parts
+// on two threads (cut wherever the input allows; QIF in two, OFX in up to
+// eight): the records, their order, rows, balances and accounts, and the
+// calls made must be the same.
 // OFX data joined into one line is read the same as joined in two halves.
 // The first byte picks the reader and the locale.
 #include <cstdint>

@@ -30,4 +30,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT
       -DLEDGERLIFT_TSAN=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests csv_writer_tests ofx_tests qif_tests workbook_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-  -R 'ParallelConversion|ReadTextDocument|SplitLines|CsvTest|PresenterTest|(Ofx|Qif)Reader\.ReadingInTwoParts|XlsxWorkbook\.(Chunks|AFailure)'
+  -R 'ParallelConversion|ReadTextDocument|SplitLines|CsvTest|PresenterTest|(Ofx|Qif)Reader\.ReadingIn(Two)?Parts|XlsxWorkbook\.(Chunks|AFailure)'

@@ -57,7 +57,7 @@ std::string_view fileNamePart(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-class TailReading;
+class TailParts;
 
 class OfxReader {
 public:
@@ -96,21 +96,24 @@ public:
     }
 
 private:
-    friend class TailReading;
+    friend class TailParts;
 
     struct LoadAccount {
         TParsedAccount* account = nullptr;
         std::vector<std::unique_ptr<TParsedTransaction>> owned;
         // Memos enhanced already: owned[0, enhanced) by this reader while it
-        // waited for a tail reader, owned[enhancedFrom, enhancedTo) by the tail.
-        std::size_t enhanced = 0, enhancedFrom = 0, enhancedTo = 0;
+        // waited for the tail readers, and the ranges [from, to) joined from
+        // tail readers, which enhanced their own (in order).
+        std::size_t enhanced = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> enhancedByTails;
     };
 
     bool progress() { return m_tailStop ? !m_tailStop->load(std::memory_order_relaxed) : m_load(1, m_kept); }
 
     void scan();
-    void readTags(LineStream& stream, LineStream::Pos pos, TailReading* tail);
-    LineStream::Pos joinTail(TailReading& tail, LineStream::Pos pos);
+    void readTags(LineStream& stream, LineStream::Pos pos, TailParts* parts);
+    LineStream::Pos joinTail(TailParts& parts, std::size_t index, LineStream::Pos pos);
+    void enhanceKept(const TailParts* until);
     void readTail(LineStream stream, LineStream::Pos from);
     static bool endsTail(Tag id);
     void handle();
@@ -196,54 +199,100 @@ private:
     std::array<TextSlot, kSecTextCount> m_sec;
 
     // A tail reader (reading a later part of the file on another thread)
-    // keeps its transactions here, without an account, and stops at the
-    // first tag that needs more than the state of a transaction list.
+    // keeps its transactions here, without an account, and stops where the
+    // next part starts (m_tailLimit) or at the first tag that needs more than
+    // the state of a transaction list.
     const std::atomic<bool>* m_tailStop = nullptr;
+    LineStream::Pos m_tailLimit;
     std::vector<std::unique_ptr<TParsedTransaction>> m_detached;
     LineStream::Pos m_tailEnd;
 };
 
-// The later part of a large statement, read on a second thread from a
-// transaction's opening tag on, while the reader reads the part before it.
-// The two join where the reader reaches that tag, if its state there is the
-// one the tail reader assumed (inside a statement with an account, outside
-// any security list); otherwise the tail's work is dropped and the reader
-// goes on alone, so the records are always those of a reading in one go.
-class TailReading {
+// The later parts of a large statement, each read by a tail reader of its
+// own on a second thread while the reader reads what comes before. Each part
+// starts at a transaction's opening tag and ends where the next one starts.
+// The reader takes the parts from the front and the second thread from the
+// back, each part once, so that the faster of the two reads more. The reader
+// joins a part the second thread read where it reaches it, if its state there
+// is the one a tail reader assumes (inside a statement with an account,
+// outside any security list); otherwise that part's work is dropped and the
+// reader reads on, so the records are always those of a reading in one go.
+class TailParts {
 public:
-    TailReading(
-        std::span<const std::string_view> list, std::string_view fileName, LineStream::Pos where, std::size_t bytes)
-        : at(where), m_bytes(bytes), m_reader(list, fileName, m_noLoad, m_noView)
+    TailParts(std::span<const std::string_view> list, std::string_view fileName,
+        const std::vector<LineStream::Pos>& starts, LineStream::Pos end, std::size_t bytes, bool shared)
+        : m_bytes(bytes), m_shared(shared)
     {
-        m_reader.m_tailStop = &m_thread.StopFlag();
+        m_parts.reserve(starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            m_parts.push_back(std::make_unique<Part>(list, fileName, starts[i], m_noLoad, m_noView));
+            OfxReader& reader = m_parts.back()->reader;
+            reader.m_tailStop = &m_thread.StopFlag();
+            reader.m_tailLimit = i + 1 < starts.size() ? starts[i + 1] : end;
+        }
     }
-    TailReading(const TailReading&) = delete;
-    TailReading& operator=(const TailReading&) = delete;
+    TailParts(const TailParts&) = delete;
+    TailParts& operator=(const TailParts&) = delete;
 
     // False when no thread could be made.
     bool start(const LineStream& stream)
     {
         return m_thread.Start(m_bytes, [this, stream] {
-            m_reader.readTail(stream, at);
-            // Memos are enhanced one by one, so the tail does its own.
-            for (auto& t : m_reader.m_detached)
-                t->EnhanceMemo();
+            for (std::size_t i = m_parts.size(); i-- > 0;) {
+                Part& part = *m_parts[i];
+                int nobody = kNobody;
+                if (!part.owner.compare_exchange_strong(nobody, kSecondThread))
+                    return; // the reader has come this far
+                part.reader.readTail(stream, part.at);
+                // Memos are enhanced one by one, so the tail does its own.
+                for (auto& t : part.reader.m_detached)
+                    t->EnhanceMemo();
+            }
         });
     }
 
-    // Waits for the tail; true when its work can be used.
-    bool finish() { return m_thread.Finish(); }
+    std::size_t count() const { return m_parts.size(); }
+    LineStream::Pos at(std::size_t index) const { return m_parts[index]->at; }
+    // Whether the reader reads part index itself: the second thread has not
+    // come to it (and splitting is not forced).
+    bool take(std::size_t index)
+    {
+        int nobody = kNobody;
+        return m_shared && m_parts[index]->owner.compare_exchange_strong(nobody, kReader);
+    }
+    // Waits for the second thread; true when the parts it read can be used.
+    bool finish()
+    {
+        if (!m_finished) {
+            m_usable = m_thread.Finish();
+            m_finished = true;
+        }
+        return m_usable;
+    }
     bool done() const { return m_thread.Done(); }
-    OfxReader& reader() { return m_reader; }
-
-    const LineStream::Pos at;
+    OfxReader& reader(std::size_t index) { return m_parts[index]->reader; }
 
 private:
+    static constexpr int kNobody = 0, kReader = 1, kSecondThread = 2;
+    struct Part {
+        Part(std::span<const std::string_view> list, std::string_view fileName, LineStream::Pos from,
+            const TLoadCallback& load, const TImportItemCallback& view)
+            : at(from), reader(list, fileName, load, view)
+        {
+        }
+        const LineStream::Pos at;
+        OfxReader reader;
+        std::atomic<int> owner{kNobody};
+    };
+
     const TLoadCallback m_noLoad = [](int, int) { return true; };
     const TImportItemCallback m_noView = [](std::unique_ptr<TParsedTransaction>) {};
-    const std::size_t m_bytes; // of the text from at on, about
-    OfxReader m_reader;
-    TailThread m_thread; // last: stopped and joined before the reader goes
+    const std::size_t m_bytes; // of the text the second thread may read, about
+    const bool m_shared;
+    std::vector<std::unique_ptr<Part>> m_parts;
+    bool m_finished = false;
+    bool m_usable = false;
+    TailThread m_thread; // last: stopped and joined before the parts go
 };
 
 void OfxReader::scan()
@@ -270,32 +319,55 @@ void OfxReader::scan()
     LineStream stream(m_list, startLine, startOffset);
     const LineStream::Pos pos = stream.begin();
 
-    // A large file's later half goes to a tail reader, from the first
-    // transaction that opens after the middle of the data.
-    std::unique_ptr<TailReading> tail;
+    // A large file's data is cut in parts, each from the first transaction
+    // that opens after its share of the data; the later parts go to tail
+    // readers (see TailParts).
+    std::unique_ptr<TailParts> parts;
     const RunningReader running;
     const std::string_view first = m_list[startLine], last = m_list.back();
     const auto bytes = static_cast<std::size_t>(last.data() + last.size() - first.data());
     if (last.data() >= first.data() && running.MaySplit(bytes)) {
-        LineStream::Pos middle{startLine + (m_list.size() - startLine) / 2, 0};
-        if (m_list.size() - startLine == 1)
-            middle.off = stream.lineText(startLine).size() / 2;
-        const LineStream::Pos at = stream.find("<STMTTRN>", middle);
-        if (!stream.atEnd(at)) {
-            tail = std::make_unique<TailReading>(m_list, m_fileName, at, bytes / 2);
-            if (!tail->start(stream))
-                tail.reset();
+        constexpr std::size_t kParts = 8;
+        // By lines, or for data on a few long lines (joined), by bytes.
+        const std::size_t lines = m_list.size() - startLine;
+        std::size_t dataBytes = 0;
+        if (lines < kParts)
+            for (std::size_t i = startLine; i < m_list.size(); ++i)
+                dataBytes += stream.lineText(i).size();
+        auto share = [&](std::size_t k) {
+            if (lines >= kParts)
+                return LineStream::Pos{startLine + lines * k / kParts, 0};
+            std::size_t rest = dataBytes * k / kParts;
+            std::size_t i = startLine;
+            while (i + 1 < m_list.size() && rest >= stream.lineText(i).size())
+                rest -= stream.lineText(i++).size();
+            return LineStream::Pos{i, rest};
+        };
+        std::vector<LineStream::Pos> starts;
+        for (std::size_t k = 1; k < kParts; ++k) {
+            const LineStream::Pos at = stream.find("<STMTTRN>", share(k));
+            if (stream.atEnd(at))
+                break;
+            if (starts.empty() || starts.back() < at)
+                starts.push_back(at);
+        }
+        if (!starts.empty()) {
+            parts =
+                std::make_unique<TailParts>(m_list, m_fileName, starts, stream.end(), bytes / 2, running.SharesParts());
+            if (!parts->start(stream))
+                parts.reset();
         }
     }
-    readTags(stream, pos, tail.get());
+    readTags(stream, pos, parts.get());
 }
 
-void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailReading* tail)
+void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* parts)
 {
     // The next "<" and ">" found so far; still the next ones while pos has not
     // passed them, so no stretch of text is searched twice.
     LineStream::Pos nextLt{0, 0}, nextGt{0, 0};
     bool ltKnown = false, gtKnown = false;
+    std::size_t nextPart = 0;
     auto findLt = [&] {
         if (!ltKnown || nextLt < pos) {
             nextLt = stream.find('<', pos);
@@ -319,12 +391,21 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailReading* t
             handle();
             continue;
         }
-        if (tail && !(pos < tail->at)) {
-            pos = joinTail(*tail, pos);
-            tail = nullptr;
-            ltKnown = gtKnown = false;
+        // At the start of a later part: read on into it, or join what the
+        // second thread read of it.
+        while (parts && nextPart < parts->count() && !(pos < parts->at(nextPart))) {
+            if (parts->take(nextPart)) {
+                // As the second thread does after each part it reads.
+                enhanceKept(nullptr);
+            } else {
+                pos = joinTail(*parts, nextPart, pos);
+                ltKnown = gtKnown = false;
+            }
+            ++nextPart;
         }
         m_tailEnd = pos;
+        if (m_tailStop && !(pos < m_tailLimit))
+            return; // the next part starts here
         if (stream.atEnd(pos))
             return;
 
@@ -426,19 +507,27 @@ void OfxReader::readTail(LineStream stream, LineStream::Pos from)
     readTags(stream, from, nullptr);
 }
 
-LineStream::Pos OfxReader::joinTail(TailReading& tail, LineStream::Pos pos)
+// Memos are enhanced one by one, whenever: those of the transactions kept so
+// far are done here, in steps, until all are or (when given) until the second
+// thread has ended. No part joined from a tail reader is among them: once the
+// reader joins one, it reads no part of its own any more.
+void OfxReader::enhanceKept(const TailParts* until)
 {
-    // Memos are enhanced one by one, whenever: those read so far are done
-    // here while the tail reads on.
     for (LoadAccount& entry : m_accounts) {
-        while (entry.enhanced < entry.owned.size() && !tail.done()) {
+        while (entry.enhanced < entry.owned.size() && !(until && until->done())) {
             const std::size_t end = std::min(entry.owned.size(), entry.enhanced + 1024);
             for (; entry.enhanced < end; ++entry.enhanced)
                 entry.owned[entry.enhanced]->EnhanceMemo();
         }
     }
-    const bool usable = tail.finish();
-    if (!usable || pos != tail.at || !m_inStatement || m_current < 0 || m_inSecurityList ||
+}
+
+LineStream::Pos OfxReader::joinTail(TailParts& parts, std::size_t index, LineStream::Pos pos)
+{
+    // The second thread may still read: meanwhile, memos.
+    enhanceKept(&parts);
+    const bool usable = parts.finish();
+    if (!usable || pos != parts.at(index) || !m_inStatement || m_current < 0 || m_inSecurityList ||
         m_sec[kSecUniqueId].present())
         return pos; // read on here as if there were no tail
     // The opening tag at the join would first complete the open transaction.
@@ -446,17 +535,17 @@ LineStream::Pos OfxReader::joinTail(TailReading& tail, LineStream::Pos pos)
         m_txnOpen = false;
         completeTransaction();
     }
-    OfxReader& other = tail.reader();
+    OfxReader& other = parts.reader(index);
     LoadAccount& entry = m_accounts[static_cast<std::size_t>(m_current)];
     entry.owned.reserve(entry.owned.size() + other.m_detached.size());
-    entry.enhancedFrom = entry.owned.size();
+    const std::size_t from = entry.owned.size();
     for (auto& t : other.m_detached) {
         t->SetRow(++m_kept);
         TParsedTransaction* raw = t.get();
         entry.owned.push_back(std::move(t));
         entry.account->AddTransaction(raw);
     }
-    entry.enhancedTo = entry.owned.size();
+    entry.enhancedByTails.emplace_back(from, entry.owned.size());
     other.m_detached.clear();
     // The transaction the tail left open goes on here.
     m_txnOpen = other.m_txnOpen;
@@ -784,8 +873,13 @@ void OfxReader::deliver()
         const bool newestFirst = list.size() >= 2 && list.front()->Date() > list.back()->Date();
         account.ApplyBalance(newestFirst, newestFirst);
         account.PopulateSecurities();
+        std::size_t range = 0;
+        const auto& byTails = entry.enhancedByTails;
         for (std::size_t i = 0; i < entry.owned.size(); ++i) {
-            if (i >= entry.enhanced && (i < entry.enhancedFrom || i >= entry.enhancedTo))
+            while (range < byTails.size() && byTails[range].second <= i)
+                ++range;
+            const bool byTail = range < byTails.size() && i >= byTails[range].first;
+            if (i >= entry.enhanced && !byTail)
                 entry.owned[i]->EnhanceMemo();
             m_view(std::move(entry.owned[i]));
             if (!m_load(1, static_cast<int>(i)))

@@ -45,6 +45,11 @@ bool RunningReader::MaySplit(std::size_t bytes) const
     return g_running.load() < cores;
 }
 
+bool RunningReader::SharesParts() const
+{
+    return g_threads.load() < 2;
+}
+
 bool TailThread::Start(std::size_t bytes, std::function<void()> read)
 {
     try {

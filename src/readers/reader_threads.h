@@ -1,7 +1,7 @@
-// A reader may read the later part of one large file on a second core while
-// it reads the first part, and joins the two in order, with the same records
-// as a reading in one go. It does so only while no other reader runs: a batch
-// of files keeps the cores busy already.
+// A reader may have later parts of one large file read on a second core while
+// it reads the first part, and joins them in order, with the same records as
+// a reading in one go. It does so only while no other reader runs: a batch of
+// files keeps the cores busy already.
 #pragma once
 
 #include <atomic>
@@ -14,9 +14,11 @@ namespace ledgerlift {
 inline constexpr std::size_t kDefaultSplitBytes = std::size_t(4) << 20;
 
 // threads 0 (the default) lets a reader take a second core when one is free,
-// 1 reads every file on one core, 2 splits whether or not a core is free.
-// Files with fewer bytes of data than minBytes are never split. Safe to call from any thread; it applies to
-// readings that start afterwards.
+// 1 reads every file on one core, 2 splits whether or not a core is free and
+// leaves every later part of a file to the second thread (so that each part
+// is joined, as tests want). Files with fewer bytes of data than minBytes are
+// never split. Safe to call from any thread; it applies to readings that
+// start afterwards.
 void SetStatementSplitting(unsigned threads, std::size_t minBytes = kDefaultSplitBytes);
 
 // Counts a reader as running for its lifetime.
@@ -30,9 +32,12 @@ public:
     // Whether data of this many bytes is worth a second core and the machine
     // has one that no reader is using.
     bool MaySplit(std::size_t bytes) const;
+    // Whether the reader itself reads the later parts that the second thread
+    // has not come to yet (always, unless splitting is forced).
+    bool SharesParts() const;
 };
 
-// The second thread of a reader that reads the later part of a file: it
+// The second thread of a reader that reads later parts of a file: it
 // prepares the thread's heap for the records of about bytes of text, runs
 // read once, and tells whether read ran to its end. Destroying it stops and
 // waits for the thread.

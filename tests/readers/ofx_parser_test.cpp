@@ -482,7 +482,7 @@ TEST_F(OfxReader, CdataSectionsAreTheirContent)
 // part starts, the records are those of a reading in one go, also where the
 // part boundary falls in a text, a second statement, a card's sub-account or
 // a security list, or a transaction is left open at the join.
-TEST_F(OfxReader, ReadingInTwoPartsGivesTheSameRecords)
+TEST_F(OfxReader, ReadingInPartsGivesTheSameRecords)
 {
     auto transactions = [](int first, int count, bool closed, const std::string& extra = "") {
         std::string s;
@@ -539,6 +539,18 @@ TEST_F(OfxReader, ReadingInTwoPartsGivesTheSameRecords)
             EXPECT_EQ(parts.accounts().size(), whole.accounts().size()) << what;
         }
     }
+    // Unforced, the reader and the second thread share the parts out as they
+    // go: a statement long enough for both to be busy meets somewhere between
+    // the parts, wherever that is, with the same records.
+    const std::string input = "<OFX>" + bank + transactions(1, 20000, false) + balance + "</OFX>";
+    SetStatementSplitting(1);
+    const std::vector<std::string> whole = describeAll(ReadOfx(input));
+    SetStatementSplitting(0, 1);
+    for (int round = 0; round < 3; ++round) {
+        TSecurityRegistry::Discard();
+        EXPECT_TRUE(describeAll(ReadOfx(input)) == whole) << round;
+    }
+    SetStatementSplitting(0);
 }
 
 TEST_F(OfxReader, CancelDuringTheScanDeliversWhatWasRead)
