@@ -108,10 +108,16 @@ cores=()
 for part in $(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' ' '); do
   if [[ $part == *-* ]]; then cores+=($(seq "${part%-*}" "${part#*-}")); else cores+=("$part"); fi
 done
-serial=""; parallel=""; oneHash=""; twoHashes=""; onFirst=""; onSecond=""
+# Beside them, what every run pays whatever it reads, on one core: the process's start
+# and end, the output's flush to the disk and its rename over the old one,
+# measured as the conversion of one transaction over an output of the same size.
+"$mk" sgml 1 "$work/one.ofx"
+serial=""; parallel=""; fixed=""; oneHash=""; twoHashes=""; onFirst=""; onSecond=""
 for _ in $(seq $(( runs * 5 ))); do
   serial+="$(runs=1 measure "$conv" --threads 1 --one-by-one "${small[@]}" "$work/out.csv")"$'\n'
   parallel+="$(runs=1 measure "$conv" "${small[@]}" "$work/out.csv")"$'\n'
+  cp "$work/out.csv" "$work/fixed.csv"
+  fixed+="$(runs=1 measure "$conv" "$work/one.ofx" "$work/fixed.csv")"$'\n'
   oneHash+="$(runs=1 measure sha256sum "$work/random")"$'\n'
   twoHashes+="$(runs=1 measure sh -c "sha256sum '$work/random' & sha256sum '$work/random'; wait")"$'\n'
   if (( ${#cores[@]} >= 2 )) && command -v taskset > /dev/null; then
@@ -131,6 +137,12 @@ row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$catWall"
 row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$catWall"
 awk -v s="$serialWall" -v p="$parallelWall" -v sm="$serialMedian" -v pm="$parallelMedian" \
   'BEGIN { printf "  parallel is %.2f times the serial run (medians %.3f s and %.3f s: %.2f times)\n", s / p, sm, pm, sm / pm }'
+# Each serial run beside the parallel run right after it: a spell that slows
+# both runs of a round leaves their ratio alone.
+pairedMedian=$(paste -d ' ' <(cut -d ' ' -f 1 <<< "${serial%$'\n'}") <(cut -d ' ' -f 1 <<< "${parallel%$'\n'}") |
+  awk '{ print $1 / $2 }' | median)
+printf "  each round's serial run against its parallel run: median %.2f times\n" "$pairedMedian"
+printf "  what every run pays (one transaction, the same output replaced): median %.3f s\n" "$(median <<< "${fixed%$'\n'}")"
 awk -v one="$oneHashMedian" -v two="$twoHashesMedian" \
   'BEGIN { printf "  host: two sha256sum at once did %.2f times the work of one in the same time (medians %.3f s and %.3f s)\n", 2 * one / two, one, two }'
 if [[ -n $onFirst ]]; then
@@ -142,7 +154,6 @@ if [[ -n $onFirst ]]; then
 fi
 
 # A statement of one transaction, start-up included.
-"$mk" sgml 1 "$work/one.ofx"
 read -r oneWall _ oneRss < <(measure "$build/src/app/ledgerlift" "$work/one.ofx" "$work/one.csv")
 printf 'one transaction: program %.3f s, %d MB\n' "$oneWall" "$oneRss"
 
