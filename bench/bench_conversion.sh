@@ -95,6 +95,7 @@ done
 size=$(cat "${small[@]}" | wc -c)
 cat "${small[@]}" > /dev/null
 read -r catWall _ _ < <(measure sh -c "cat ${small[*]} > '$work/copy'")
+read -r floorWall _ _ < <(measure "$build/bench/scan_floor" "${small[@]}")
 # Runs of some 50 ms each are at the mercy of the host: the two runs take
 # turns, five times as often as the large ones, so both meet the same spells.
 # Between them, what the host's cores give at that time: one sha256sum of
@@ -132,9 +133,9 @@ serialMedian=$(median <<< "${serial%$'\n'}")
 parallelMedian=$(median <<< "${parallel%$'\n'}")
 oneHashMedian=$(median <<< "${oneHash%$'\n'}")
 twoHashesMedian=$(median <<< "${twoHashes%$'\n'}")
-printf '200 small statements, %.1f MB: cat %.3f s\n' "$(echo "$size / 1000000" | bc -l)" "$catWall"
-row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$catWall"
-row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$catWall"
+printf '200 small statements, %.1f MB: cat %.3f s, memchr floor %.3f s\n' "$(echo "$size / 1000000" | bc -l)" "$catWall" "$floorWall"
+row serial "$size" "$serialWall" "$serialCpu" "$serialRss" "$catWall" "$floorWall"
+row parallel "$size" "$parallelWall" "$parallelCpu" "$parallelRss" "$catWall" "$floorWall"
 awk -v s="$serialWall" -v p="$parallelWall" -v sm="$serialMedian" -v pm="$parallelMedian" \
   'BEGIN { printf "  parallel is %.2f times the serial run (medians %.3f s and %.3f s: %.2f times)\n", s / p, sm, pm, sm / pm }'
 # Each serial run beside the parallel run right after it: a spell that slows
