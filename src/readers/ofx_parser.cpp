@@ -240,8 +240,7 @@ public:
         return m_thread.Start(m_bytes, [this, stream] {
             for (std::size_t i = m_parts.size(); i-- > 0;) {
                 Part& part = *m_parts[i];
-                int nobody = kNobody;
-                if (!part.owner.compare_exchange_strong(nobody, kSecondThread))
+                if (!part.claim(kSecondThread))
                     return; // the reader has come this far
                 part.reader.readTail(stream, part.at);
                 // Memos are enhanced one by one, so the tail does its own.
@@ -255,11 +254,7 @@ public:
     LineStream::Pos at(std::size_t index) const { return m_parts[index]->at; }
     // Whether the reader reads part index itself: the second thread has not
     // come to it (and splitting is not forced).
-    bool take(std::size_t index)
-    {
-        int nobody = kNobody;
-        return m_shared && m_parts[index]->owner.compare_exchange_strong(nobody, kReader);
-    }
+    bool take(std::size_t index) { return m_shared && m_parts[index]->claim(kReader); }
     // Waits for the second thread; true when the parts it read can be used.
     bool finish()
     {
@@ -283,6 +278,12 @@ private:
         const LineStream::Pos at;
         OfxReader reader;
         std::atomic<int> owner{kNobody};
+        // True for the first of the reader and the second thread to ask.
+        bool claim(int who)
+        {
+            int nobody = kNobody;
+            return owner.compare_exchange_strong(nobody, who);
+        }
     };
 
     const TLoadCallback m_noLoad = [](int, int) { return true; };
