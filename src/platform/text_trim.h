@@ -1,5 +1,7 @@
-// Trimming as statement and settings files need it: every character of code
-// 32 or less (blanks, tabs, line ends and other controls) counts as blank.
+// Trimming as statement fields, language files and version files need it:
+// every character of code 32 or less (blanks, tabs, line ends and other
+// controls) counts as blank. Settings files keep control characters and trim
+// blanks and tabs only (TrimBlanksAndTabs in settings/ini_document.h).
 #pragma once
 
 #include <string_view>

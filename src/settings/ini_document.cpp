@@ -19,17 +19,18 @@ struct LineInfo {
 LineInfo classify(std::string_view line)
 {
     LineInfo info;
-    const std::string_view t = TrimBlanks(line);
+    const std::string_view t = TrimBlanksAndTabs(line);
     if (!t.empty() && t.front() == '[') {
         const std::size_t close = t.find(']', 1);
         info.kind = LineKind::Header;
-        info.name = TrimBlanks(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        info.name =
+            TrimBlanksAndTabs(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
         return info;
     }
     const std::size_t eq = line.find('=');
     if (eq != std::string_view::npos) {
         info.kind = LineKind::Key;
-        info.name = TrimBlanks(line.substr(0, eq));
+        info.name = TrimBlanksAndTabs(line.substr(0, eq));
         info.rest = line.substr(eq + 1);
     }
     return info;
@@ -59,7 +60,7 @@ std::string_view cutToCharacters(std::string_view text, std::size_t maxLength)
 
 std::string processValue(std::string_view rest, std::size_t maxLength)
 {
-    std::string_view v = TrimBlanks(rest);
+    std::string_view v = TrimBlanksAndTabs(rest);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     return std::string(cutToCharacters(v, maxLength));
@@ -114,7 +115,7 @@ std::string utf8ToUtf16(std::string_view text, bool bigEndian)
 
 } // namespace
 
-std::string_view TrimBlanks(std::string_view text)
+std::string_view TrimBlanksAndTabs(std::string_view text)
 {
     std::size_t b = 0;
     std::size_t e = text.size();
@@ -250,7 +251,7 @@ void IniDocument::WriteValue(std::string_view section, std::string_view key, std
     // separate it from the next section stay where they are.
     std::size_t insertAt = range->header + 1;
     for (std::size_t i = range->end; i > range->header + 1; --i) {
-        if (!TrimBlanks(m_lines[i - 1]).empty()) {
+        if (!TrimBlanksAndTabs(m_lines[i - 1]).empty()) {
             insertAt = i;
             break;
         }

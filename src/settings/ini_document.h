@@ -68,7 +68,10 @@ private:
 // simple case mapping, with a fast path for ASCII).
 bool SameIniName(std::string_view a, std::string_view b);
 
-// Blanks and tabs removed at both ends.
-std::string_view TrimBlanks(std::string_view text);
+// Blanks and tabs removed at both ends: the rule of names and values in a
+// settings file, where every other control character is kept as written.
+// Statement fields trim more (TrimBlanks in platform/text_trim.h); the two
+// rules need two names.
+std::string_view TrimBlanksAndTabs(std::string_view text);
 
 } // namespace ledgerlift

@@ -179,7 +179,8 @@ bool parseShortDate(std::string_view text, const LocaleFacts& facts, DateValue& 
     std::size_t pos = 0;
     for (;;) {
         const std::size_t sep = text.find(facts.dateSeparator, pos);
-        const std::string_view part = TrimBlanks(text.substr(pos, sep == std::string_view::npos ? sep : sep - pos));
+        const std::string_view part =
+            TrimBlanksAndTabs(text.substr(pos, sep == std::string_view::npos ? sep : sep - pos));
         int n = 0;
         if (part.empty() || part.size() > 4)
             return false;
@@ -239,7 +240,7 @@ std::string formatFloat(double value, const LocaleFacts& facts)
 
 bool parseFloat(std::string_view text, const LocaleFacts& facts, double& out)
 {
-    std::string plain(TrimBlanks(text));
+    std::string plain(TrimBlanksAndTabs(text));
     if (plain.empty())
         return false;
     if (facts.decimalSeparator != ".") {

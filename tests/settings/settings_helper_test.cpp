@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "platform/locale_facts.h"
 #include "platform/text_file.h"
+#include "platform/text_trim.h"
 #include "settings/ini_document.h"
 #include "test_support.h"
 
@@ -97,6 +98,37 @@ TEST(TStorage, ReadsValuesByTheFileRules)
         EXPECT_EQ(s.store.ReadInteger("key", 7), c.asInteger) << "stored: " << c.stored;
         EXPECT_EQ(s.store.ReadBoolean("key", true), c.asBoolean) << "stored: " << c.stored;
     }
+}
+
+// A settings file trims blanks and tabs only: any other control character is
+// part of a name or a value, kept as written, unlike a statement field.
+TEST(IniDocument, TrimsBlanksAndTabsOnly)
+{
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"[main]\nk= \t v \t \n",       "main",     "k",      "v"},
+        {"[main]\n\t k \t=v\n",          "main",     "k",      "v"},
+        {" \t[ main ]\t\nk=v\n",         "main",     "k",      "v"},
+        {"[main]\nk=\fv\x11\n",          "main",     "k",      "\fv\x11"},
+        {"[main]\nk=\x01\n",             "main",     "k",      "\x01"},
+        {"[main]\n\fk=v\n",              "main",     "k",      std::nullopt},
+        {"[main]\n\fk=v\n",              "main",     "\fk",    "v"},
+        {"[\vmain]\nk=v\n",              "main",     "k",      std::nullopt},
+        {"\v[main]\nk=v\n",              "main",     "k",      std::nullopt},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const IniDocument doc = IniDocument::FromBytes(c.file);
+        EXPECT_EQ(doc.ReadValue(c.section, c.key), c.value) << testing::PrintToString(std::string(c.file));
+    }
+    // The same text as a statement field loses them.
+    EXPECT_EQ(TrimBlanks("\fv\x11"), "v");
 }
 
 TEST(TStorage, NamesIgnoreCaseAndAbsentKeysGiveTheDefault)
