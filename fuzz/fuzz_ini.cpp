@@ -1,5 +1,6 @@
-// Any bytes as a settings file: reading never fails, and a value written into
-// the file reads back after the file is written and read again.
+// Any bytes as a settings file: reading never fails, a file written and read
+// again holds the same lines (so the same sections, keys and values), and the
+// store's writes read back while the values it had stay as they were.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.WriteValue("main_list", "0", "item");
     IniDocument again = IniDocument::FromBytes(doc.ToBytes());
     check(again.encoding() == doc.encoding() || doc.encoding() == TextEncoding::Windows1252);
+    check(again.lines() == doc.lines());
     check(again.ReadValue("MAIN", "fuzzkey") == std::optional<std::string>("fuzz value"));
     check(again.ReadValue("Main_List", "0") == std::optional<std::string>("item"));
     check(again.DeleteKey("main", "fuzzkey") && !again.HasKey("main", "fuzzkey"));
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TStorage store;
     store.AssignFile(path);
-    (void)store.ReadString("language", "");
+    const std::string absent = "\x01";
+    const std::string storedLanguage = store.ReadString("language", absent);
     (void)store.ReadInteger("formtop", 0);
     (void)store.ReadBoolean("OpenAfterSave", true);
     (void)store.ReadFloat("f", 0);
@@ -85,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(list == std::vector<std::string>{"a", "b"});
     store.DeleteValue("written");
     check(!store.ValueStored("written"));
+    check(store.ReadString("language", absent) == storedLanguage);
     return 0;
 }

@@ -138,6 +138,11 @@ bool SameIniName(std::string_view a, std::string_view b)
 IniDocument IniDocument::FromBytes(std::string bytes)
 {
     IniDocument doc;
+    // U+0000 is dropped from the text and never written back, so a byte-order
+    // mark behind NULs would lead the file once it is rewritten and change how
+    // it reads (its first line would become a header, say). Such a mark counts
+    // as the file's mark from the start.
+    bytes.erase(0, bytes.find_first_not_of('\0'));
     const std::string text = DecodeText(std::move(bytes), &doc.m_encoding);
     const std::size_t brk = text.find_first_of("\r\n");
     if (brk != std::string::npos) {

@@ -21,7 +21,9 @@ class IniDocument {
 public:
     IniDocument() = default;
     // Any bytes: a UTF-16 byte-order mark selects UTF-16, anything else is
-    // decoded as the platform's text decoding does.
+    // decoded as the platform's text decoding does. NULs are no part of the
+    // text, so a byte-order mark counts at the start of the file or behind
+    // nothing but NULs; anywhere else it is a character of the text.
     static IniDocument FromBytes(std::string bytes);
     // The file in its own encoding; a file that was not UTF-16 is UTF-8, with a
     // byte-order mark only when it had one.

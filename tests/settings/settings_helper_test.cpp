@@ -16,6 +16,7 @@
 
 using namespace ledgerlift;
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -394,6 +395,47 @@ TEST(IniDocument, EveryPrefixOfAFileReadsCleanly)
         }
         doc.WriteValue("main", "k", "v");
         EXPECT_EQ(IniDocument::FromBytes(doc.ToBytes()).ReadValue("MAIN", "K"), std::optional<std::string>("v")) << n;
+    }
+}
+
+// A file the store rewrites must mean what it meant: every value written reads
+// back, and the values it had before stay as they were. NULs are never part
+// of a settings file, so a byte-order mark behind NULs at its start is still
+// its byte-order mark; one that follows a mark is a character of the text.
+TEST(TStorage, ARewrittenFileKeepsItsMeaning)
+{
+    auto utf16le = [](std::string_view ascii) {
+        std::string out;
+        for (const char c : ascii) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    struct Case {
+        std::string file;
+        std::string language; // as read before and after the write; "-" when absent
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"\0\0\xEF\xBB\xBF[main]\nlanguage=de\n"s,                 "de"},
+        {"\0\xFF\xFE"s + utf16le("[main]\r\nlanguage=de\r\n"),     "de"},
+        {"\0\xFE\xFF\0[\0m\0a\0i\0n\0]\0\n\0l\0=\0x"s,             "-"},
+        {"\xEF\xBB\xBF\0\xEF\xBB\xBF[main]\nlanguage=de\n"s,       "-"},  // a second mark hides the header
+        {"\0\0\xEF\xBB\xBF\xFF[main]\nlanguage=de\n"s,             "-"},
+        {"\0\0\xEF\xBB\xBF\n[main]\nlanguage=d\xE9\n"s,            "d\xEF\xBF\xBD"},
+        {"\0\0\0"s,                                                "-"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        StoreOnFile s(c.file);
+        const std::string label = testing::PrintToString(c.file);
+        EXPECT_EQ(s.store.ReadString("language", "-"), c.language) << label;
+        s.store.WriteString("installed", "45000");
+        EXPECT_EQ(s.store.ReadString("installed", ""), "45000") << label;
+        EXPECT_EQ(s.store.ReadString("language", "-"), c.language) << label;
+        const IniDocument written = IniDocument::FromBytes(s.text());
+        EXPECT_EQ(IniDocument::FromBytes(written.ToBytes()).lines(), written.lines()) << label;
     }
 }
 
