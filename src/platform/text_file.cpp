@@ -425,30 +425,36 @@ TextDocument MakeTextDocument(std::string bytes)
 
 namespace {
 
-// Copies the text from in to end to out without its CRs and LFs; returns
-// where the copy ends. out may be in itself or before it.
-char* dropLineEnds(char* out, const char* in, const char* end)
+// Copies the lines of the text from in to end to out, each as JoinedLinePart
+// gives it, with nothing between them; returns where the copy ends. in starts
+// a line (a line end there ends an empty one). out may be in itself or before
+// it: a copy never runs ahead of what it reads.
+char* joinLines(char* out, const char* in, const char* end)
 {
     auto next = [](const char* from, const char* to, char c) {
         const void* hit = std::memchr(from, c, static_cast<std::size_t>(to - from));
         return hit ? static_cast<const char*>(hit) : to;
     };
+    // The next LF is kept while the CRs before it end lines: a file of lone
+    // CRs is not searched to its end for every line.
+    const char* lf = nullptr;
     while (in < end) {
-        const char* lf = next(in, end, '\n');
-        while (in < lf) {
-            const char* cr = next(in, lf, '\r');
-            std::memmove(out, in, static_cast<std::size_t>(cr - in));
-            out += cr - in;
-            in = cr < lf ? cr + 1 : lf;
+        if (lf == nullptr || lf < in)
+            lf = next(in, end, '\n');
+        const char* const stop = next(in, lf, '\r');
+        const std::string_view part = JoinedLinePart(std::string_view(in, static_cast<std::size_t>(stop - in)));
+        if (!part.empty()) {
+            std::memmove(out, part.data(), part.size());
+            out += part.size();
         }
-        in = lf < end ? lf + 1 : end;
+        in = stop < end ? stop + 1 : end;
     }
     return out;
 }
 
 // A place from the middle of text on between two printable ASCII characters:
-// a line cut there reads as the text itself to a reader that trims its lines
-// (their ends keep what they had). 0 when there is none.
+// the two lines cut there lose nothing to JoinedLinePart at the cut, so joined
+// apart they hold the text joined in one. 0 when there is none.
 std::size_t joinCutNearMiddle(std::string_view text)
 {
     auto printable = [&](std::size_t i) { return text[i] > ' ' && text[i] < 0x7F; };
@@ -477,8 +483,7 @@ bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::strin
         if (verdict < 0)
             return false;
         if (verdict > 0) {
-            // Every CR and LF from here on belongs to a line end: dropping
-            // them all leaves the lines' texts one after the other. A large
+            // This line and the rest are joined from their parts. A large
             // text is done in two halves at once, which stay two lines.
             auto at = [&](const char* in) { return base + (in - text.data()); };
             const std::size_t rest = static_cast<std::size_t>(end - stop);
@@ -487,12 +492,12 @@ bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::strin
             char* firstEnd = nullptr;
             char* secondEnd = nullptr;
             if (cut > 0 &&
-                inTwoHalves([&] { firstEnd = dropLineEnds(at(stop), stop, middle); },
-                    [&] { secondEnd = dropLineEnds(at(middle), middle, end); })) {
+                inTwoHalves([&] { firstEnd = joinLines(at(p), p, middle); },
+                    [&] { secondEnd = joinLines(at(middle), middle, end); })) {
                 lines.emplace_back(p, static_cast<std::size_t>(firstEnd - at(p)));
                 lines.emplace_back(middle, static_cast<std::size_t>(secondEnd - at(middle)));
             } else {
-                lines.emplace_back(p, static_cast<std::size_t>(dropLineEnds(at(stop), stop, end) - at(p)));
+                lines.emplace_back(p, static_cast<std::size_t>(joinLines(at(p), p, end) - at(p)));
             }
             lines.shrink_to_fit();
             document.lines = std::move(lines);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_trim.h"
+
 namespace ledgerlift {
 
 enum class TextEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1252 };
@@ -79,16 +81,26 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // line, so "a\nb\n" has two lines and "" none.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// What a line gives to data read as one stream whatever its line ends (the
+// OFX reader's): the line without the blanks and control characters at its
+// ends, so that a value broken over indented lines reads without them. Those
+// readers and SplitLinesJoiningFrom take a line's part by this one rule.
+inline std::string_view JoinedLinePart(std::string_view line)
+{
+    return TrimBlanks(line);
+}
+
 // Cuts a document's text into lines as SplitLines does until firstJoined
 // says of a line 1 (join from here) or -1 (give up; 0 goes on). On 1 that line
-// and every line after it become one line, their line ends removed from the
-// text in place (the text past that line is then no longer the file's). For
-// readers that read their data as one stream whatever its line ends: a million
-// lines cost one entry instead of a million. False, with the document as it
-// was and no lines, when the join did not happen. With twoThreads a large
-// text's second half is joined at the same time on a thread of its own, and
-// the two halves stay two lines, cut between two printable ASCII characters:
-// trimmed, they still read as the one line.
+// and every line after it become one line: each line's JoinedLinePart, with
+// nothing between them, written over the text in place (the text past that
+// line is then no longer the file's). For readers that read their data as one
+// stream whatever its line ends: a million lines cost one entry instead of a
+// million, and the one line reads as their lines would. False, with the
+// document as it was and no lines, when the join did not happen. With
+// twoThreads a large text's second half is joined at the same time on a
+// thread of its own, and the two halves stay two lines, cut between two
+// printable ASCII characters: one after the other they hold the one line.
 bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::string_view line), bool twoThreads = false);
 
 // Decodes bytes and splits the result; the document owns the text its lines view.

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_trim.h"
+#include "platform/text_file.h"
 
 namespace ledgerlift::ofx {
 
@@ -187,8 +187,9 @@ private:
     std::string m_own;
 };
 
-// The trimmed lines after the start of the data, read as one stream of text
-// with nothing between the lines. Positions are (line, offset in the trimmed
+// The lines after the start of the data, read as one stream of text: each
+// line's JoinedLinePart, with nothing between them (as a document joined by
+// SplitLinesJoiningFrom holds them). Positions are (line, offset in the trimmed
 // line); the stream never copies a line, and every search moves forward.
 class LineStream {
 public:
@@ -318,7 +319,7 @@ private:
             std::string_view s = m_lines[line];
             if (line == m_startLine)
                 s = s.substr(std::min(m_startOffset, s.size()));
-            m_cached = TrimBlanks(s);
+            m_cached = JoinedLinePart(s);
             m_cachedLine = line;
         }
         return m_cached;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text_trim.h"
 #include "test_support.h"
 
 using namespace ledgerlift;
@@ -143,7 +142,7 @@ TEST(ReadTextDocument, SameTextAndLinesAsDecodingTheBytes)
     EXPECT_FALSE(ReadTextDocument(dir.path().string(), missing, &error)); // a folder
 }
 
-TEST(SplitLinesJoiningFrom, JoinsFromTheChosenLineWhateverTheLineEnds)
+TEST(SplitLinesJoiningFrom, JoinsTheLinesFromTheChosenOneAsTheirPartsWhateverTheLineEnds)
 {
     // A line with "<D>" starts the join, one with "!" gives up first.
     auto choose = [](std::string_view line) {
@@ -154,20 +153,27 @@ TEST(SplitLinesJoiningFrom, JoinsFromTheChosenLineWhateverTheLineEnds)
         bool joined;
         std::vector<std::string> lines;
     };
+    // From the chosen line on, every line gives its part without the blanks
+    // and controls at its ends, as a reader of trimmed lines reads them; the
+    // lines before it stay as they are.
+    // clang-format off
     const std::vector<Case> cases = {
-        {"head\r\n<D>a\r\nb\rc\nd\r\n", true, {"head", "<D>abcd"}},
-        {"<D>\n\n\r\r\nx", true, {"<D>x"}},
-        {"a\r\rb\n<D>", true, {"a", "", "b", "<D>"}},
-        {"a\n!\n<D>b\n", false, {}},
-        {"no data\n", false, {}},
+        {"head\r\n<D>a\r\nb\rc\nd\r\n",                 true,  {"head", "<D>abcd"}},
+        {"<D>\n\n\r\r\nx",                              true,  {"<D>x"}},
+        {"a\r\rb\n<D>",                                  true,  {"a", "", "b", "<D>"}},
+        {" head \n <D> x \n\t\tAB\r\n\t\tCD \r\n  \n e f\n", true,  {" head ", "<D> xABCDe f"}},
+        {"<D>\r a\r\tb \r\x01" "c",                      true,  {"<D>abc"}},
+        {"a\n!\n<D>b\n",                                 false, {}},
+        {"no data\n",                                    false, {}},
     };
-    // Joined in two halves, the lines hold the same text, cut between two
-    // printable characters (so that trimming each line changes nothing).
-    auto trimmedWhole = [](const std::vector<std::string_view>& lines) {
-        std::string whole;
+    // clang-format on
+    // Joined in two halves, the two lines hold the one line's text, cut
+    // between two printable characters.
+    auto whole = [](const std::vector<std::string_view>& lines) {
+        std::string text;
         for (const std::string_view line : lines)
-            whole += TrimBlanks(line);
-        return whole;
+            text += line;
+        return text;
     };
     for (const Case& c : cases) {
         TextDocument document = MakeTextDocument(c.text);
@@ -176,12 +182,12 @@ TEST(SplitLinesJoiningFrom, JoinsFromTheChosenLineWhateverTheLineEnds)
             << testing::PrintToString(c.text);
         TextDocument halves = MakeTextDocument(c.text);
         EXPECT_EQ(SplitLinesJoiningFrom(halves, choose, true), c.joined) << testing::PrintToString(c.text);
-        EXPECT_EQ(trimmedWhole(halves.lines), trimmedWhole(document.lines)) << testing::PrintToString(c.text);
+        EXPECT_EQ(whole(halves.lines), whole(document.lines)) << testing::PrintToString(c.text);
     }
     TextDocument halves = MakeTextDocument("head\n<D> ab\r\ncd \r\n e\nfgh\n");
     ASSERT_TRUE(SplitLinesJoiningFrom(halves, choose, true));
     EXPECT_EQ(std::vector<std::string>(halves.lines.begin(), halves.lines.end()),
-        (std::vector<std::string>{"head", "<D> abcd  ef", "gh"}));
+        (std::vector<std::string>{"head", "<D> abcdef", "gh"}));
 }
 
 TEST(SplitLines, OneHugeLineWithLoneCarriageReturns)

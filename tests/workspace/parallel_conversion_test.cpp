@@ -166,6 +166,28 @@ TEST_F(ParallelConversion, LaterFilesSeeTheSecuritiesOfEarlierOnes)
     expectSame(sequential, convert(files, Path::Parallel, false), "securities");
 }
 
+TEST_F(ParallelConversion, ValuesBrokenOverIndentedLinesReadAlikeOnBothPaths)
+{
+    // The OFX reader joins a value's lines without their indentation; a
+    // batch, which joins the data into one line before the reader sees it,
+    // must join them the same way, or the id misses its security.
+    const std::string text = "OFXHEADER:100\r\n\r\n<OFX>\r\n"
+                             "  <SECLIST><STOCKINFO><SECINFO><SECID><UNIQUEID>111222<UNIQUEIDTYPE>CUSIP</SECID>\r\n"
+                             "  <SECNAME>Acme<TICKER>ACM</SECINFO></STOCKINFO></SECLIST>\r\n"
+                             "  <INVSTMTRS><INVACCTFROM><ACCTID>9</INVACCTFROM><INVTRANLIST><BUYSTOCK><INVBUY>\r\n"
+                             "    <INVTRAN><FITID>\r\n\t\tAB \r\n\t\tCD\r\n<DTTRADE>20200102</INVTRAN>\r\n"
+                             "    <SECID><UNIQUEID>\r\n\t\t111\r\n\t\t222\r\n<UNIQUEIDTYPE>CUSIP</SECID>\r\n"
+                             "    <UNITS>2<UNITPRICE>3<TOTAL>-6</INVBUY></BUYSTOCK>\r\n"
+                             "  </INVTRANLIST></INVSTMTRS>\r\n</OFX>\r\n";
+    test::TempDir dir;
+    test::WriteAll(dir / "broken.ofx", text);
+    const std::vector<std::string> files = {(dir / "broken.ofx").string()};
+    const Converted sequential = convert(files, Path::OneByOne, false);
+    EXPECT_NE(sequential.transactions.find(",ABCD,,BUYSTOCK,111222,Acme,ACM,"), std::string::npos)
+        << sequential.transactions;
+    expectSame(sequential, convert(files, Path::Parallel, false), "broken values");
+}
+
 } // namespace
 
 TEST_F(ParallelConversion, AFailureKeepsTheFilesBeforeItAndDropsTheRest)
