@@ -1,6 +1,6 @@
-// Date recognition on arbitrary text: a date of years 1 to 9999 at 13:00, or
-// false with 0. The first byte picks the date order, the year to use and the
-// locale.
+// Date recognition on arbitrary text: a date of years 1 to 9999 at 13:00 (or
+// the empty date 0), or false with 0. The first byte picks the date order,
+// the year to use and the locale.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DateValue date = -1;
     const bool ok = TDateHelper::ConvertDate(text, date, format, year);
     if (ok) {
+        // 0 is the empty date of a 29 February without a leap year.
         const CivilDateTime c = DecodeDateTime(date);
-        if (c.year < 1 || c.year > 9999 || c.hour != 13 || c.minute != 0)
+        if (date != 0 && (c.year < 1 || c.year > 9999 || c.hour != 13 || c.minute != 0))
             std::abort();
     } else if (date != 0) {
         std::abort();

@@ -673,9 +673,10 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
         switch (tryOrder(*order, pieces, startupYear, date)) {
         case Outcome::Fail: continue;
         case Outcome::Date: aDate = date; return true;
-        // 29 February of a year without one is a wrong date, not a date:
-        // report it as unrecognised and try no other order.
-        case Outcome::LeapDayOutOfYear: return false;
+        // 29 February of a year without one is read as a date that is
+        // wrong: recognised, with the value 0 (the empty date), and no other
+        // order is tried.
+        case Outcome::LeapDayOutOfYear: return true;
         }
     }
     return false;

@@ -19,10 +19,11 @@ namespace ledgerlift {
 
 class TDateHelper {
 public:
-    // True when s reads as a date; aDate is then that day at 13:00. Otherwise
-    // false with aDate 0. aDateFormat is one of the date orders ("m/d/y",
-    // "d/m/y", "y/m/d"), empty for the preferred date format; a YearToUse of 0
-    // means the start-up year. Never throws, for any text.
+    // True when s reads as a date; aDate is then that day at 13:00, or 0 for
+    // 29 February of a year that has none. Otherwise false with aDate 0.
+    // aDateFormat is one of the date orders ("m/d/y", "d/m/y", "y/m/d"), empty
+    // for the preferred date format; a YearToUse of 0 means the start-up year.
+    // Never throws, for any text.
     static bool ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat = {}, int YearToUse = 0);
 
     // "m/d/y", "d/m/y", "y/m/d". Owned by the module.

@@ -106,12 +106,31 @@ TEST(ConvertDate, ShapesStatementsUse)
         {"",                        "m/d/y", 0, 0, 0},
         {"1/5/99999999999999999999","m/d/y", 0, 0, 0},        // no wrap-around to a small year
         {"1/5/-17",                 "m/d/y", 0, 0, 0},
-        // 29 February of a year that has none is reported as no date, and no
-        // other order is tried (d/m/y would otherwise end as 17 February 2029).
-        {"2/29/2017",               "m/d/y", 0, 0, 0},
-        {"29/2/17",                 "d/m/y", 0, 0, 0},
     });
     // clang-format on
+}
+
+TEST(ConvertDate, TheTwentyNinthOfFebruaryOfACommonYearIsRecognisedAsTheEmptyDate)
+{
+    DateFixture pin(LocaleFacts::englishUS(), 2017);
+    // No other order is tried for it: y/m/d would read 29/2/17 as
+    // 17 February 2029.
+    // clang-format off
+    const struct { const char* text; const char* format; } cases[] = {
+        {"2/29/2017", "m/d/y"}, {"2/29/2100", "m/d/y"}, {"29/2/17", "d/m/y"}, {"2017-02-29", "y/m/d"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        DateValue value = -1;
+        EXPECT_TRUE(TDateHelper::ConvertDate(c.text, value, c.format)) << c.text;
+        EXPECT_EQ(value, 0) << c.text;
+    }
+    expectDates({
+        {"2/29/2016", "m/d/y", 2016, 2, 29},
+        {"2/29/2000", "m/d/y", 2000, 2, 29},
+        {"2/29/1900", "m/d/y", 0, 0, 0}, // years before 1902 are not read
+        {"2/30/2016", "m/d/y", 0, 0, 0},
+    });
 }
 
 TEST(ConvertDate, TwoDigitYearWindowFollowsTheStartUpYear)
@@ -168,8 +187,10 @@ TEST(ConvertDate, AnyTextGivesADateOrNothing)
                 for (const char* format : {"m/d/y", "d/m/y", "y/m/d", "", "nonsense"}) {
                     DateValue value = -1;
                     if (TDateHelper::ConvertDate(text, value, format)) {
+                        // 0 is the empty date of a 29 February without a leap year.
                         const CivilDateTime got = DecodeDateTime(value);
-                        EXPECT_TRUE(got.year >= 1 && got.year <= 9999 && got.hour == 13) << "\"" << text << "\"";
+                        EXPECT_TRUE(value == 0 || (got.year >= 1 && got.year <= 9999 && got.hour == 13))
+                            << "\"" << text << "\"";
                     } else {
                         EXPECT_EQ(value, 0) << "\"" << text << "\"";
                     }

@@ -238,14 +238,40 @@ TEST_F(QifReader, DatesFollowTheChosenOrder)
         ASSERT_EQ(load.items.size(), 1u) << c.line;
         EXPECT_EQ(load.items[0]->Date(), c.date) << c.line;
     }
-    // A date that cannot be read becomes today's, without a time of day.
-    for (const char* line : {"Dsoon", "D2/29/2017"}) {
+    // A date that cannot be read becomes today's, without a time of day
+    // (four-digit years before 1902 are not read at all).
+    for (const char* line : {"Dsoon", "D2/29/1900", "D1/5/1900"}) {
         const DateValue before = std::floor(Now());
         const auto load = ReadQif(std::string(line) + "\n^\n");
         ASSERT_EQ(load.items.size(), 1u);
         EXPECT_GE(load.items[0]->Date(), before) << line;
         EXPECT_LE(load.items[0]->Date(), std::floor(Now())) << line;
         EXPECT_EQ(load.items[0]->Date(), std::floor(load.items[0]->Date())) << line;
+    }
+}
+
+TEST_F(QifReader, TheTwentyNinthOfFebruaryIsADateOnlyInALeapYear)
+{
+    // In a year without it, it is a date that is wrong: the empty date (0),
+    // not today's, as for a text that reads as no date at all.
+    // clang-format off
+    const struct { const char* line; const char* format; DateValue date; } cases[] = {
+        {"D2/29/2016", "m/d/y", day(2016, 2, 29)},
+        {"D2/29/2000", "m/d/y", day(2000, 2, 29)},   // a century divisible by 400
+        {"D2/29/2017", "m/d/y", 0},
+        {"D2/29/2100", "m/d/y", 0},                  // a century not divisible by 400
+        {"D 2/29'17",  "m/d/y", 0},
+        {"D29.2.2017", "d/m/y", 0},
+        {"D2/28/2017", "m/d/y", day(2017, 2, 28)},
+        {"D3/1/2017",  "m/d/y", day(2017, 3, 1)},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        // Twice in one file: the second record takes the date the first read.
+        const auto load = ReadQif(std::string(c.line) + "\n^\n" + c.line + "\n^\n", {.dateFormat = c.format});
+        ASSERT_EQ(load.items.size(), 2u) << c.line;
+        EXPECT_EQ(load.items[0]->Date(), c.date) << c.line;
+        EXPECT_EQ(load.items[1]->Date(), c.date) << c.line;
     }
 }
 
