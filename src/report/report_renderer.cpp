@@ -38,21 +38,100 @@ constexpr double kGapXmm = 2 * 25.4 / 96;
 constexpr double kGapYmm = 1 * 25.4 / 96;
 constexpr double kLineWidthMm = 25.4 / 96;
 
-// Arial is the template's face; where it is missing, a family with the same
-// metrics keeps every text at its intended width.
-QString fontFamily(const std::string& requested)
+// The faces the program carries (in its resources), for a system with no font
+// that draws the report: a container or a minimal server may have none at all,
+// and Qt then paints a box for every character.
+const char* const kCarriedFamily = "Liberation Sans";
+const char* const kCarriedFaces[] = {":/fonts/LiberationSans-Regular.ttf", ":/fonts/LiberationSans-Bold.ttf"};
+
+// Characters that show something; spaces, marks and format characters are
+// drawn with their neighbours or not at all, and no font need have them.
+bool isVisible(char32_t c)
 {
-    const QStringList installed = QFontDatabase::families();
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: return false;
+    default: return true;
+    }
+}
+
+// The first visible character of text that neither the font nor any font Qt
+// falls back to has, or 0 when there is none.
+char32_t firstMissing(const QFontMetricsF& metrics, QStringView text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (isVisible(c) && !metrics.inFontUcs4(c))
+            return c;
+    return 0;
+}
+
+[[noreturn]] void cannotDraw(char32_t c)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    const QString character = QString::fromUcs4(&c, 1);
+    throw LedgerliftError(ErrorKind::CannotSave, kCannotSave,
+        c == 0 ? std::string("no font to draw the text with")
+               : "no font has the character \"" + character.toStdString() + "\" (" + code + ")");
+}
+
+// The family the report is drawn with: the template's, or where that is
+// missing one with the same metrics (so that every text keeps its intended
+// width), or DejaVu Sans; the first installed one that draws sample (the
+// template's own texts). When none does, the faces the program carries are
+// added to the application's fonts. Throws when even those cannot draw it.
+QString fontFamily(const std::string& requested, const QString& sample)
+{
     QStringList candidates;
     if (requested == "Arial")
         candidates = {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Arimo")};
     else
         candidates = {QString::fromStdString(requested)};
-    candidates << QStringLiteral("DejaVu Sans");
-    for (const QString& family : candidates)
-        if (installed.contains(family, Qt::CaseInsensitive))
-            return family;
-    return QString::fromStdString(requested);
+    candidates << QStringLiteral("DejaVu Sans") << QString::fromLatin1(kCarriedFamily);
+    char32_t missing = 0;
+    for (int round = 0; round < 2; ++round) {
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& family : candidates) {
+            if (!installed.contains(family, Qt::CaseInsensitive))
+                continue;
+            missing = firstMissing(QFontMetricsF(QFont(family)), sample);
+            if (missing == 0)
+                return family;
+        }
+        if (round == 0 && !installed.contains(QString::fromLatin1(kCarriedFamily), Qt::CaseInsensitive))
+            for (const char* face : kCarriedFaces)
+                QFontDatabase::addApplicationFont(QString::fromLatin1(face));
+    }
+    cannotDraw(missing);
+}
+
+// The texts a template shows whatever the records hold: its words and the
+// characters of numbers and dates.
+QString templateSample(const ReportTemplate& report)
+{
+    QString sample = QStringLiteral("0123456789-+/.,:");
+    sample += QString::fromStdString(CurrentLocale().decimalSeparator + CurrentLocale().thousandSeparator);
+    for (const TemplateBand& band : report.bands) {
+        for (const TemplateText& text : band.texts) {
+            bool inField = false;
+            for (const QChar c : QString::fromStdString(text.text)) {
+                if (c == QLatin1Char('{') || c == QLatin1Char('}'))
+                    inField = c == QLatin1Char('{');
+                else if (!inField)
+                    sample += c;
+            }
+        }
+    }
+    return sample;
 }
 
 // A number in its shortest form, as a plain sum shows: up to 15 significant
@@ -188,6 +267,7 @@ struct ReportRenderer::Impl {
     const TReportDataset& dataset;
     const QPaintDevice& device;
     DateValue today;
+    MissingCharacters missing;
     double scale; // device pixels per millimetre
     QString family;
     NumberPattern money = NumberPattern::Compile(",0.00");
@@ -201,9 +281,9 @@ struct ReportRenderer::Impl {
     int pages = 0;
     bool laidOut = false;
 
-    Impl(const ReportTemplate& r, const TReportDataset& d, const QPaintDevice& dev, DateValue t)
-        : report(r), dataset(d), device(dev), today(t), scale(dev.logicalDpiY() / 25.4),
-          family(fontFamily(r.fontFamily))
+    Impl(const ReportTemplate& r, const TReportDataset& d, const QPaintDevice& dev, DateValue t, MissingCharacters m)
+        : report(r), dataset(d), device(dev), today(t), missing(m), scale(dev.logicalDpiY() / 25.4),
+          family(fontFamily(r.fontFamily, templateSample(r)))
     {
         try {
             todayText = QString::fromStdString(FormatDate(CurrentLocale().shortDateFormat, today));
@@ -243,7 +323,7 @@ struct ReportRenderer::Impl {
             c.lineHeight = c.metrics->ascent() + c.metrics->descent();
             c.advances.fill(-1);
             for (char16_t ch = 0x20; ch < 0x100; ++ch)
-                if (ch < 0x7F || ch >= 0xA0)
+                if ((ch < 0x7F || ch >= 0xA0) && (!isVisible(ch) || c.metrics->inFontUcs4(ch)))
                     c.advances[ch] = static_cast<float>(c.metrics->horizontalAdvance(QChar(ch)));
             if (text.format == ValueFormat::Date)
                 c.date = DatePattern::Compile(text.pattern);
@@ -323,6 +403,18 @@ struct ReportRenderer::Impl {
             width += text.advances[c.unicode()];
         }
         return width;
+    }
+
+    // Refused, a text is drawn only when each of its characters can be: a box
+    // in the place of one would lose it from the page without a word. The
+    // characters of the advance table are known to be drawable.
+    void requireDrawable(const CompiledText& text, QStringView value) const
+    {
+        if (missing != MissingCharacters::Refuse)
+            return;
+        for (const char32_t c : value.toUcs4())
+            if ((c >= 0x100 || text.advances[c] < 0) && isVisible(c) && !text.metrics->inFontUcs4(c))
+                cannotDraw(c);
     }
 
     // The lines of a growing text when each fits its box's width as it stands
@@ -430,6 +522,7 @@ struct ReportRenderer::Impl {
                     }
                     continue;
                 }
+                requireDrawable(text, value);
                 QTextLayout layout(value, text.font, &device);
                 layOut(layout, text);
                 const QPointF origin(box.left() + px(kGapXmm), box.top() + px(kGapYmm));
@@ -442,6 +535,8 @@ struct ReportRenderer::Impl {
             }
             const double inner = box.width() - 2 * px(kGapXmm);
             double width = quickWidth(text, value);
+            if (width < 0)
+                requireDrawable(text, value);
             if (width < 0 || (width > inner * 0.97 && width <= inner * 1.03))
                 width = text.metrics->horizontalAdvance(value);
             double x = box.left() + px(kGapXmm);
@@ -594,9 +689,9 @@ struct ReportRenderer::Impl {
     }
 };
 
-ReportRenderer::ReportRenderer(
-    const ReportTemplate& report, const TReportDataset& dataset, const QPaintDevice& device, DateValue today)
-    : m(std::make_unique<Impl>(report, dataset, device, today))
+ReportRenderer::ReportRenderer(const ReportTemplate& report, const TReportDataset& dataset, const QPaintDevice& device,
+    DateValue today, MissingCharacters missing)
+    : m(std::make_unique<Impl>(report, dataset, device, today, missing))
 {
 }
 
@@ -621,9 +716,10 @@ QPageLayout TemplatePageLayout(const ReportTemplate& report)
         QPageLayout::Millimeter);
 }
 
-int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today)
+int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today,
+    MissingCharacters missing)
 {
-    ReportRenderer renderer(report, dataset, device, today);
+    ReportRenderer renderer(report, dataset, device, today, missing);
     const int pages = renderer.PageCount();
     QPainter painter;
     if (!painter.begin(&device))
@@ -649,7 +745,7 @@ void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset,
         writer.setResolution(600);
         writer.setTitle(QString::fromStdString(title));
         writer.setCreator(QStringLiteral("Ledgerlift"));
-        PaintReport(report, dataset, writer, today);
+        PaintReport(report, dataset, writer, today, MissingCharacters::Refuse);
         file.flush();
         file.close();
         if (file.error() != QFileDevice::NoError)

@@ -24,13 +24,25 @@ class QPageLayout;
 
 namespace ledgerlift {
 
+// What becomes of a text with a character that no font can draw. A PDF is
+// written with no one looking at it and is refused (LedgerliftError of kind
+// CannotSave, "Cannot save to this file", with the character in the reason); a
+// preview shows the font's box in its place to the person looking at it.
+enum class MissingCharacters { Refuse, ShowBox };
+
 class ReportRenderer {
 public:
     // Throws LedgerliftError("The report template cannot be read") when a text
     // refers to something the table does not have. device gives the metrics
     // (its resolution); today is what {DATE} shows. Needs a QGuiApplication.
-    ReportRenderer(
-        const ReportTemplate& report, const TReportDataset& dataset, const QPaintDevice& device, DateValue today);
+    //
+    // Texts are drawn with the template's font family, or one with its
+    // metrics, or with the faces the program carries when the system has no
+    // font that draws the template's own texts (on a server or in a container
+    // there may be none). When not even those can, it throws
+    // LedgerliftError(ErrorKind::CannotSave, "Cannot save to this file", reason).
+    ReportRenderer(const ReportTemplate& report, const TReportDataset& dataset, const QPaintDevice& device,
+        DateValue today, MissingCharacters missing = MissingCharacters::ShowBox);
     ~ReportRenderer();
     ReportRenderer(const ReportRenderer&) = delete;
     ReportRenderer& operator=(const ReportRenderer&) = delete;
@@ -52,13 +64,14 @@ QPageLayout TemplatePageLayout(const ReportTemplate& report);
 
 // Paints the whole report onto a device whose page layout the caller has set
 // (TemplatePageLayout). Returns the number of pages.
-int PaintReport(
-    const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today);
+int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today,
+    MissingCharacters missing = MissingCharacters::ShowBox);
 
 // Writes the report as a PDF document (fonts embedded) at path, through a
-// temporary file renamed into place: on any failure the file that was there is
-// left as it was and LedgerliftError(ErrorKind::CannotSave, "Cannot save to
-// this file", reason) is thrown.
+// temporary file renamed into place: on any failure, a text that no font can
+// draw among them, the file that was there is left as it was and
+// LedgerliftError(ErrorKind::CannotSave, "Cannot save to this file", reason)
+// is thrown.
 // title becomes the document's title.
 void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset, const std::string& path,
     const std::string& title, DateValue today);
