@@ -367,8 +367,7 @@ void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consum
 
 void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options)
 {
-    if (options.FixReferences)
-        presenter.AddRToReferences();
+    ApplyReferenceOption(presenter, options);
     const std::string& c = separator();
     if (options.FirstRowColumnNames) {
         AppendJoinedFields(sink.line(), c, TransactionHeader());
@@ -437,6 +436,12 @@ void writeSimpleList(LineSink& sink, const RowList& rows, bool header, const std
 }
 
 } // namespace
+
+void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& options)
+{
+    if (options.FixReferences)
+        presenter.AddRToReferences();
+}
 
 bool SaveCSVFile(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)

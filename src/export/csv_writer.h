@@ -46,6 +46,12 @@ bool SaveCSVFileCategories(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
 bool SaveCSVFileMemorized(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+// "Add R to references", as every writer of transaction rows with their
+// references applies it: when options ask for it, each checked transaction's
+// reference gets its R in front (TParsedFilePresenter::AddRToReferences)
+// before the rows are written, and the table shows it too.
+void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& options);
+
 // On success also writes "CSV Mint file is saved" to the status bar and shows
 // the import hint.
 bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);

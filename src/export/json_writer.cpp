@@ -152,8 +152,8 @@ bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, 
     const std::string& aFileName, IMessageSink* messages)
 {
     try {
-        if (options.FixReferences && section == ActiveSection::Transactions)
-            presenter.AddRToReferences();
+        if (section == ActiveSection::Transactions)
+            ApplyReferenceOption(presenter, options);
         WriteFileAtomically(aFileName, JsonLines(presenter, section), WorkspaceMessages().CannotSave);
         return true;
     } catch (const LedgerliftError& e) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "export/csv_writer.h"
 #include "export/save_failure.h"
 #include "export/workbook.h"
 #include "platform/error.h"
@@ -55,10 +56,11 @@ private:
 
 } // namespace
 
-bool SaveXLSFile(const TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages)
 {
     try {
+        ApplyReferenceOption(presenter, options);
         CheckedRows rows(presenter, options.FirstRowColumnNames);
         WriteWorkbook(aFileName, rows);
         return true;

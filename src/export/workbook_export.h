@@ -13,7 +13,8 @@ namespace ledgerlift {
 // True when the workbook was saved. A workbook that cannot be written shows
 // "Cannot save to this file"; one that cannot hold the rows shows why. Either
 // way the file that was there stays as it was.
-bool SaveXLSFile(const TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+// "Add R to references" applies as in the CSV file.
+bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages);
 
 } // namespace ledgerlift

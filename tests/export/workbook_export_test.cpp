@@ -4,7 +4,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
+#include "export/csv_writer.h"
 #include "platform/locale_facts.h"
 #include "test_support.h"
 #include "workspace/column_sets.h"
@@ -64,6 +66,43 @@ TEST(SaveXLSFile, CheckedRowsWithoutGapsInBothFormats)
     options.FirstRowColumnNames = false;
     ASSERT_TRUE(SaveXLSFile(presenter, options, (dir / "plain.xlsx").string(), nullptr));
     EXPECT_EQ(lines(dump(dir / "plain.xlsx"))[0].rfind("1,,Payee 1,", 0), 0u);
+}
+
+// "Add R to references" reaches both workbooks as it reaches the CSV file.
+TEST(SaveXLSFile, FixReferencesPutsAnRInFrontAsInTheCsv)
+{
+    ScopedLocale pin(LocaleFacts::englishUS());
+    test::TempDir dir;
+    for (const char* name : {"fixed.csv", "fixed.xlsx", "fixed.xls"}) {
+        SCOPED_TRACE(name);
+        TParsedFilePresenter presenter;
+        TMainOptions options;
+        options.ApplyPatterns(presenter);
+        options.FixReferences = true;
+        for (const char* reference : {"123", "R77", "", "0042"}) {
+            auto T = std::make_unique<TParsedTransaction>();
+            T->SetAmount(1);
+            T->SetPayee("Payee");
+            T->SetReference(reference);
+            presenter.TryImportCallback(std::move(T));
+        }
+        const std::string path = (dir / name).string();
+        const bool csv = path.ends_with(".csv");
+        ASSERT_TRUE(
+            csv ? SaveCSVFile(presenter, options, path, nullptr) : SaveXLSFile(presenter, options, path, nullptr));
+        const auto rows = lines(csv ? test::ReadAll(path) : dump(path));
+        ASSERT_EQ(rows.size(), 5u);
+        std::vector<std::string> references;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            std::vector<std::string> cells;
+            std::stringstream line(rows[i]);
+            for (std::string cell; std::getline(line, cell, ',');)
+                cells.push_back(cell);
+            ASSERT_GT(cells.size(), std::size_t{kColReference}) << rows[i];
+            references.push_back(cells[kColReference]);
+        }
+        EXPECT_EQ(references, (std::vector<std::string>{"R123", "R77", "", "R0042"}));
+    }
 }
 
 TEST(SaveXLSFile, FailureKeepsTheOldFileAndSaysSo)
