@@ -2,7 +2,10 @@
 // importers, scripts): one object per checked row of a section, one line each,
 // with numbers as numbers, dates as ISO 8601 dates ("2017-01-15"), keys in
 // English snake case, and empty cells left out. A row's fields are those of its
-// table row, so the JSON, the CSV file and the table always agree.
+// table row, so the JSON, the CSV file and the table always agree: a money or
+// share figure is the value its cell shows, rounded as the cell's pattern
+// rounds it and written in its shortest exact form ("3089.16", "-5"), with a
+// point whatever the locale.
 #pragma once
 
 #include <string>

@@ -1,11 +1,29 @@
 #include "session/session_start.h"
 
 #include "online/app_identity.h"
+#include "platform/error.h"
 #include "settings/settings_helper.h"
 #include "workspace/main_translation.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
+
+namespace {
+
+// A settings file that is there but cannot be read (a FIFO, a folder, no read
+// permission) reads as empty: the person hears that their settings are not in
+// use, rather than finding them silently ignored.
+void warnOfUnreadable(const TStorage& store, IMessageSink* messages)
+{
+    if (!messages)
+        return;
+    const std::string problem = store.ReadProblem();
+    if (!problem.empty())
+        messages->ShowMessage("The settings file cannot be read, the defaults are used instead",
+            WithReason(store.FileName(), problem), MessageIcon::Warning);
+}
+
+} // namespace
 
 void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder,
     const std::string& settingsFile)
@@ -16,6 +34,8 @@ void StartSession(TMainOptions& options, const SessionViews& views, const std::s
         AssignStorageFiles("Ledgerlift", settingsFolder);
     if (!settingsFile.empty())
         AppStorage().AssignFile(settingsFile);
+    warnOfUnreadable(AppStorage(), views.messages);
+    warnOfUnreadable(CompanyStorage(), views.messages);
     MyApp().InitStorage(AppStorage(), CompanyStorage());
     RunFirstRun();
     RestoreLanguage();

@@ -22,7 +22,8 @@ struct SessionViews {
 // language, restores options from the settings, binds the workspace to views,
 // empties it and gives it the options' patterns. A stored pattern that is not
 // valid is replaced by the default, and views.messages hears of it as a
-// warning naming the key and the value.
+// warning naming the key and the value; a settings file that is there but
+// cannot be read is a warning naming the file and the reason.
 void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder = {},
     const std::string& settingsFile = {});
 

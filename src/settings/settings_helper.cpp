@@ -63,15 +63,22 @@ std::string resolveLinks(const std::string& path)
 // An exclusive advisory lock on the settings file itself, held for one
 // read-modify-write. The file is replaced by a rename, so after the lock is
 // granted it may no longer be the file at that path; the lock is then taken
-// again on the file that is.
+// again on the file that is. Only a regular file is locked: the open does not
+// block (a FIFO or a terminal line could wait for a partner forever), and
+// anything else is refused before the lock is asked for.
 class FileLock {
 public:
     explicit FileLock(const std::string& path)
     {
         for (;;) {
-            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
             if (m_fd < 0)
                 return;
+            struct stat opened { };
+            if (::fstat(m_fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                release();
+                return;
+            }
             while (::flock(m_fd, LOCK_EX) != 0) {
                 if (errno != EINTR) {
                     release();
@@ -102,7 +109,8 @@ private:
 };
 
 // Changes the file under its lock and replaces it atomically. change returns
-// false when it left the document as it was; nothing is written then.
+// false when it left the document as it was; nothing is written then. A file
+// that cannot be read is refused rather than replaced by the change alone.
 void modifyFile(const std::string& path, const std::function<bool(IniDocument&)>& change)
 {
     const std::string failure = "Unable to write to " + path;
@@ -110,7 +118,11 @@ void modifyFile(const std::string& path, const std::function<bool(IniDocument&)>
     FileLock lock(target);
     if (!lock.held())
         throw LedgerliftError(failure);
-    IniDocument doc = loadDocument(target);
+    std::string bytes;
+    std::string reason;
+    if (!ReadFileBytes(target, bytes, &reason))
+        throw LedgerliftError(ErrorKind::CannotSave, failure, reason);
+    IniDocument doc = IniDocument::FromBytes(std::move(bytes));
     if (!change(doc))
         return;
     WriteFileAtomically(target, doc.ToBytes(), failure);
@@ -310,6 +322,21 @@ void TStorage::AssignFile(const std::string& aFileName)
     Flush();
     FIniFileName = aFileName;
     FIni = !aFileName.empty();
+}
+
+std::string TStorage::ReadProblem() const
+{
+    if (!FIni)
+        return {};
+    std::string bytes;
+    std::string reason;
+    if (ReadFileBytes(FIniFileName, bytes, &reason))
+        return {};
+    // A file that is not there yet is a first run, not a problem.
+    struct stat st { };
+    if (::stat(FIniFileName.c_str(), &st) != 0 && errno == ENOENT)
+        return {};
+    return reason;
 }
 
 std::string TStorage::StorageFolder() const

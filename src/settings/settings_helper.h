@@ -40,6 +40,11 @@ public:
     // The folder of the assigned path, ending with "/"; empty if none.
     std::string StorageFolder() const;
     bool IsAssigned() const { return FIni; }
+    // Why the assigned file cannot be read ("not a regular file", "Permission
+    // denied"); empty when it can, or when it is not there (yet). Reads of a
+    // store whose file cannot be read give the defaults, and writes to it fail
+    // rather than replace it.
+    std::string ReadProblem() const;
 
     // Every read returns def when no file is assigned, the key is absent or the
     // text does not parse. A key present with an empty value reads as "" (not
@@ -83,7 +88,7 @@ public:
 
 private:
     std::string FIniFileName;
-    bool FIni = false; // a file is assigned and open for reading and writing
+    bool FIni = false; // a file is assigned
 };
 
 // The process-wide stores, each created unassigned at its first call and

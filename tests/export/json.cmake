@@ -1,0 +1,1 @@
+ll_test(json_writer_tests SOURCES json_writer_test.cpp DEPENDS ll_export)

@@ -1,0 +1,125 @@
+#include "export/json_writer.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/locale_facts.h"
+#include "test_support.h"
+
+using namespace ledgerlift;
+
+namespace {
+
+// The text of a field of a JSON line as it stands, up to the next ',' or '}'.
+std::string rawField(const std::string& line, const std::string& key)
+{
+    const std::size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return "(none)";
+    const std::size_t from = at + key.size() + 3;
+    return line.substr(from, line.find_first_of(",}", from) - from);
+}
+
+// A CSV cell of the German locale ("1.234,50") as the decimal it shows, in its
+// shortest form ("1234.5").
+std::string shownDecimal(std::string cell)
+{
+    std::erase(cell, '.');
+    std::replace(cell.begin(), cell.end(), ',', '.');
+    if (cell.find('.') != std::string::npos) {
+        cell.erase(cell.find_last_not_of('0') + 1);
+        if (cell.back() == '.')
+            cell.pop_back();
+    }
+    return cell == "-0" ? "0" : cell;
+}
+
+double centsAddedUp(int count)
+{
+    double sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += 0.01;
+    return sum; // 1000.0000000001588 for 100000
+}
+
+} // namespace
+
+// Every money and share figure of a line is the value the CSV file shows for
+// it, rounded as its pattern rounds, in its shortest exact form: no binary
+// residue of a running balance, no digits the CSV file does not have.
+TEST(JsonLines, FiguresAreTheCsvsValuesInTheirShortestForm)
+{
+    struct Case {
+        const char* money;
+        const char* shares;
+        double value;
+        const char* moneyJson;
+        const char* sharesJson;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"0.00;-0.00",             "0.0000", 0.1 + 0.2,            "0.3",             "0.3"},
+        {"0.00;-0.00",             "0.0000", 3089.1600000000003,   "3089.16",         "3089.16"},
+        {"0.00;-0.00",             "0.0000", 3287.9999999999995,   "3288",            "3288"},
+        {"0.00;-0.00",             "0.0000", centsAddedUp(100000), "1000",            "1000"},
+        {"0.00;-0.00",             "0.0000", 50089208.56999917,    "50089208.57",     "50089208.57"},
+        {"0.00;-0.00",             "0.0000", -25716712.82000025,   "-25716712.82",    "-25716712.82"},
+        {"0.00;-0.00",             "0.0000", 123456789012.345,     "123456789012.35", "123456789012.345"},
+        {"0.00;-0.00",             "0.0000", 1.005,                "1.01",            "1.005"},
+        {"0.00;-0.00",             "0.0000", 2.675,                "2.68",            "2.675"},
+        {"0.00;-0.00",             "0.0000", -0.005,               "-0.01",           "-0.005"},
+        {"0.00;-0.00",             "0.0000", -0.004,               "0",               "-0.004"},
+        {"0.00;-0.00",             "0.0000", 1.23456,              "1.23",            "1.2346"},
+        {"0.00;-0.00",             "0.0000", 0.00005,              "0",               "0.0001"},
+        {"0",                      "0",      2.5,                  "3",               "3"},
+        {"0",                      "0",      -2.5,                 "-3",              "-3"},
+        {"0",                      "0",      1234.4999,            "1234",            "1234"},
+        {",0.0000;-,0.0000",       "0.00",   1234567.00005,        "1234567.0001",    "1234567"},
+        {",0.0000;-,0.0000",       "0.00",   -9999.99995,          "-10000",          "-10000"},
+        {"0.0#",                   "0.0#",   7,                    "7",               "7"},
+        {"0.0#",                   "0.0#",   1.5,                  "1.5",             "1.5"},
+        {"0.00;-0.0",              "0.00",   -1.25,                "-1.3",            "-1.25"},
+        {"0.00;-0.0",              "0.00",   1.25,                 "1.25",            "1.25"},
+        {"0.00 \"EUR\";(0.00 EUR)", "0.00",  -12.345,              "-12.35",          "-12.35"},
+    };
+    // clang-format on
+    ScopedLocale pin(LocaleFacts::germanDE()); // the CSV file's 1.234,50 is 1234.5 in JSON
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.money) + " / " + c.shares + " with " + std::to_string(c.value));
+        TParsedFilePresenter presenter;
+        TMainOptions options;
+        options.CurrentCurrencyFormat = c.money;
+        options.CurrentSharesFormat = c.shares;
+        options.ApplyPatterns(presenter);
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetAmount(c.value);
+        T->SetBalance(c.value);
+        T->SetQuantity(c.value);
+        presenter.TryImportCallback(std::move(T));
+
+        const std::string line = JsonLines(presenter, ActiveSection::Transactions);
+        EXPECT_EQ(rawField(line, "amount"), c.moneyJson) << line;
+        EXPECT_EQ(rawField(line, "balance"), c.moneyJson) << line;
+        EXPECT_EQ(rawField(line, "quantity"), c.sharesJson) << line;
+
+        // The same figures as the CSV file's cells, where the pattern's own
+        // texts leave a plain number.
+        ASSERT_TRUE(SaveCSVFile(presenter, options, (dir / "out.csv").string(), nullptr));
+        const std::string csv = test::ReadAll(dir / "out.csv");
+        const std::size_t begin = csv.find("\r\n") + 2;
+        std::vector<std::string> cells;
+        std::stringstream row(csv.substr(begin, csv.find("\r\n", begin) - begin));
+        for (std::string cell; std::getline(row, cell, ';');)
+            cells.push_back(cell);
+        ASSERT_GT(cells.size(), std::size_t{kColQuantity});
+        for (const auto& [column, json] : {std::pair{kColAmount, c.moneyJson}, std::pair{kColBalance, c.moneyJson},
+                 std::pair{kColQuantity, c.sharesJson}}) {
+            const std::string& cell = cells[column];
+            if (cell.find_first_not_of("0123456789.,-") == std::string::npos) {
+                EXPECT_EQ(shownDecimal(cell), json) << cell;
+            }
+        }
+    }
+}
