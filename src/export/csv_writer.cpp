@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -333,16 +334,21 @@ void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consum
                   abandon = true;
                   changed.notify_all();
               }};
-    for (unsigned i = 1; i < threads; ++i)
-        helpers.threads.emplace_back([&] {
-            std::unique_lock lock(mutex);
-            for (;;) {
-                changed.wait(lock, [&] { return abandon || failure || canTake() || next >= blocks; });
-                if (abandon || failure || next >= blocks)
-                    return;
-                formatOne(lock);
-            }
-        });
+    // Threads that cannot be had (memory or a process limit running out) leave
+    // the work to the ones there are; this thread formats too.
+    try {
+        for (unsigned i = 1; i < threads; ++i)
+            helpers.threads.emplace_back([&] {
+                std::unique_lock lock(mutex);
+                for (;;) {
+                    changed.wait(lock, [&] { return abandon || failure || canTake() || next >= blocks; });
+                    if (abandon || failure || next >= blocks)
+                        return;
+                    formatOne(lock);
+                }
+            });
+    } catch (const std::system_error&) {
+    }
 
     for (std::size_t b = 0; b < blocks; ++b) {
         Slot& slot = slots[b % window];

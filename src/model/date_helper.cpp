@@ -208,7 +208,9 @@ void replaceAll(std::string& w, std::string_view find, std::string_view with)
 
 bool isMonthToken(std::string_view s)
 {
-    return TMatchHelper::Match(TDateHelper::MonthToEnglish(s), kMonthTokens, true, false);
+    // Parsed once for every thread (see memo_cleanup.cpp).
+    static const TKeywordList monthTokens(kMonthTokens);
+    return TMatchHelper::Match(TDateHelper::MonthToEnglish(s), monthTokens, true, false);
 }
 
 enum class CharClass { Digit, Separator, Other };

@@ -119,23 +119,24 @@ std::vector<std::string> SplitCommaText(std::string_view text)
     return items;
 }
 
+TKeywordList::TKeywordList(std::string_view MatchesAsString)
+{
+    std::string list = UpperCaseFull(MatchesAsString);
+    std::erase(list, ' ');
+    m_keywords = SplitCommaText(list);
+}
+
 bool TMatchHelper::Match(std::string_view s, std::string_view MatchesAsString, bool HasToBeExact, bool HastoStartWith,
     std::string_view ExtraValue)
 {
+    return Match(s, TKeywordList(MatchesAsString), HasToBeExact, HastoStartWith, ExtraValue);
+}
+
+bool TMatchHelper::Match(std::string_view s, const TKeywordList& Matches, bool HasToBeExact, bool HastoStartWith,
+    std::string_view ExtraValue)
+{
     const std::string text = NormalizeText(s);
-
-    // The keyword lists come from a handful of constants: keep the last one parsed.
-    thread_local std::string cachedSource;
-    thread_local std::vector<std::string> cachedKeywords;
-    thread_local bool cacheValid = false;
-    if (!cacheValid || cachedSource != MatchesAsString) {
-        std::string list = UpperCaseFull(MatchesAsString);
-        std::erase(list, ' ');
-        cachedKeywords = SplitCommaText(list);
-        cachedSource.assign(MatchesAsString);
-        cacheValid = true;
-    }
-
+    const std::vector<std::string>& cachedKeywords = Matches.Keywords();
     const std::vector<std::string>* keywords = &cachedKeywords;
     std::vector<std::string> withExtra;
     if (!ExtraValue.empty()) {

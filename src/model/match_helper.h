@@ -9,11 +9,24 @@
 
 namespace ledgerlift {
 
+// A keyword list in the form Match compares: each keyword upper-cased with
+// its blanks removed. Lists matched for every record are parsed once into one.
+class TKeywordList {
+public:
+    explicit TKeywordList(std::string_view MatchesAsString);
+    const std::vector<std::string>& Keywords() const { return m_keywords; }
+
+private:
+    std::vector<std::string> m_keywords;
+};
+
 class TMatchHelper {
 public:
     // MatchesAsString is a comma text of keywords (a keyword in double quotes
     // may hold commas). ExtraValue, when not empty, is one more keyword.
     static bool Match(std::string_view s, std::string_view MatchesAsString, bool HasToBeExact, bool HastoStartWith,
+        std::string_view ExtraValue = {});
+    static bool Match(std::string_view s, const TKeywordList& Matches, bool HasToBeExact, bool HastoStartWith,
         std::string_view ExtraValue = {});
 
     // The normalised form of a text to test.

@@ -74,6 +74,15 @@ void collapseDoubleSpaces(std::string& s)
     s.resize(out);
 }
 
+// Made once, on the first use; a static, not a thread's own copy, so that no
+// thread registers a destructor of its own (which cannot fail softly when
+// memory has run out).
+const TKeywordList& genericPhrases()
+{
+    static const TKeywordList list(kGenericPhrases);
+    return list;
+}
+
 } // namespace
 
 void TParsedTransaction::EnhanceMemo()
@@ -83,16 +92,17 @@ void TParsedTransaction::EnhanceMemo()
     const bool payeeMay = mayStartWithGenericPhrase(payee);
     std::string newPayee, newMemo;
     bool payeeChanged = false, memoChanged = false;
-    if (payeeMay && TMatchHelper::Match(payee, kGenericPhrases, true, false)) {
+    if (payeeMay && TMatchHelper::Match(payee, genericPhrases(), true, false)) {
         newPayee.assign(memo);
         payeeChanged = true;
-    } else if (payeeMay && !memo.empty() && payee != memo && TMatchHelper::Match(payee, kGenericPhrases, false, true)) {
+    } else if (payeeMay && !memo.empty() && payee != memo &&
+        TMatchHelper::Match(payee, genericPhrases(), false, true)) {
         newPayee.assign(memo);
         newMemo.reserve(memo.size() + 1 + payee.size());
         newMemo.append(memo).append(" ").append(payee);
         payeeChanged = memoChanged = true;
     } else if (payee != memo && mayStartWithGenericPhrase(memo) &&
-        TMatchHelper::Match(memo, kGenericPhrases, false, true)) {
+        TMatchHelper::Match(memo, genericPhrases(), false, true)) {
         newMemo.reserve(payee.size() + 1 + memo.size());
         newMemo.append(payee).append(" ").append(memo);
         memoChanged = true;
