@@ -2,7 +2,11 @@
 
 #include <QMessageBox>
 #include <QStyleHints>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "gui/form_about.h"
 #include "gui/form_main.h"
@@ -25,9 +29,48 @@ bool LedgerliftApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-int RunDesktop(int argc, char** argv, const std::vector<std::string>& args)
+namespace {
+
+// While the application object connects to the display, Qt's messages are
+// held back: when no platform can start, Qt ends with a fatal message and an
+// abort, which becomes the short text of the command line and status 1.
+const char* g_noDisplayText = "";
+std::vector<QString> g_heldMessages;
+
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    if (type == QtFatalMsg) {
+        std::fputs(g_noDisplayText, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_heldMessages.push_back(qFormatLogMessage(type, context, text));
+}
+
+bool displayNamed()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int RunDesktop(int argc, char** argv, const std::vector<std::string>& args, const char* noDisplayText)
+{
+    if (!displayNamed()) {
+        std::fputs(noDisplayText, stderr);
+        return 1;
+    }
+    g_noDisplayText = noDisplayText;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(startupMessage);
     LedgerliftApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    for (const QString& message : std::exchange(g_heldMessages, {}))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
     QApplication::setApplicationName(QStringLiteral("Ledgerlift"));
     // Desktops match the window to its menu entry by this name (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.ledgerlift.Ledgerlift"));

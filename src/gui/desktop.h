@@ -18,7 +18,9 @@ public:
 
 // Opens the main window with the command line's input files (args) loaded, or
 // with the file dialog at the first idle moment when there are none, and runs
-// the message loop. Returns the program's exit status.
-int RunDesktop(int argc, char** argv, const std::vector<std::string>& args);
+// the message loop. Returns the program's exit status. Without a display to
+// open the window on (none named, or none that answers) it prints
+// noDisplayText on standard error and returns 1.
+int RunDesktop(int argc, char** argv, const std::vector<std::string>& args, const char* noDisplayText);
 
 } // namespace ledgerlift
