@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -17,18 +19,42 @@ std::string ExtractFileExt(std::string_view path)
     return std::string(path.substr(dot));
 }
 
-std::optional<OutputFormat> FormatFromExtension(std::string_view path)
+namespace {
+
+// The output extensions the program knows, and the format each selects.
+struct KnownExtension {
+    const char* extension; // upper case
+    OutputFormat format;
+    // Whether a file of this extension may hold format: POSH and Mint are
+    // layouts of CSV.
+    bool holds(OutputFormat other) const
+    {
+        return other == format ||
+            (format == OutputFormat::Csv && (other == OutputFormat::Posh || other == OutputFormat::Mint));
+    }
+};
+// clang-format off
+constexpr KnownExtension kExtensions[] = {
+    {".CSV", OutputFormat::Csv},   {".XLS", OutputFormat::Xls},   {".XLSX", OutputFormat::Xlsx},
+    {".PDF", OutputFormat::Pdf},   {".JSON", OutputFormat::Json}, {".JSONL", OutputFormat::Json},
+};
+// clang-format on
+
+const KnownExtension* knownExtension(std::string_view path)
 {
     const std::string ext = UpperCaseAscii(ExtractFileExt(path));
-    if (ext == ".CSV")
-        return OutputFormat::Csv;
-    if (ext == ".XLS")
-        return OutputFormat::Xls;
-    if (ext == ".XLSX")
-        return OutputFormat::Xlsx;
-    if (ext == ".PDF")
-        return OutputFormat::Pdf;
-    return std::nullopt;
+    for (const KnownExtension& known : kExtensions)
+        if (ext == known.extension)
+            return &known;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<OutputFormat> FormatFromExtension(std::string_view path)
+{
+    const KnownExtension* known = knownExtension(path);
+    return known ? std::optional(known->format) : std::nullopt;
 }
 
 namespace {
@@ -59,6 +85,14 @@ constexpr Choice<OutputSection> kSections[] = {
 constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
 constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
 // clang-format on
+
+const char* formatName(OutputFormat format)
+{
+    for (const Choice<OutputFormat>& c : kFormats)
+        if (c.value == format)
+            return c.name;
+    return "";
+}
 
 CommandLine usageError(std::string error)
 {
@@ -189,6 +223,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     r.output = *output;
     r.inputs = std::move(positional);
     if (format) {
+        // -f decides; an extension of another known format would give a file
+        // whose name lies about what it holds.
+        const KnownExtension* known = knownExtension(r.output);
+        if (known && !known->holds(*format))
+            return usageError("'-f " + std::string(formatName(*format)) + "' does not go with the output '" + r.output +
+                "', whose extension names " + formatName(known->format) + ": change one of them");
         r.format = *format;
     } else if (const auto byExtension = FormatFromExtension(r.output)) {
         r.format = *byExtension;
@@ -272,18 +312,33 @@ ExpandedArgument ExpandInputArgument(const std::string& argument)
     if (pattern.empty())
         return result;
 
-    if (!HasWildcards(pattern)) {
-        bool exists = false;
-        if (isRegularFile(argument, &exists))
-            result.files.push_back(argument);
+    // A name that exists is that entry, wildcards or not: "a?.ofx" is the file
+    // of that name when there is one (the shell hands such names over after
+    // its own expansion, and a desktop's file manager too).
+    bool exists = false;
+    if (isRegularFile(argument, &exists))
+        result.files.push_back(argument);
+    if (exists || !HasWildcards(pattern)) {
         result.matchedAnything = exists;
         return result;
     }
 
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
+    if (!dir) {
+        // A folder that is not there matches nothing; one that is there but
+        // cannot be listed is a failure, not an empty match.
+        if (errno != ENOENT && errno != ENOTDIR)
+            result.folderError = std::strerror(errno);
         return result;
-    while (const dirent* entry = ::readdir(dir)) {
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                result.folderError = std::strerror(errno);
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
             continue;

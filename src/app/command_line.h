@@ -21,8 +21,8 @@ enum class OutputSection { Transactions, Categories, Memorized };
 // How a statement read from standard input is read.
 enum class InputKind { Recognise, Ofx, Qif };
 
-// The format an output file's extension asks for: ".csv", ".xls", ".xlsx" or
-// ".pdf" in any letter case; nothing otherwise.
+// The format an output file's extension asks for: ".csv", ".xls", ".xlsx",
+// ".pdf", ".json" or ".jsonl" in any letter case; nothing otherwise.
 std::optional<OutputFormat> FormatFromExtension(std::string_view path);
 
 // A quiet conversion as the command line asks for it. Every unset override
@@ -69,13 +69,19 @@ bool IsDirectory(const std::string& path);
 struct ExpandedArgument {
     std::vector<std::string> files; // existing regular files, sorted by name
     bool matchedAnything = false; // some entry (a file or a folder) matched
+    // The system's reason when the folder of a pattern exists but could not
+    // be listed (then files may be incomplete); empty otherwise.
+    std::string folderError;
 };
 
-// The files an input argument names. The folder part is the text up to and
-// including the last "/"; entries of that folder (hidden ones included) whose
-// names match the rest are taken sorted by name without regard to letter case
-// (the order of the file system would differ from disk to disk), and folders
-// are skipped.
+// The files an input argument names. An argument that names an existing entry
+// is that entry, even when its name holds "*" or "?": on Linux such names are
+// ordinary, and the shell or the file manager has expanded any pattern the
+// user typed already. Only an argument that names nothing is a pattern: the
+// folder part is the text up to and including the last "/"; entries of that
+// folder (hidden ones included) whose names match the rest are taken sorted by
+// name without regard to letter case (the order of the file system would
+// differ from disk to disk), and folders are skipped.
 ExpandedArgument ExpandInputArgument(const std::string& argument);
 
 } // namespace ledgerlift

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -34,17 +35,19 @@ constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
                                "Converts bank, credit-card and brokerage statements (OFX, QFX, QBO, OFC, ASO,\n"
                                "QIF, QMTF) into one file. INPUT may hold the wildcards * and ? (quote them to\n"
                                "keep the shell from expanding them); they match without regard to letter case\n"
-                               "and the matches are read in name order. \"-\" as INPUT reads a statement from\n"
-                               "standard input. A last argument ending in .csv, .xls, .xlsx or .pdf (any\n"
-                               "letter case) is the output; without an output and without options the desktop\n"
-                               "window opens and loads the INPUTs.\n"
+                               "and the matches are read in name order; an INPUT that names an existing file\n"
+                               "is that file. \"-\" as INPUT reads a statement from standard input. A last\n"
+                               "argument ending in .csv, .xls, .xlsx, .pdf, .json or .jsonl (any letter case)\n"
+                               "is the output; without an output and without options the desktop window\n"
+                               "opens and loads the INPUTs.\n"
                                "\n"
                                "The options and patterns saved by the desktop window apply; the options below\n"
                                "override them for this run only and are never saved.\n"
                                "\n"
                                "  -o, --output FILE          write to FILE (\"-\" for standard output)\n"
                                "  -f, --format FORMAT        csv, posh, mint, xls, xlsx, pdf or json (JSON lines);\n"
-                               "                             default: by the output's extension, csv for \"-\"\n"
+                               "                             default: by the output's extension, csv for \"-\";\n"
+                               "                             an extension of another format is refused\n"
                                "      --section SECTION      transactions (default), categories or memorized\n"
                                "      --date-format PATTERN  the date pattern, e.g. yyyy-mm-dd or dd.mm.yyyy\n"
                                "      --currency-format PATTERN  the amount pattern, e.g. 0.00;-0.00\n"
@@ -54,9 +57,10 @@ constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
                                "      --clean                clean values instead of quoting them\n"
                                "      --fix-references       put R in front of references\n"
                                "      --language CODE        messages and column names in language CODE (de, fr, ...)\n"
-                               "      --config FILE          read the settings from FILE instead of the user's\n"
+                               "      --config FILE          read the settings from FILE (never written) instead\n"
+                               "                             of the user's\n"
                                "      --input-kind KIND      ofx or qif, for standard input (default: recognised)\n"
-                               "  -q, --quiet                no progress line and no warnings\n"
+                               "  -q, --quiet                no progress line, no warnings and no notes\n"
                                "      --help                 show this text\n"
                                "      --version              show the version\n"
                                "      --                     end of options: what follows are file names\n"
@@ -74,6 +78,10 @@ constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
 // reach it is a failure.
 int finishStandardOutput()
 {
+    if (StandardStreamWasClosed(STDOUT_FILENO)) {
+        std::fprintf(stderr, "ledgerlift: write error: %s\n", std::strerror(EBADF));
+        return kExitFailed;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
         std::fprintf(stderr, "ledgerlift: write error: %s\n", std::strerror(errno));
         return kExitFailed;
@@ -145,7 +153,12 @@ int run(int argc, char** argv)
     }
 
 #ifdef LEDGERLIFT_HAS_GUI
-    return RunDesktop(argc, argv, line.files);
+    return RunDesktop(argc, argv, line.files,
+        "ledgerlift: there is no display to open the window on.\n"
+        "To convert without a window, name the output last or with -o:\n"
+        "  ledgerlift FILES... OUTPUT.csv\n"
+        "  ledgerlift -o OUTPUT FILES...\n"
+        "See 'ledgerlift --help'.\n");
 #else
     return usageError("no output file (ending in .csv, .xls, .xlsx or .pdf) was named");
 #endif
@@ -157,10 +170,16 @@ int main(int argc, char** argv)
 {
     // What no command handled (memory running out, a fault of a reader) ends the
     // program with its reason instead of an abort.
+    ledgerlift::GuardStandardStreams();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "ledgerlift: out of memory\n");
+    } catch (const std::system_error& e) {
+        // A thread that cannot be started for want of memory is that too.
+        const bool memory =
+            e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory;
+        std::fprintf(stderr, "ledgerlift: %s\n", memory ? "out of memory" : e.what());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ledgerlift: %s\n", e.what());
     }

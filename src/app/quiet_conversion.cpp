@@ -1,11 +1,13 @@
 #include "app/quiet_conversion.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,17 +32,46 @@ namespace ledgerlift {
 
 namespace {
 
+bool g_streamClosed[3] = {false, false, false};
+
+} // namespace
+
+void GuardStandardStreams()
+{
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+        g_streamClosed[fd] = true;
+    }
+}
+
+bool StandardStreamWasClosed(int fd)
+{
+    return fd >= 0 && fd < 3 && g_streamClosed[fd];
+}
+
+namespace {
+
 // Messages go to standard error as "text: detail" (a message's own closing full
 // stop is dropped before the colon).
 class StderrMessages : public IMessageSink {
 public:
-    // quiet: warnings are not shown; errors still are.
+    // quiet: warnings and information are not shown; errors still are.
     explicit StderrMessages(bool quiet) : m_quiet(quiet) { }
     void ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon) override
     {
-        if (m_quiet && icon == MessageIcon::Warning)
+        if (m_quiet && icon != MessageIcon::Error)
             return;
         std::string_view message = text;
+        // Standard output is written under a path of its own; people know it
+        // by its name.
+        if (detail.starts_with(kStandardOutput) && !detail.starts_with(std::string(kStandardOutput) + "."))
+            return ShowMessage(text, "standard output" + detail.substr(kStandardOutput.size()), icon);
         if (!detail.empty() && !message.empty() && message.back() == '.')
             message.remove_suffix(1);
         if (detail.empty())
@@ -75,11 +106,35 @@ public:
 // them can be read. Every failure is named on standard error.
 struct InputFiles {
     std::vector<std::string> files;
+    std::vector<std::string> paths; // where each is read from (see ParallelLoadOptions)
+    std::vector<bool> fromStandardInput;
     bool allUsable = true;
+    void add(const std::string& file, const std::string& path, bool standardInput = false)
+    {
+        files.push_back(file);
+        paths.push_back(path);
+        fromStandardInput.push_back(standardInput);
+    }
 };
 
-InputFiles collectInputs(const std::vector<std::string>& arguments, IMessageSink& messages,
-    const std::function<void(const std::string&)>& warn)
+// How standard input takes part in a run: copied into a file that has no name
+// (so nothing of it can be left behind), read from there under a name whose
+// extension chooses the reader.
+struct StandardInput {
+    int fd = -1;
+    std::string path; // the copy, while fd is open
+    std::string name; // "stdin.ofx" or "stdin.qif": what the rows show
+    ~StandardInput()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+constexpr const char* kStandardInputName = "standard input";
+
+InputFiles collectInputs(const std::vector<std::string>& arguments, const StandardInput& standardInput,
+    IMessageSink& messages, const std::function<void(const std::string&)>& warn)
 {
     InputFiles inputs;
     auto cannotOpen = [&](const std::string& detail) {
@@ -87,20 +142,36 @@ InputFiles collectInputs(const std::vector<std::string>& arguments, IMessageSink
         inputs.allUsable = false;
     };
     for (const std::string& argument : arguments) {
+        if (argument == "-") {
+            inputs.add(standardInput.name, standardInput.path, true);
+            continue;
+        }
         if (argument.empty()) {
             cannotOpen("empty file name");
             continue;
         }
-        if (HasWildcards(argument)) {
-            const ExpandedArgument expanded = ExpandInputArgument(argument);
-            if (!expanded.matchedAnything)
-                warn("No file matches: " + argument);
-            inputs.files.insert(inputs.files.end(), expanded.files.begin(), expanded.files.end());
-            continue;
-        }
         struct stat st { };
         if (::stat(argument.c_str(), &st) != 0) {
-            cannotOpen(WithReason(argument, std::strerror(errno)));
+            const int error = errno;
+            if (HasWildcards(argument)) {
+                const ExpandedArgument expanded = ExpandInputArgument(argument);
+                if (!expanded.folderError.empty()) {
+                    const std::size_t slash = argument.rfind('/');
+                    const std::string folder = slash == std::string::npos ? "." : argument.substr(0, slash + 1);
+                    std::fprintf(
+                        stderr, "Cannot open the folder: %s\n", WithReason(folder, expanded.folderError).c_str());
+                    inputs.allUsable = false;
+                } else if (!expanded.matchedAnything) {
+                    warn("No file matches: " + argument);
+                }
+                for (const std::string& file : expanded.files)
+                    inputs.add(file, file);
+            } else if (error == ENOENT) {
+                std::fprintf(stderr, "The file does not exist: %s\n", argument.c_str());
+                inputs.allUsable = false;
+            } else {
+                cannotOpen(WithReason(argument, std::strerror(error)));
+            }
         } else if (S_ISDIR(st.st_mode)) {
             warn("Skipping a folder: " + argument);
         } else if (!S_ISREG(st.st_mode)) {
@@ -108,7 +179,7 @@ InputFiles collectInputs(const std::vector<std::string>& arguments, IMessageSink
             std::fprintf(stderr, "not a regular file: %s\n", argument.c_str());
             inputs.allUsable = false;
         } else {
-            inputs.files.push_back(argument);
+            inputs.add(argument, argument);
         }
     }
     return inputs;
@@ -131,6 +202,16 @@ bool isSameFile(const std::string& output, const std::string& input)
     return std::string(resolvedFolder) + "/" + name == resolvedInput;
 }
 
+// Whether standard input is the output file (a redirection such as
+// "< a.ofx -o a.ofx"), which would be replaced by its own conversion.
+bool standardInputIsOutput(const std::string& output)
+{
+    struct stat in {
+    }, out{};
+    return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode) && ::stat(output.c_str(), &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
 bool writeOutput(const QuietRequest& request, TParsedFilePresenter& presenter, const TMainOptions& options,
     const std::string& path, IMessageSink& messages, const ReportWriter& writeReport)
 {
@@ -146,8 +227,8 @@ bool writeOutput(const QuietRequest& request, TParsedFilePresenter& presenter, c
     case OutputFormat::Csv:
     case OutputFormat::Posh: return SaveCSVFile(presenter, options, path, &messages);
     case OutputFormat::Mint: return SaveCSVMintFile(presenter, path, &messages);
-    case OutputFormat::Xls:
-    case OutputFormat::Xlsx: return SaveXLSFile(presenter, options, path, &messages);
+    case OutputFormat::Xls: return SaveXLSFile(presenter, options, path, &messages, WorkbookFormat::Xls);
+    case OutputFormat::Xlsx: return SaveXLSFile(presenter, options, path, &messages, WorkbookFormat::Xlsx);
     case OutputFormat::Pdf:
         try {
             writeReport(presenter, path);
@@ -161,64 +242,49 @@ bool writeOutput(const QuietRequest& request, TParsedFilePresenter& presenter, c
     return false;
 }
 
-// Standard input becomes a file of its own, named so that the readers' choice
-// by extension takes the kind asked for or recognised from its first bytes.
-std::string saveStandardInput(InputKind kind, const std::string& folder)
+// Copies standard input into an unlinked temporary file and tells its kind:
+// the one asked for, or recognised from the decoded start of the text (so a
+// UTF-16 statement is known as well as a UTF-8 one). False, with the reason in
+// error, when standard input cannot be read.
+bool readStandardInput(InputKind kind, StandardInput& input, std::string& error)
 {
-    std::string bytes, chunk(1 << 16, '\0');
+    if (StandardStreamWasClosed(STDIN_FILENO)) {
+        error = std::strerror(EBADF);
+        return false;
+    }
+    input.fd = CreateUnlinkedTemporary();
+    if (input.fd < 0) {
+        error = std::string("no temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    constexpr std::size_t kHeadSize = 16 << 10;
+    std::string head, chunk(1 << 16, '\0');
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
             break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-    if (kind == InputKind::Recognise) {
-        const std::string_view head = std::string_view(bytes).substr(0, 4096);
-        const bool ofx = head.find("OFXHEADER") != std::string_view::npos ||
-            head.find("<OFX>") != std::string_view::npos || head.find("<?xml") != std::string_view::npos;
-        kind = ofx ? InputKind::Ofx : InputKind::Qif;
-    }
-    const std::string path = folder + (kind == InputKind::Ofx ? "/stdin.ofx" : "/stdin.qif");
-    WriteFileAtomically(path, bytes, "Cannot save to this file");
-    return path;
-}
-
-// A private folder in the temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ledgerlift-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        if (!m_path.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(m_path, ec);
+        if (head.size() < kHeadSize)
+            head.append(chunk.data(), std::min<std::size_t>(static_cast<std::size_t>(n), kHeadSize - head.size()));
+        if (!WriteAllToDescriptor(input.fd, chunk.data(), static_cast<std::size_t>(n))) {
+            error = std::string("no room for a copy: ") + std::strerror(errno);
+            return false;
         }
     }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-bool copyFileToStandardOutput(const std::string& path)
-{
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes))
-        return false;
-    if (!WriteAllToDescriptor(STDOUT_FILENO, bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "ledgerlift: cannot write to standard output (%s)\n", std::strerror(errno));
-        return false;
+    if (kind == InputKind::Recognise) {
+        const std::string text = DecodeText(std::move(head));
+        const std::string_view start = std::string_view(text).substr(0, 4096);
+        const bool ofx = start.find("OFXHEADER") != std::string_view::npos ||
+            start.find("<OFX>") != std::string_view::npos || start.find("<?xml") != std::string_view::npos;
+        kind = ofx ? InputKind::Ofx : InputKind::Qif;
     }
+    input.path = "/proc/self/fd/" + std::to_string(input.fd);
+    input.name = kind == InputKind::Ofx ? "stdin.ofx" : "stdin.qif";
     return true;
 }
 
@@ -238,9 +304,14 @@ bool checkPattern(const std::optional<std::string>& pattern, const char* option,
 int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeReport)
 {
     InstallTemporaryFileCleanup();
+    // A file-size limit makes a write fail with EFBIG, reported as any failed
+    // save, instead of killing the process half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     StderrMessages messages(request.quiet);
     TerminalProgress terminal;
-    const bool onTerminal = ::isatty(STDERR_FILENO) == 1 && !request.quiet;
+    const char* term = std::getenv("TERM");
+    const bool onTerminal =
+        ::isatty(STDERR_FILENO) == 1 && !request.quiet && term && *term && std::string_view(term) != "dumb";
     auto warn = [&](const std::string& text) {
         if (!request.quiet)
             std::fprintf(stderr, "%s\n", text.c_str());
@@ -296,17 +367,31 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.FixReferences = true;
     options.Output = request.format == OutputFormat::Posh ? OutputChoice::POSH : OutputChoice::CSV;
 
-    ScratchFolder scratch;
-    std::vector<std::string> arguments = request.inputs;
-    for (std::string& argument : arguments) {
-        if (argument == "-")
-            argument = saveStandardInput(request.inputKind, scratch.path());
-    }
     const std::string& output = request.output;
     const bool toStandardOutput = output == "-";
-    const InputFiles inputs = collectInputs(arguments, messages, warn);
-    for (const std::string& file : inputs.files) {
-        if (!toStandardOutput && isSameFile(output, file)) {
+    const bool readsStandardInput =
+        std::find(request.inputs.begin(), request.inputs.end(), "-") != request.inputs.end();
+    if (readsStandardInput && !toStandardOutput && standardInputIsOutput(output)) {
+        std::fprintf(stderr, "The output file is also an input: %s\n", output.c_str());
+        return kExitUsage;
+    }
+    if (toStandardOutput && StandardStreamWasClosed(STDOUT_FILENO)) {
+        messages.ShowMessage(
+            WorkspaceMessages().CannotSave, WithReason("standard output", std::strerror(EBADF)), MessageIcon::Error);
+        return kExitFailed;
+    }
+    StandardInput standardInput;
+    if (readsStandardInput) {
+        std::string error;
+        if (!readStandardInput(request.inputKind, standardInput, error)) {
+            messages.ShowMessage(
+                WorkspaceMessages().CannotOpenFile, WithReason(kStandardInputName, error), MessageIcon::Error);
+            return kExitFailed;
+        }
+    }
+    const InputFiles inputs = collectInputs(request.inputs, standardInput, messages, warn);
+    for (std::size_t i = 0; i < inputs.files.size(); ++i) {
+        if (!toStandardOutput && !inputs.fromStandardInput[i] && isSameFile(output, inputs.files[i])) {
             std::fprintf(stderr, "The output file is also an input: %s\n", output.c_str());
             return kExitUsage;
         }
@@ -324,24 +409,25 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     // The files are read on both cores and appended in the order given.
     bool allRead = true;
     ParallelLoadOptions load;
+    load.paths = inputs.paths;
+    // Told in batch order: the n-th call is about the n-th file.
+    std::size_t told = 0;
     load.onFile = [&](const std::string& file, LoadOutcome outcome) {
+        const bool isStandardInput = inputs.fromStandardInput[told++];
         if (outcome == LoadOutcome::CannotOpen)
             allRead = false;
         else if (outcome == LoadOutcome::NoTransactions)
-            warn(file + ": " + WorkspaceMessages().NoTransactionsFound);
+            warn((isStandardInput ? std::string(kStandardInputName) : file) + ": " +
+                WorkspaceMessages().NoTransactionsFound);
     };
     LoadFilesInParallel(presenter, inputs.files, options.QIFDateFormatIndex, load);
     TfmImportLoading::SetHost(nullptr);
     if (!allRead)
         return kExitFailed;
 
-    // Standard output gets the complete file once it is written; a workbook
-    // cannot be streamed anyway.
-    std::string target = output;
-    if (toStandardOutput) {
-        const char* extensions[] = {".csv", ".csv", ".csv", ".xls", ".xlsx", ".pdf", ".json"};
-        target = scratch.path() + "/output" + extensions[static_cast<int>(request.format)];
-    }
+    // Standard output gets the complete file once it is written (a workbook
+    // cannot be streamed anyway), from a file that has no name.
+    const std::string target = toStandardOutput ? std::string(kStandardOutput) : output;
     CleanForQuotes = options.Clean;
     const bool written = writeOutput(request, presenter, options, target, messages, writeReport);
     // The rows stay: the process ends next, and freeing a million records one
@@ -350,9 +436,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     Translator().RemoveForm(&loadingTexts);
     if (!written)
         return kExitFailed;
-    if (toStandardOutput)
-        return copyFileToStandardOutput(target) ? kExitOk : kExitFailed;
-    std::printf("%s\n", output.c_str());
+    if (!toStandardOutput)
+        std::printf("%s\n", output.c_str());
     return kExitOk;
 }
 

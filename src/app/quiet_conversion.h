@@ -16,6 +16,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Run first thing: a standard stream (0, 1 or 2) that the program was started
+// without is opened on /dev/null, so that no file the program opens later can
+// take its number (and receive what is meant for that stream); the program
+// still knows it was closed. Reading a closed standard input or writing to a
+// closed standard output then fails with "Bad file descriptor".
+void GuardStandardStreams();
+bool StandardStreamWasClosed(int fd);
+
 // Writes the checked transaction rows as the PDF report; throws
 // LedgerliftError on failure. Given by a program that has the report.
 using ReportWriter = std::function<void(const TParsedFilePresenter& presenter, const std::string& path)>;

@@ -4,8 +4,12 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
+#include "platform/folders.h"
 #include "report/transaction_printer.h"
 #endif
 
@@ -29,6 +33,27 @@ ReportWriter CommandLineReportWriter()
             if (type == QtCriticalMsg || type == QtFatalMsg)
                 std::fprintf(stderr, "ledgerlift: %s\n", qPrintable(message));
         });
+        // Without XDG_RUNTIME_DIR (a server, a cron job) Qt would make
+        // "runtime-USER" in the temporary folder and leave it there: a private
+        // folder of this run stands in for it and goes with the report.
+        struct RuntimeFolder {
+            std::string path;
+            ~RuntimeFolder()
+            {
+                if (!path.empty()) {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(path, ignored);
+                }
+            }
+        } runtimeFolder;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!QGuiApplication::instance() && !(runtime && *runtime)) {
+            std::string folder = TempFolder() + "ledgerlift-runtime-XXXXXX";
+            if (::mkdtemp(folder.data())) {
+                ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+                runtimeFolder.path = folder;
+            }
+        }
         if (!QGuiApplication::instance())
             application = std::make_unique<QGuiApplication>(applicationArgc, applicationArgv);
         WriteTransactionReportPdf(presenter, path);

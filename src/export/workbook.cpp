@@ -24,9 +24,10 @@ std::optional<WorkbookFormat> WorkbookFormatOf(std::string_view fileName)
     return std::nullopt;
 }
 
-void WriteWorkbook(const std::string& path, SheetSource& rows)
+void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<WorkbookFormat> format)
 {
-    const auto format = WorkbookFormatOf(path);
+    if (!format)
+        format = WorkbookFormatOf(path);
     if (!format)
         throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, "a workbook file name ends in .xls or .xlsx");
     if (*format == WorkbookFormat::Xls)

@@ -42,10 +42,11 @@ inline constexpr std::size_t kMaxCellLength = 32767;
 inline constexpr std::string_view kSheetName = "Sheet1";
 inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";
 
-// Writes by the extension of path. LedgerliftError of kind TooManyRows when the
-// rows do not fit, of kind CannotSave (kCannotSaveMessage, with the reason) when
-// the file cannot be written or the extension names no workbook format.
-void WriteWorkbook(const std::string& path, SheetSource& rows);
+// Writes in format, or when none is given by the extension of path.
+// LedgerliftError of kind TooManyRows when the rows do not fit, of kind
+// CannotSave (kCannotSaveMessage, with the reason) when the file cannot be
+// written or no format is given and the extension names none.
+void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<WorkbookFormat> format = {});
 
 // The refusal of a sheet with more rows (or columns) than a format holds.
 // count 0 means "more than the limit, how many is unknown".

@@ -57,12 +57,12 @@ private:
 } // namespace
 
 bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
-    IMessageSink* messages)
+    IMessageSink* messages, std::optional<WorkbookFormat> format)
 {
     try {
         ApplyReferenceOption(presenter, options);
         CheckedRows rows(presenter, options.FirstRowColumnNames);
-        WriteWorkbook(aFileName, rows);
+        WriteWorkbook(aFileName, rows, format);
         return true;
     } catch (const LedgerliftError& e) {
         // A refusal for size says why in its own words; every other failure is
@@ -70,7 +70,7 @@ bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, c
         if (e.Kind() != ErrorKind::TooManyRows)
             return ReportCannotSave(messages, aFileName, e.Reason());
         if (messages)
-            messages->ShowMessage(e.what(), aFileName, MessageIcon::Information);
+            messages->ShowMessage(e.what(), aFileName, MessageIcon::Error);
         return false;
     } catch (const std::bad_alloc&) {
         return ReportCannotSave(messages, aFileName, std::strerror(ENOMEM));

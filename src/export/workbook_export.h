@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "export/workbook.h"
 #include "workspace/main_options.h"
 #include "workspace/parsed_file_presenter.h"
 
@@ -12,9 +13,10 @@ namespace ledgerlift {
 
 // True when the workbook was saved. A workbook that cannot be written shows
 // "Cannot save to this file"; one that cannot hold the rows shows why. Either
-// way the file that was there stays as it was.
+// way the file that was there stays as it was. format, when given, decides
+// instead of the extension.
 // "Add R to references" applies as in the CSV file.
 bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
-    IMessageSink* messages);
+    IMessageSink* messages, std::optional<WorkbookFormat> format = {});
 
 } // namespace ledgerlift

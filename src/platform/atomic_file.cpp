@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/folders.h"
 
 namespace ledgerlift {
 
@@ -99,31 +100,88 @@ std::string followLinks(std::string path, int& error)
     return path;
 }
 
-std::string temporaryFolder()
+// A temporary name beside the target, ".NAME.tmp-XXXXXX", with NAME cut short
+// (at a character boundary) where the whole would pass the system's limit of
+// 255 bytes for a name.
+std::string temporaryName(const std::string& name)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    if (!folder.ends_with('/'))
-        folder += '/';
-    return folder;
+    constexpr std::size_t kNameMax = 255;
+    constexpr std::string_view kSuffix = ".tmp-XXXXXX";
+    std::size_t keep = std::min(name.size(), kNameMax - 1 - kSuffix.size());
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + std::string(kSuffix);
 }
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Blocks the cleanup signals for its lifetime.
+class CleanupSignalsBlocked {
+public:
+    CleanupSignalsBlocked()
+    {
+        sigset_t cleanupSignals;
+        sigemptyset(&cleanupSignals);
+        for (const int signal : kCleanupSignals)
+            sigaddset(&cleanupSignals, signal);
+        ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &m_previous);
+    }
+    ~CleanupSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
 
 // Creates the temporary file and registers it for the signal handler with the
 // cleanup signals blocked, so that no signal can come between the two.
 int makeTemporary(std::string& pattern, int& slot)
 {
-    sigset_t cleanupSignals, previous;
-    sigemptyset(&cleanupSignals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&cleanupSignals, signal);
-    ::pthread_sigmask(SIG_BLOCK, &cleanupSignals, &previous);
+    const CleanupSignalsBlocked blocked;
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     const int error = errno;
     if (fd >= 0)
         slot = registerTemporary(pattern);
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return fd;
+}
+
+} // namespace
+
+int CreateUnlinkedTemporary()
+{
+    const std::string folder = TempFolder();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    // File systems without O_TMPFILE: a named file, unlinked before any signal
+    // could end the process between the two steps.
+    const CleanupSignalsBlocked blocked;
+    std::string pattern = folder + "ledgerlift-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(pattern.c_str());
+    return fd;
+}
+
+namespace {
+
+bool copyToDescriptor(int from, int to)
+{
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!WriteAllToDescriptor(to, buffer, static_cast<std::size_t>(n)))
+            return false;
+        offset += n;
+    }
 }
 
 } // namespace
@@ -150,13 +208,30 @@ void InstallTemporaryFileCleanup()
     struct sigaction action { };
     action.sa_handler = removeTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    for (const int signal : kCleanupSignals) {
+        // A signal ignored by whoever started the program (nohup, a job run
+        // with SIGINT ignored, a pipe reader that wants EPIPE) stays ignored.
+        struct sigaction previous { };
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMessage)
     : m_message(std::move(failureMessage))
 {
+    if (targetPath == kStandardOutput) {
+        m_target = std::move(targetPath);
+        m_toStandardOutput = true;
+        m_fd = CreateUnlinkedTemporary();
+        if (m_fd < 0)
+            fail(errno);
+        // Libraries that open their output by name reach the file through
+        // this link while it is open.
+        m_tempPath = "/proc/self/fd/" + std::to_string(m_fd);
+        return;
+    }
     if (nameOf(targetPath).empty())
         throw LedgerliftError(
             ErrorKind::CannotSave, m_message, targetPath.empty() ? "empty file name" : "Is a directory");
@@ -185,7 +260,7 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMe
         m_mode = 0666 & ~ProcessUmask();
     }
 
-    std::string pattern = folderOf(m_target) + "." + nameOf(m_target) + ".tmp-XXXXXX";
+    std::string pattern = folderOf(m_target) + temporaryName(nameOf(m_target));
     m_fd = makeTemporary(pattern, m_slot);
     if (m_fd < 0) {
         const int besideError = errno;
@@ -193,7 +268,7 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMe
         // still be overwritten in place once the output is complete.
         if (!m_targetExists || (besideError != EACCES && besideError != EPERM && besideError != EROFS))
             fail(besideError);
-        pattern = temporaryFolder() + "ledgerlift-" + nameOf(m_target) + ".tmp-XXXXXX";
+        pattern = TempFolder() + temporaryName("ledgerlift-" + nameOf(m_target));
         m_fd = makeTemporary(pattern, m_slot);
         if (m_fd < 0)
             fail(errno);
@@ -206,7 +281,7 @@ AtomicFileWriter::~AtomicFileWriter()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_committed && !m_tempPath.empty())
+    if (!m_committed && !m_tempPath.empty() && !m_toStandardOutput)
         ::unlink(m_tempPath.c_str());
     unregisterTemporary(m_slot);
 }
@@ -256,6 +331,12 @@ void AtomicFileWriter::Commit()
 {
     if (m_fd < 0)
         fail(EBADF);
+    if (m_toStandardOutput) {
+        if (!copyToDescriptor(m_fd, STDOUT_FILENO))
+            fail(errno);
+        m_committed = true;
+        return;
+    }
     if (::fsync(m_fd) != 0)
         fail(errno);
     ::fchmod(m_fd, m_mode);

@@ -14,7 +14,11 @@
 //   is writable, the output is written completely to the system's temporary
 //   folder first and then copied over the target in place.
 // - Temporary files that are still open are removed when the process is ended
-//   by SIGINT, SIGTERM, SIGHUP or SIGQUIT (see InstallTemporaryFileCleanup).
+//   by SIGINT, SIGTERM, SIGHUP, SIGQUIT or SIGPIPE (see
+//   InstallTemporaryFileCleanup).
+// - The target kStandardOutput is written to an unlinked temporary file, which
+//   Commit copies to standard output: nothing of it can outlive the process,
+//   whatever ends it, and a failed conversion sends nothing.
 #pragma once
 
 #include <string>
@@ -22,6 +26,9 @@
 #include <sys/types.h>
 
 namespace ledgerlift {
+
+// The target that stands for standard output.
+inline constexpr std::string_view kStandardOutput = "/dev/stdout";
 
 class AtomicFileWriter {
 public:
@@ -40,8 +47,6 @@ public:
 
     // Where the bytes go until Commit (for libraries that open files by name).
     const std::string& TempPath() const { return m_tempPath; }
-    // The file that Commit replaces: the target, or the file its links point to.
-    const std::string& FinalPath() const { return m_target; }
 
 private:
     [[noreturn]] void fail(int error);
@@ -62,6 +67,7 @@ private:
     bool m_committed = false;
     bool m_targetExists = false;
     bool m_tempElsewhere = false; // not beside the target: Commit copies in place
+    bool m_toStandardOutput = false; // the target is kStandardOutput
     mode_t m_mode = 0;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
@@ -74,12 +80,19 @@ bool WriteAllToDescriptor(int fd, const char* data, std::size_t size);
 // The whole file in one go, through AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& failureMessage);
 
+// A new temporary file that has no name from the start (O_TMPFILE, or a named
+// one unlinked at once), open for reading and writing; -1 with errno set when
+// the temporary folder cannot take it. Nothing of it is left once it is closed
+// or the process ends.
+int CreateUnlinkedTemporary();
+
 // The process's file-creation mask, read once without changing it.
 mode_t ProcessUmask();
 
-// Installs handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT that remove every
-// temporary file of a writer still at work, then end the process with the
-// signal's usual status. For programs that end on these signals anyway (the
+// Installs handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE that
+// remove every temporary file of a writer still at work, then end the process
+// with the signal's usual status; a signal that was ignored when the program
+// started stays ignored. For programs that end on these signals anyway (the
 // command line); a window handles them otherwise.
 void InstallTemporaryFileCleanup();
 

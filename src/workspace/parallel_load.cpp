@@ -183,7 +183,8 @@ private:
             // when a core is free (as its reader would then read it).
             const RunningReader running;
             const auto twoThreads = [&running](std::size_t bytes) { return running.MaySplit(bytes); };
-            if (!ReadTextDocument(file, document, &slot.reason, !ofx, twoThreads)) {
+            const std::string& path = m_options.paths.empty() ? file : m_options.paths[index];
+            if (!ReadTextDocument(path, document, &slot.reason, !ofx, twoThreads)) {
                 slot.readable = false;
                 return;
             }
@@ -278,19 +279,13 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
     } workers{batch, {}};
 
     // Fewer threads than asked (a limit on processes or memory) still do the
-    // work; with none at all the files are read here, one after the other.
+    // work; with none at all this thread reads the files, one after the other.
     try {
         for (unsigned i = 0; i < threads; ++i)
             workers.threads.emplace_back([&batch] { batch.runWorker(); });
     } catch (const std::system_error&) {
-        if (workers.threads.empty()) {
-            for (const std::string& file : files) {
-                const LoadOutcome outcome = presenter.ShowFile(file, "", DateFormatIndex);
-                if (options.onFile)
-                    options.onFile(file, outcome);
-            }
-            return;
-        }
+        if (workers.threads.empty())
+            batch.runWorker();
     }
 
     {

@@ -31,6 +31,11 @@ struct ParallelLoadOptions {
     // it (a CannotOpen file has had its message shown already). It is called
     // on the worker that appends the file, never on two threads at once.
     std::function<void(const std::string& file, LoadOutcome outcome)> onFile;
+    // Where each file is read from, by batch index, when that is not its name
+    // (a statement from standard input is read from an unlinked copy, while its
+    // name chooses the reader and is what the rows and messages show). Empty:
+    // every file is read from its name.
+    std::vector<std::string> paths;
 };
 
 // Loads the files into presenter as one ShowFile per file, in order, would.

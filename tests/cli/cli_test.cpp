@@ -32,6 +32,8 @@ struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY; // RLIMIT_FSIZE of the program (SIGXFSZ ignored)
     std::string shellPrefix; // shell commands run before the program, such as "ulimit -v 1000"
     std::string stdinPath = "/dev/null"; // what the program reads from standard input
+    std::vector<std::string> env; // more NAME=value entries for the environment
+    std::vector<std::string> wrapper; // a command that runs the program, such as setpriv with its options
 };
 
 pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configHome, const fs::path& workDir,
@@ -42,10 +44,12 @@ pid_t spawnProgram(const std::vector<std::string>& args, const fs::path& configH
     std::vector<std::string> env = {
         "XDG_CONFIG_HOME=" + configHome.string(), "HOME=" + configHome.string(), "LANG=C", "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
+    env.insert(env.end(), options.env.begin(), options.env.end());
     for (auto& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argvStrings = {LEDGERLIFT_EXE};
+    std::vector<std::string> argvStrings = options.wrapper;
+    argvStrings.push_back(LEDGERLIFT_EXE);
     if (!options.shellPrefix.empty())
         argvStrings = {"/bin/sh", "-c", options.shellPrefix + " && exec \"$0\" \"$@\"", LEDGERLIFT_EXE};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -209,8 +213,8 @@ TEST_F(CliTest, AFailedRunLeavesTheOldOutputAlone)
     };
     // clang-format off
     const Case cases[] = {
-        {{"missing.ofx", "out.csv"},                         {"missing.ofx (No such file or directory)"}},
-        {{"good.ofx", "missing.ofx", "gone.qif", "out.csv"}, {"missing.ofx (No such", "gone.qif (No such"}},
+        {{"missing.ofx", "out.csv"},                         {"The file does not exist: missing.ofx"}},
+        {{"good.ofx", "missing.ofx", "gone.qif", "out.csv"}, {"exist: missing.ofx", "exist: gone.qif"}},
         {{"folder/*.none", "out.csv"},                       {"No file matches: folder/*.none", "No input file"}},
         {{"folder", "out.csv"},                              {"Skipping a folder: folder", "No input file"}},
         {{"/dev/zero", "out.csv"},                           {"not a regular file: /dev/zero"}},
@@ -309,8 +313,9 @@ TEST_F(CliTest, AFailedWriteKeepsTheOldFileAndSaysWhy)
     for (const char* name : {"out.csv", "out.xlsx", "out.xls"}) {
         SCOPED_TRACE(name);
         WriteAll(work / name, "precious");
-        const ProgramRun r = run({"big.ofx", name},
-            RunOptions{.stdoutPath = {}, .fileSizeLimit = 64 * 1024, .shellPrefix = {}, .stdinPath = "/dev/null"});
+        RunOptions limited;
+        limited.fileSizeLimit = 64 * 1024;
+        const ProgramRun r = run({"big.ofx", name}, limited);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(std::string("Cannot save to this file: ") + name + " ("), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("[ERROR]"), std::string::npos) << r.err;
@@ -362,6 +367,25 @@ TEST_F(CliTest, WhatEscapesEndsWithItsReason)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("ledgerlift: out of memory"), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+
+    // Wherever memory runs out (reading, starting a thread, formatting,
+    // writing), the run ends the same way, never with an abort.
+    WriteAll(work / "mid.ofx", bigStatement(100000));
+    for (int megabytes = 90; megabytes <= 400; megabytes += 10) {
+        SCOPED_TRACE(megabytes);
+        limited.shellPrefix = "ulimit -v " + std::to_string(megabytes * 1024);
+        const ProgramRun sweep = run({"mid.ofx", "out.csv"}, limited);
+        if (sweep.status == 127)
+            continue; // too little for the program to start at all
+        if (sweep.status == 0) {
+            EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 100001u);
+            WriteAll(work / "out.csv", "precious");
+            continue;
+        }
+        EXPECT_EQ(sweep.status, 1);
+        EXPECT_EQ(sweep.err, "ledgerlift: out of memory\n");
+        EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+    }
 #endif
 }
 
@@ -427,15 +451,10 @@ TEST_F(CliTest, UsageHelpAndVersion)
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("Ledgerlift ", 0), 0u);
     // Text that cannot reach standard output is a failure.
+    RunOptions toFull;
+    toFull.stdoutPath = "/dev/full";
     for (const char* option : {"--help", "--version"})
-        EXPECT_NE(run({option},
-                      RunOptions{.stdoutPath = "/dev/full",
-                          .fileSizeLimit = RLIM_INFINITY,
-                          .shellPrefix = {},
-                          .stdinPath = "/dev/null"})
-                      .status,
-            0)
-            << option;
+        EXPECT_NE(run({option}, toFull).status, 0) << option;
 
     WriteAll(work / "a.ofx", statement("1", {"1"}));
     WriteAll(work / "out.csv", "precious");
@@ -651,6 +670,9 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {{"--clean=yes", "a.ofx", "x.csv"},             "option '--clean' takes no value"},
         {{"--language", "xx", "a.ofx", "x.csv"},        "no language 'xx'"},
         {{"--config", "none.ini", "a.ofx", "x.csv"},    "cannot read the settings file 'none.ini'"},
+        {{"-f", "xlsx", "a.ofx", "-o", "x.xls"},        "'-f xlsx' does not go with the output 'x.xls', whose extension names xls"},
+        {{"-f", "xls", "a.ofx", "-o", "x.XLSX"},        "'-f xls' does not go with the output 'x.XLSX', whose extension names xlsx"},
+        {{"-f", "json", "a.ofx", "x.csv"},              "'-f json' does not go with the output 'x.csv'"},
     };
     // clang-format on
     for (const auto& [args, message] : cases) {
@@ -672,4 +694,295 @@ TEST_F(CliTest, AReportWithoutADisplay)
         ledgerlift::test::CommandOutput("pdftotext -layout '" + (work / "report.PDF").string() + "' -");
     EXPECT_NE(text.find("3 transaction(s)"), std::string::npos) << text;
     EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
+}
+
+// ----- hostile use -----
+
+namespace {
+bool isEmptyFolder(const fs::path& folder)
+{
+    return fs::is_directory(folder) && fs::directory_iterator(folder) == fs::directory_iterator();
+}
+
+// The same statement as UTF-16 (little-endian, with its byte-order mark).
+std::string utf16(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+} // namespace
+
+TEST_F(CliTest, StandardInputIsCheckedAgainstTheOutput)
+{
+    const std::string ofx = statement("1", {"1"});
+    WriteAll(work / "a.ofx", ofx);
+    fs::create_symlink("a.ofx", work / "link.ofx");
+    for (const char* output : {"a.ofx", "link.ofx"}) {
+        SCOPED_TRACE(output);
+        RunOptions fromStatement;
+        fromStatement.stdinPath = (work / "a.ofx").string();
+        const ProgramRun r = run({"-", "-f", "csv", "-o", output}, fromStatement);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("The output file is also an input"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAll(work / "a.ofx"), ofx);
+    }
+}
+
+// Standard input and standard output never pass through a named file: the
+// temporary folder stays empty whatever the run does, a missing one is not
+// used, and reading and writing problems are failures.
+TEST_F(CliTest, StandardStreamsLeaveNothingBehind)
+{
+    TempDir tmp;
+    WriteAll(work / "a.ofx", statement("1", {"1", "-2"}));
+    ASSERT_EQ(run({"a.ofx", "file.csv"}).status, 0);
+    // Rows from standard input show the file name stdin.ofx.
+    std::string byName = ReadAll(work / "file.csv");
+    for (std::size_t at; (at = byName.find(",a.ofx\r\n")) != std::string::npos;)
+        byName.replace(at, 8, ",stdin.ofx\r\n");
+    RunOptions piped;
+    piped.stdinPath = (work / "a.ofx").string();
+    piped.env = {"TMPDIR=" + tmp.path().string()};
+    struct Case {
+        std::vector<std::string> args;
+        std::string starts; // what standard output starts with
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"-q", "-o", "-", "-"},                byName},
+        {{"-f", "xlsx", "-o", "-", "-"},        "PK\x03\x04"},
+        {{"-f", "xls", "-o", "-", "-"},         "\xD0\xCF\x11\xE0"},
+        {{"-f", "mint", "-q", "-o", "-", "-"},  "Date,"},
+        {{"-f", "pdf", "-o", "-", "a.ofx"},     "%PDF"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const ProgramRun r = run(c.args, piped);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.starts.size()), c.starts);
+        EXPECT_TRUE(isEmptyFolder(tmp.path()));
+        if (c.args[1] == "-o") {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+
+    // A TMPDIR that is not there is not used: nothing beside the root either.
+    RunOptions missingTmp = piped;
+    missingTmp.env = {"TMPDIR=" + (work / "missing").string()};
+    const ProgramRun r = run({"-q", "-o", "-", "-"}, missingTmp);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, byName);
+    EXPECT_FALSE(fs::exists(work / "missing"));
+    EXPECT_FALSE(fs::exists("/stdin.ofx"));
+
+    // Standard input that cannot be read, or a closed standard output, fail.
+    RunOptions folderIn = piped;
+    folderIn.stdinPath = "/";
+    RunOptions closedIn = piped, closedOut = piped;
+    closedIn.shellPrefix = "exec <&-";
+    closedOut.shellPrefix = "exec >&-";
+    const std::pair<RunOptions, std::string> failures[] = {
+        {folderIn, "standard input (Is a directory)"},
+        {closedIn, "standard input (Bad file descriptor)"},
+        {closedOut, "standard output (Bad file descriptor)"},
+    };
+    for (const auto& [options, message] : failures) {
+        SCOPED_TRACE(message);
+        const ProgramRun failed = run({"-o", "-", "-"}, options);
+        EXPECT_EQ(failed.status, 1) << failed.err;
+        EXPECT_NE(failed.err.find(message), std::string::npos) << failed.err;
+        EXPECT_EQ(failed.out, "");
+    }
+
+    // A statement without transactions on standard input is named so.
+    WriteAll(work / "empty.qif", "!Type:Bank\n");
+    RunOptions empty = piped;
+    empty.stdinPath = (work / "empty.qif").string();
+    const ProgramRun none = run({"-", "out.csv"}, empty);
+    EXPECT_EQ(none.status, 0);
+    EXPECT_NE(none.err.find("standard input: "), std::string::npos) << none.err;
+    EXPECT_EQ(none.err.find(tmp.path().string()), std::string::npos) << none.err;
+
+    // A UTF-16 statement on standard input reads as it does by name.
+    WriteAll(work / "u16.ofx", utf16(statement("1", {"1", "-2"})));
+    RunOptions wide = piped;
+    wide.stdinPath = (work / "u16.ofx").string();
+    EXPECT_EQ(run({"-q", "-o", "-", "-"}, wide).out, byName);
+}
+
+// A run that ends early leaves nothing: a reader that stops reading ends it
+// as SIGPIPE does, and the signals that end a conversion leave no copy of a
+// statement read from standard input.
+TEST_F(CliTest, ClosedPipesAndSignalsLeaveNothingBehind)
+{
+    TempDir tmp;
+    WriteAll(work / "big.ofx", bigStatement(60000));
+    RunOptions options;
+    options.env = {"TMPDIR=" + tmp.path().string()};
+    options.stdinPath = (work / "big.ofx").string();
+
+    const fs::path fifo = work / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    RunOptions toPipe = options;
+    toPipe.stdoutPath = fifo.string();
+    const pid_t pid = spawnProgram({"-q", "-o", "-", "-"}, config.path(), work.path(), toPipe);
+    // Read the first bytes, then go away as `head -c 100` does.
+    char first[100];
+    std::size_t got = 0;
+    for (int i = 0; i < 60000 && got < sizeof first; ++i) {
+        const ssize_t n = ::read(reader, first + got, sizeof first - got);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else
+            usleep(1000);
+    }
+    ::close(reader);
+    const ProgramRun closed = finishProgram(pid, work.path(), toPipe);
+    EXPECT_EQ(got, sizeof first);
+    EXPECT_EQ(closed.status, 128 + SIGPIPE) << closed.err;
+    EXPECT_EQ(closed.err, "");
+    EXPECT_TRUE(isEmptyFolder(tmp.path()));
+
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const pid_t running = spawnProgram({"-f", "xlsx", "-o", "-", "-"}, config.path(), work.path(), options);
+        usleep(150000);
+        kill(running, signal);
+        const ProgramRun r = finishProgram(running, work.path(), options);
+        EXPECT_TRUE(r.status == 128 + signal || r.status == 0) << r.status;
+        EXPECT_TRUE(isEmptyFolder(tmp.path()));
+    }
+}
+
+// Signals that were ignored when the program started stay ignored: a run
+// under nohup goes on when its terminal hangs up.
+TEST_F(CliTest, IgnoredSignalsStayIgnored)
+{
+    WriteAll(work / "big.ofx", bigStatement(60000));
+    RunOptions ignoring;
+    ignoring.shellPrefix = "trap '' HUP INT";
+    const pid_t pid = spawnProgram({"big.ofx", "out.xlsx"}, config.path(), work.path(), ignoring);
+    bool writing = false;
+    for (int i = 0; i < 60000 && !writing; ++i) {
+        for (const auto& entry : fs::directory_iterator(work.path()))
+            writing = writing || entry.path().filename().string().starts_with(".out.xlsx.tmp-");
+        if (!writing)
+            usleep(1000);
+    }
+    ASSERT_TRUE(writing) << "the conversion never started writing";
+    kill(pid, SIGHUP);
+    kill(pid, SIGINT);
+    const ProgramRun r = finishProgram(pid, work.path(), ignoring);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadAll(work / "out.xlsx").substr(0, 4), "PK\x03\x04");
+}
+
+// On Linux "?" and "*" are ordinary in names: an argument that names a file is
+// that file (the shell has expanded the user's pattern already); only one that
+// names nothing is a pattern. A pattern whose folder cannot be listed fails.
+TEST_F(CliTest, ANameThatExistsIsNoPattern)
+{
+    WriteAll(work / "a?.ofx", statement("Q", {"1"}));
+    WriteAll(work / "ab.ofx", statement("B", {"2"}));
+    const ProgramRun r = run({"a?.ofx", "ab.ofx", "out.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = lines(ReadAll(work / "out.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find(",Q,"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find(",B,"), std::string::npos) << rows[2];
+    // Still a pattern when nothing has that name.
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 3u);
+    ASSERT_EQ(run({"a[?].ofx", "x?.ofx", "a*.ofx", "out.csv"}).status, 0);
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 3u);
+
+    fs::create_directories(work / "locked");
+    WriteAll(work / "locked" / "c.ofx", statement("C", {"3"}));
+    ::chmod((work / "locked").c_str(), 0);
+    WriteAll(work / "out.csv", "precious");
+    RunOptions unprivileged;
+    if (::geteuid() == 0) {
+        // Root lists any folder: the program runs as nobody instead.
+        unprivileged.wrapper = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const fs::path& p : {work.path(), config.path(), config / "Mirelda"})
+            ::chmod(p.c_str(), 0777);
+        ::chmod((config / "Mirelda" / "Ledgerlift.ini").c_str(), 0666);
+        ::chmod((work / "out.csv").c_str(), 0666);
+        ::chmod((work / "ab.ofx").c_str(), 0644);
+    }
+    const ProgramRun locked = run({"ab.ofx", "locked/*.ofx", "out.csv"}, unprivileged);
+    ::chmod((work / "locked").c_str(), 0755);
+    EXPECT_EQ(locked.status, 1) << locked.err;
+    EXPECT_NE(locked.err.find("Cannot open the folder: locked/ (Permission denied)"), std::string::npos) << locked.err;
+    EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+}
+
+// -f decides what is written; an extension of another known format is refused
+// (see UsageErrorsSayWhatIsWrong), any other extension is fine, and .json and
+// .jsonl outputs are JSON lines without -f.
+TEST_F(CliTest, TheFormatOptionDecides)
+{
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    // clang-format off
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-f", "xlsx", "a.ofx", "-o", "out.dat"},  "PK\x03\x04"},
+        {{"-f", "xls", "a.ofx", "-o", "out.dat"},   "\xD0\xCF\x11\xE0"},
+        {{"-f", "posh", "a.ofx", "-o", "out.CSV"},  "tran_date,"},
+        {{"a.ofx", "-o", "out.json"},               "{\""},
+        {{"a.ofx", "out.jsonl"},                    "{\""},
+    };
+    // clang-format on
+    for (const auto& [args, starts] : cases) {
+        SCOPED_TRACE(args.back());
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(work / args.back()).substr(0, starts.size()), starts);
+    }
+}
+
+// A size limit on files makes the write fail (SIGXFSZ does not kill the
+// program), and a name as long as the system allows is written.
+TEST_F(CliTest, FileSizeLimitsAndLongNames)
+{
+    WriteAll(work / "big.ofx", bigStatement(3000));
+    WriteAll(work / "out.csv", "precious");
+    RunOptions limited;
+    limited.shellPrefix = "ulimit -f 128"; // 128 blocks of 512 bytes; SIGXFSZ as the shell had it
+    const ProgramRun r = run({"big.ofx", "out.csv"}, limited);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Cannot save to this file: out.csv (File too large)"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), {}), 2);
+
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    for (const std::size_t length : {240, 251, 255}) {
+        const std::string name = std::string(length - 4, 'n') + ".csv";
+        const ProgramRun longName = run({"a.ofx", name});
+        EXPECT_EQ(longName.status, 0) << length << longName.err;
+        EXPECT_EQ(lines(ReadAll(work / name)).size(), 2u);
+    }
+}
+
+TEST_F(CliTest, WithoutADisplayTheWindowSaysHowToConvert)
+{
+    WriteAll(work / "a.ofx", statement("1", {"1"}));
+    RunOptions deadDisplay;
+    deadDisplay.env = {"DISPLAY=:97"};
+    for (const RunOptions& options : {RunOptions{}, deadDisplay}) {
+        const ProgramRun r = run({"a.ofx"}, options);
+#ifdef LEDGERLIFT_HAS_GUI
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("ledgerlift FILES... OUTPUT.csv"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Aborted"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("qt."), std::string::npos) << r.err;
+#else
+        EXPECT_EQ(r.status, 2) << r.err;
+#endif
+    }
 }
