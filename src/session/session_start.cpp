@@ -32,12 +32,16 @@ void StartSession(TMainOptions& options, const SessionViews& views, const std::s
         AssignStorageFiles("Ledgerlift");
     else
         AssignStorageFiles("Ledgerlift", settingsFolder);
-    if (!settingsFile.empty())
-        AppStorage().AssignFile(settingsFile);
+    // A settings file named for one run is only read: it never gains the
+    // first-run marker or any other value, and so sets off no first-run step.
+    const bool ownFile = settingsFile.empty();
+    if (!ownFile)
+        AppStorage().AssignFile(settingsFile, StorageAccess::ReadOnly);
     warnOfUnreadable(AppStorage(), views.messages);
     warnOfUnreadable(CompanyStorage(), views.messages);
     MyApp().InitStorage(AppStorage(), CompanyStorage());
-    RunFirstRun();
+    if (ownFile)
+        RunFirstRun();
     RestoreLanguage();
     options.Restore(AppStorage());
     if (views.messages) {

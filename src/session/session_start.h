@@ -24,6 +24,9 @@ struct SessionViews {
 // valid is replaced by the default, and views.messages hears of it as a
 // warning naming the key and the value; a settings file that is there but
 // cannot be read is a warning naming the file and the reason.
+//
+// A settingsFile (--config) is only read: its store is read-only, so nothing
+// of the run is written to it, and there is no first-run step.
 void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder = {},
     const std::string& settingsFile = {});
 

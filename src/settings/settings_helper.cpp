@@ -317,11 +317,12 @@ TStorage::~TStorage()
     Flush();
 }
 
-void TStorage::AssignFile(const std::string& aFileName)
+void TStorage::AssignFile(const std::string& aFileName, StorageAccess access)
 {
     Flush();
     FIniFileName = aFileName;
     FIni = !aFileName.empty();
+    FReadOnly = access == StorageAccess::ReadOnly;
 }
 
 std::string TStorage::ReadProblem() const
@@ -357,7 +358,7 @@ std::string TStorage::ReadString(std::string_view key, const std::string& def) c
 
 void TStorage::WriteString(std::string_view key, std::string_view value)
 {
-    if (!FIni)
+    if (!FIni || FReadOnly)
         return;
     modifyFile(FIniFileName, [&](IniDocument& doc) {
         doc.WriteValue(kMainSection, key, value);
@@ -440,7 +441,7 @@ void TStorage::ReadStringList(std::string_view key, std::vector<std::string>& li
 
 void TStorage::WriteStringList(std::string_view key, const std::vector<std::string>& list)
 {
-    if (!FIni)
+    if (!FIni || FReadOnly)
         return;
     modifyFile(FIniFileName, [&](IniDocument& doc) {
         if (list.empty())
@@ -462,7 +463,7 @@ void TStorage::WriteStringList(std::string_view key, const std::vector<std::stri
 
 void TStorage::DeleteValue(std::string_view key)
 {
-    if (!FIni || !fileExists(FIniFileName))
+    if (!FIni || FReadOnly || !fileExists(FIniFileName))
         return;
     try {
         modifyFile(FIniFileName, [&](IniDocument& doc) { return doc.DeleteKey(kMainSection, key); });

@@ -23,6 +23,10 @@
 
 namespace ledgerlift {
 
+// How a store may use its file: a file the program is only given to read
+// settings from (--config) is never written.
+enum class StorageAccess { ReadWrite, ReadOnly };
+
 class TStorage {
 public:
     // Create: no file assigned.
@@ -33,13 +37,16 @@ public:
     TStorage& operator=(const TStorage&) = delete;
 
     // Closes the file assigned before (flushing it) and remembers aFileName.
-    // The file itself is created only by the first write.
-    void AssignFile(const std::string& aFileName);
+    // The file itself is created only by the first write. A read-only store
+    // reads the file as any store does; its writes, deletions and flushes do
+    // nothing, so the file is never created, changed or replaced.
+    void AssignFile(const std::string& aFileName, StorageAccess access = StorageAccess::ReadWrite);
     // The assigned path, empty if none.
     std::string FileName() const { return FIniFileName; }
     // The folder of the assigned path, ending with "/"; empty if none.
     std::string StorageFolder() const;
     bool IsAssigned() const { return FIni; }
+    bool IsReadOnly() const { return FReadOnly; }
     // Why the assigned file cannot be read ("not a regular file", "Permission
     // denied"); empty when it can, or when it is not there (yet). Reads of a
     // store whose file cannot be read give the defaults, and writes to it fail
@@ -89,6 +96,7 @@ public:
 private:
     std::string FIniFileName;
     bool FIni = false; // a file is assigned
+    bool FReadOnly = false;
 };
 
 // The process-wide stores, each created unassigned at its first call and

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <filesystem>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "online/app_identity.h"
 #include "settings/settings_helper.h"
 #include "test_support.h"
 
@@ -33,6 +38,38 @@ public:
     std::vector<Message> messages;
 };
 
+// A listening socket on 127.0.0.1 that no one accepts on: a connection made
+// to it waits in its queue, where the test can see it.
+class Listener {
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(m_fd, 4) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no listening socket");
+        m_port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(m_fd); }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    bool connected() const
+    {
+        const int client = ::accept(m_fd, nullptr, nullptr);
+        if (client < 0)
+            return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
 // The stores go back to unassigned after each test.
 struct ReleaseStores {
     ~ReleaseStores()
@@ -43,6 +80,42 @@ struct ReleaseStores {
 };
 
 } // namespace
+
+TEST(StartSession, AConfigFileIsReadAndNeverWritten)
+{
+    ReleaseStores release;
+    Listener notifyHost;
+    test::TempDir base;
+    test::TempDir elsewhere;
+    const fs::path config = elsewhere / "conversion.ini";
+    const std::string text =
+        "[main]\nDateFormat=yyyy-mm-dd\nfixreferences=1\nInstallNotifyURL=" + notifyHost.url("/notify") + "\n";
+    test::WriteAll(config, text);
+    struct stat before { };
+    ASSERT_EQ(::stat(config.c_str(), &before), 0);
+
+    TMainOptions options;
+    RecordingMessages messages;
+    StartSession(options, SessionViews{nullptr, nullptr, &messages}, base.path().string(), config.string());
+
+    EXPECT_EQ(AppStorage().FileName(), config.string());
+    EXPECT_TRUE(AppStorage().IsReadOnly());
+    EXPECT_EQ(options.CurrentDateFormat, "yyyy-mm-dd");
+    EXPECT_TRUE(options.FixReferences);
+    EXPECT_TRUE(messages.messages.empty());
+    // No first-run step: no marker, no notification.
+    EXPECT_FALSE(notifyHost.connected());
+    // Nor does a later write of the run reach the file.
+    AppStorage().WriteString("language", "fr");
+    AppStorage().Flush();
+    EXPECT_EQ(test::ReadAll(config), text);
+    struct stat after { };
+    ASSERT_EQ(::stat(config.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1);
+    // The user's own file stays writable for the window.
+    EXPECT_FALSE(CompanyStorage().IsReadOnly());
+}
 
 TEST(StartSession, ASettingsFileThatCannotBeReadIsReportedAndLeftAlone)
 {

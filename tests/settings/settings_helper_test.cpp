@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 
 #include "platform/date_value.h"
 #include "platform/error.h"
@@ -264,6 +265,59 @@ TEST(TStorage, UnassignedStoreReadsDefaultsAndWritesNothing)
     EXPECT_EQ(store.StorageFolder(), dir.path().string() + "/");
     EXPECT_EQ(store.ReadString("k", "d"), "d");
     EXPECT_FALSE(fs::exists(dir / "x.ini")); // made by the first write only
+}
+
+// A file given to the program to read settings from is read and never
+// written: whatever the program sets or flushes leaves it as it was.
+TEST(TStorage, AReadOnlyStoreNeverChangesItsFile)
+{
+    const std::string text = "; hand-made\r\n[main]\r\nlanguage=de\r\nL=1\r\n[main_L]\r\n0=a\r\n";
+    StoreOnFile s(text);
+    struct stat before { };
+    ASSERT_EQ(::stat(s.file.c_str(), &before), 0);
+    {
+        TStorage store;
+        store.AssignFile(s.file.string(), StorageAccess::ReadOnly);
+        EXPECT_TRUE(store.IsAssigned());
+        EXPECT_TRUE(store.IsReadOnly());
+        EXPECT_EQ(store.ReadString("language", ""), "de");
+        store.WriteString("installed", "45000");
+        store.WriteString("language", "fr");
+        store.WriteInteger("formtop", 3);
+        store.WriteBoolean("Maximized", true);
+        store.WriteFloat("f", 1.5);
+        store.WriteDate("d", 45000);
+        store.WriteStringList("L", {"x", "y"});
+        store.WriteStringList("M", {});
+        store.DeleteValue("language");
+        store.Flush();
+        store.Reload();
+        EXPECT_EQ(store.ReadString("language", ""), "de");
+        EXPECT_FALSE(store.ValueStored("installed"));
+        std::vector<std::string> list;
+        store.ReadStringList("L", list);
+        EXPECT_EQ(list, std::vector<std::string>{"a"});
+    }
+    struct stat after { };
+    ASSERT_EQ(::stat(s.file.c_str(), &after), 0);
+    EXPECT_EQ(s.text(), text);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path()), fs::directory_iterator()), 1);
+
+    // Not there: reads give the defaults and nothing makes the file.
+    TStorage missing;
+    missing.AssignFile((s.dir / "none.ini").string(), StorageAccess::ReadOnly);
+    missing.WriteString("k", "v");
+    EXPECT_EQ(missing.ReadString("k", "d"), "d");
+    EXPECT_FALSE(fs::exists(s.dir / "none.ini"));
+
+    // Assigning the file again without the mode makes the store writable.
+    missing.AssignFile((s.dir / "none.ini").string());
+    EXPECT_FALSE(missing.IsReadOnly());
+    missing.WriteString("k", "v");
+    EXPECT_EQ(missing.ReadString("k", "d"), "v");
 }
 
 TEST(TStorage, Utf16FilesStayUtf16)
