@@ -23,6 +23,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLEDGERLIFT_WERROR=O
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -L 'core|cli|report' --output-on-failure -j "$jobs"
+# Both builds read every statement of the corpus alike: the same rows, the
+# same messages, the same exit status.
+bash scripts/compare_builds.sh build build-asan
 
 # The code that runs on several threads (batch loading, large files read in
 # two parts, CSV formatting, XLSX compression, sorting) under ThreadSanitizer.
