@@ -16,6 +16,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/folders.h"
 #include "platform/locale_facts.h"
 #include "platform/text_file.h"
 #include "settings/ini_document.h"
@@ -509,8 +510,8 @@ std::string RoamingAppDataFolder()
     // A relative $XDG_CONFIG_HOME is invalid and ignored.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return withSlash(config);
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return withSlash(std::string(home) + "/.config");
+    if (const std::string home = HomeFolder(); !home.empty())
+        return withSlash((home == "/" ? std::string() : home) + "/.config");
     return "/";
 }
 

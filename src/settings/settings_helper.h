@@ -114,7 +114,9 @@ void AssignStorageFiles(const std::string& appName);
 // The same with an explicit base folder in place of the roaming folder.
 void AssignStorageFiles(const std::string& appName, const std::string& baseFolder);
 
-// $XDG_CONFIG_HOME, else $HOME/.config, ending with "/"; "/" when neither is known.
+// $XDG_CONFIG_HOME when it is an absolute path, else HomeFolder() + "/.config"
+// (from $HOME or the password database), ending with "/"; "/" when no home
+// folder is known at all.
 std::string RoamingAppDataFolder();
 
 } // namespace ledgerlift

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/date_value.h"
 #include "platform/error.h"
@@ -36,14 +38,18 @@ struct StoreOnFile {
     std::string text() const { return test::ReadAll(file); }
 };
 
-// Sets an environment variable for one test and restores it after.
+// Sets (or, given nullopt, unsets) an environment variable for one test and
+// restores it after.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name)
     {
         if (const char* old = std::getenv(name))
             m_old = old;
-        ::setenv(name, value.c_str(), 1);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv()
     {
@@ -434,6 +440,27 @@ TEST(AssignStorageFiles, PlacesEachFileByItsOwnRule)
     }
     AppStorage().AssignFile("");
     CompanyStorage().AssignFile("");
+}
+
+// Without $XDG_CONFIG_HOME and $HOME (a service, a cron job, "env -i") the
+// settings go below the home folder the password database gives, as with any
+// Linux program, and never into a folder at the root.
+TEST(AssignStorageFiles, WithoutHomeTheSettingsGoBelowTheUsersHomeFolder)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string expected = std::string(user->pw_dir) + "/.config/";
+    // clang-format off
+    const std::optional<std::string> homes[] = {std::nullopt, "", "relative/home"};
+    // clang-format on
+    for (const auto& home : homes) {
+        ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnv homeVariable("HOME", home);
+        EXPECT_EQ(RoamingAppDataFolder(), expected) << home.value_or("(unset)");
+    }
+    ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv homeVariable("HOME", "/home/someone/");
+    EXPECT_EQ(RoamingAppDataFolder(), "/home/someone/.config/");
 }
 
 TEST(IniDocument, EveryPrefixOfAFileReadsCleanly)
