@@ -490,7 +490,8 @@ bool SaveCSVFileMemorized(
     });
 }
 
-bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages)
+bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages,
+    const std::optional<std::string>& shownName)
 {
     const bool written = writeFile(aFileName, messages, [&](LineSink& sink) {
         const std::string& c = separator();
@@ -534,7 +535,8 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileNa
     if (written) {
         presenter.SetStatusBar(WorkspaceMessages().MintSaved);
         if (messages)
-            messages->ShowMessage(WorkspaceMessages().MintHint, aFileName, MessageIcon::Information);
+            messages->ShowMessage(
+                WorkspaceMessages().MintHint, shownName.value_or(aFileName), MessageIcon::Information);
     }
     return written;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,11 @@ bool SaveCSVFileMemorized(
 void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& options);
 
 // On success also writes "CSV Mint file is saved" to the status bar and shows
-// the import hint.
-bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);
+// the import hint through messages, as information, naming the file shownName
+// (aFileName when not given; an empty name names none, for a caller that
+// writes to a file of its own and hands the bytes on).
+bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages,
+    const std::optional<std::string>& shownName = std::nullopt);
 
 // Threads that format the lines of the plain transaction CSV. The lines are
 // formatted in blocks of rows and joined in row order, so the bytes written

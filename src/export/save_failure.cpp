@@ -8,7 +8,7 @@ namespace ledgerlift {
 bool ReportCannotSave(IMessageSink* messages, const std::string& path, const std::string& reason)
 {
     if (messages)
-        messages->ShowMessage(WorkspaceMessages().CannotSave, WithReason(path, reason), MessageIcon::Information);
+        messages->ShowMessage(WorkspaceMessages().CannotSave, WithReason(path, reason), MessageIcon::Error);
     return false;
 }
 

@@ -1,5 +1,6 @@
 // How every writer reports a save that failed: the translated "Cannot save to
-// this file" with the file's path and the system's reason.
+// this file" with the file's path and the system's reason, as an error: a
+// quiet command line leaves information and warnings out, never errors.
 #pragma once
 
 #include <string>

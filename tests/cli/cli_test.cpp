@@ -1,6 +1,7 @@
 // The built program run as a user runs it, with its settings in a fresh folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -600,8 +601,12 @@ TEST_F(CliTest, OptionsOverrideTheSettingsForOneRun)
     EXPECT_EQ(ReadAll(config / "Mirelda" / "Ledgerlift.ini"), ini);
 
     // --config reads another settings file.
-    WriteAll(work / "other.ini", "[main]\r\nDateFormat=yyyy/mm/dd\r\nInstallNotifyURL=http://127.0.0.1:9/x\r\n");
+    // The file is only read: it gains no first-run mark, and no first-run
+    // notice is sent.
+    const std::string other = "[main]\r\nDateFormat=yyyy/mm/dd\r\nInstallNotifyURL=http://127.0.0.1:9/x\r\n";
+    WriteAll(work / "other.ini", other);
     ASSERT_EQ(run({"--config", "other.ini", "a.ofx", "-o", "out.csv"}).status, 0);
+    EXPECT_EQ(ReadAll(work / "other.ini"), other);
     EXPECT_NE(lines(ReadAll(work / "out.csv"))[1].find("1,2017/01/15,"), std::string::npos);
 }
 
@@ -766,8 +771,8 @@ TEST_F(CliTest, StandardStreamsLeaveNothingBehind)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.substr(0, c.starts.size()), c.starts);
         EXPECT_TRUE(isEmptyFolder(tmp.path()));
-        if (c.args[1] == "-o") {
-            EXPECT_EQ(r.err, "");
+        if (std::find(c.args.begin(), c.args.end(), "-q") != c.args.end()) {
+            EXPECT_EQ(r.err, ""); // the Mint layout's note too
         }
     }
 

@@ -11,12 +11,14 @@ using namespace ledgerlift;
 namespace {
 
 struct Messages : IMessageSink, IStatusBar {
-    void ShowMessage(const std::string& text, const std::string& detail, MessageIcon) override
+    void ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon) override
     {
         shown.push_back(text + "|" + detail);
+        icons.push_back(icon);
     }
     void SetStatusText(const std::string& text) override { status = text; }
     std::vector<std::string> shown;
+    std::vector<MessageIcon> icons;
     std::string status;
 };
 
@@ -188,6 +190,29 @@ TEST_F(CsvTest, MintLayout)
     EXPECT_EQ(messages.status, "CSV Mint file is saved");
 }
 
+// The hint about Quicken for Mac is information for the caller's sink (which a
+// quiet command line leaves out), naming the file as the caller names it: a
+// caller writing to a scratch file names none.
+TEST_F(CsvTest, MintHintNamesTheFileAsTheCallerDoes)
+{
+    add(-25, "Payee");
+    const std::string hint = WorkspaceMessages().MintHint + "|";
+    // clang-format off
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt,    hint + out.string()},
+        {"statement.csv", hint + "statement.csv"},
+        {"",              hint},
+    };
+    // clang-format on
+    for (const auto& [shownName, expected] : cases) {
+        messages.shown.clear();
+        messages.icons.clear();
+        ASSERT_TRUE(SaveCSVMintFile(presenter, out.string(), &messages, shownName));
+        EXPECT_EQ(messages.shown, std::vector<std::string>{expected});
+        EXPECT_EQ(messages.icons, std::vector<MessageIcon>{MessageIcon::Information});
+    }
+}
+
 TEST_F(CsvTest, ClipboardText)
 {
     add(-1, "A");
@@ -210,6 +235,7 @@ TEST_F(CsvTest, FailedSaveKeepsTheOldFileAndSaysSo)
     }
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0], "Cannot save to this file|" + out.string() + " (File too large)");
+    EXPECT_EQ(messages.icons[0], MessageIcon::Error); // shown however quiet the caller is
     EXPECT_EQ(test::ReadAll(out), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

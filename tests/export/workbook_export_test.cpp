@@ -108,11 +108,13 @@ TEST(SaveXLSFile, FixReferencesPutsAnRInFrontAsInTheCsv)
 TEST(SaveXLSFile, FailureKeepsTheOldFileAndSaysSo)
 {
     struct Messages : IMessageSink {
-        void ShowMessage(const std::string& text, const std::string& detail, MessageIcon) override
+        void ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon) override
         {
             shown = text + "|" + detail;
+            shownIcon = icon;
         }
         std::string shown;
+        MessageIcon shownIcon = MessageIcon::Information;
     } messages;
     test::TempDir dir;
     TParsedFilePresenter presenter;
@@ -132,6 +134,7 @@ TEST(SaveXLSFile, FailureKeepsTheOldFileAndSaysSo)
             EXPECT_FALSE(SaveXLSFile(presenter, options, target, &messages));
         }
         EXPECT_EQ(messages.shown, "Cannot save to this file|" + target + " (File too large)");
+        EXPECT_EQ(messages.shownIcon, MessageIcon::Error);
         EXPECT_EQ(test::ReadAll(target), "old");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
