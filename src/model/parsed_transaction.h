@@ -209,6 +209,9 @@ public:
     // name) from the security registry, when it exists. Touched is unchanged.
     void PopulateSecurityById();
     void PopulateSecurityByName();
+    // The key PopulateSecurityByName looks the security name up under, as
+    // TSecurityRegistry::FoldedKey gives it.
+    std::string SecurityLookupKey() const;
 
     // Makes room for texts of about this many bytes in all, so that a reader
     // that knows them ahead fills the record with one allocation.
@@ -470,12 +473,19 @@ public:
     // Destroys the registry and its entries (as at the end of the process).
     // For tests that need a fresh process state.
     static void Discard();
-    // Changes with every registration and discard: lookups made at the same
-    // generation give the same answers.
+    // Changes with every registration that adds or changes an entry, and
+    // with every discard: lookups made at the same generation give the same
+    // answers.
     static std::uint64_t Generation();
 
     // The entry under key (compared without regard to letter case), or null.
     const TSecurity* Find(std::string_view key) const;
+    // A key as Find compares it: keys of the same form name the same entry.
+    static std::string FoldedKey(std::string_view key);
+    // The positions of the entries added or changed since generation, one
+    // per change and oldest first, appended to positions; false when this
+    // registry was made after that generation (every lookup may differ).
+    bool ChangedSince(std::uint64_t generation, std::vector<std::size_t>& positions) const;
     std::size_t Count() const { return m_entries.size(); }
     const std::string& Key(std::size_t index) const { return m_entries[index].key; }
     const TSecurity& Security(std::size_t index) const { return *m_entries[index].security; }
@@ -486,10 +496,15 @@ private:
         std::unique_ptr<TSecurity> security;
     };
     static TSecurityRegistry& instance();
-    TSecurity& findOrAdd(std::string key);
+    // The position of the entry under key, appended when there is none.
+    std::size_t findOrAdd(std::string key, bool& added);
+    // Counts a registration that added or changed the entry at position.
+    void changed(std::size_t position);
 
     std::vector<Entry> m_entries;
     std::unordered_map<std::string, std::size_t> m_index; // folded key -> position
+    std::uint64_t m_created = 0; // the generation the registry was made at
+    std::vector<std::size_t> m_changes; // the entry of each change, in order
 };
 
 // The registry, or null while nothing has been registered.

@@ -39,8 +39,10 @@ TSecurityRegistry& TSecurityRegistry::instance()
 {
     AwaitRegistryTurn();
     auto& slot = securityRegistrySlot();
-    if (!slot)
+    if (!slot) {
         slot.reset(new TSecurityRegistry());
+        slot->m_created = g_generation.load();
+    }
     return *slot;
 }
 
@@ -51,25 +53,69 @@ void TSecurityRegistry::Discard()
     securityRegistrySlot().reset();
 }
 
+std::string TSecurityRegistry::FoldedKey(std::string_view key)
+{
+    return UpperCaseFull(key);
+}
+
 const TSecurity* TSecurityRegistry::Find(std::string_view key) const
 {
-    auto it = m_index.find(UpperCaseFull(key));
+    auto it = m_index.find(FoldedKey(key));
     return it == m_index.end() ? nullptr : m_entries[it->second].security.get();
 }
 
-TSecurity& TSecurityRegistry::findOrAdd(std::string key)
+bool TSecurityRegistry::ChangedSince(std::uint64_t generation, std::vector<std::size_t>& positions) const
 {
-    std::string folded = UpperCaseFull(key);
+    // Every generation since the registry was made is one of its changes.
+    if (generation < m_created || generation - m_created > m_changes.size())
+        return false;
+    positions.insert(
+        positions.end(), m_changes.begin() + static_cast<std::ptrdiff_t>(generation - m_created), m_changes.end());
+    return true;
+}
+
+std::size_t TSecurityRegistry::findOrAdd(std::string key, bool& added)
+{
+    std::string folded = FoldedKey(key);
     auto it = m_index.find(folded);
-    if (it != m_index.end())
-        return *m_entries[it->second].security;
+    added = it == m_index.end();
+    if (!added)
+        return it->second;
     auto security = std::make_unique<TSecurity>();
     security->ID = std::to_string(m_entries.size() + 1);
     m_index.emplace(std::move(folded), m_entries.size());
     m_entries.push_back(Entry{std::move(key), std::move(security)});
-    return *m_entries.back().security;
+    return m_entries.size() - 1;
 }
 
+void TSecurityRegistry::changed(std::size_t position)
+{
+    ++g_generation;
+    m_changes.push_back(position);
+}
+
+namespace {
+
+// The key of a security registered or looked up by name.
+std::string nameKey(std::string_view name)
+{
+    return UpperCaseAscii(TrimBlanks(name));
+}
+
+// Sets field to value; whether that changed it.
+bool assign(std::string& field, std::string_view value)
+{
+    if (field == value)
+        return false;
+    field.assign(value);
+    return true;
+}
+
+} // namespace
+
+// A registration that leaves its entry as it was changes nothing a lookup
+// could see: it keeps the generation, so that files which repeat the same
+// securities list leave the rows of the files before them alone.
 void TSecurityRegistry::AddSecurityById(
     std::string_view id, std::string_view idType, std::string_view name, std::string_view ticker)
 {
@@ -78,28 +124,34 @@ void TSecurityRegistry::AddSecurityById(
     key += ':';
     key += id;
     TSecurityRegistry& registry = instance();
-    ++g_generation;
-    const std::size_t before = registry.Count();
-    TSecurity& security = registry.findOrAdd(std::move(key));
-    if (registry.Count() != before)
+    bool added = false;
+    const std::size_t position = registry.findOrAdd(std::move(key), added);
+    TSecurity& security = *registry.m_entries[position].security;
+    if (added)
         security.TypeID = type;
-    security.Name = std::string(name);
-    security.Ticker = std::string(ticker);
+    bool change = assign(security.Name, name);
+    change = assign(security.Ticker, ticker) || change;
+    if (added || change)
+        registry.changed(position);
 }
 
 void TSecurityRegistry::AddSecurityByName(std::string_view name, std::string_view ticker, std::string_view securityType)
 {
-    std::string key = UpperCaseAscii(TrimBlanks(name));
     TSecurityRegistry& registry = instance();
-    ++g_generation;
-    const std::size_t before = registry.Count();
-    TSecurity& security = registry.findOrAdd(std::move(key));
-    if (registry.Count() != before)
-        security.TypeID = "INTERNAL";
-    security.Name = std::string(name);
+    bool added = false;
+    const std::size_t position = registry.findOrAdd(nameKey(name), added);
+    TSecurity& security = *registry.m_entries[position].security;
+    bool change = assign(security.Name, name);
     if (!ticker.empty())
-        security.Ticker = std::string(ticker);
-    security.TypeID = std::string(securityType);
+        change = assign(security.Ticker, ticker) || change;
+    change = assign(security.TypeID, securityType) || change;
+    if (added || change)
+        registry.changed(position);
+}
+
+std::string TParsedTransaction::SecurityLookupKey() const
+{
+    return TSecurityRegistry::FoldedKey(nameKey(SecurityName()));
 }
 
 void TParsedTransaction::PopulateSecurityById()
@@ -128,8 +180,7 @@ void TParsedTransaction::PopulateSecurityByName()
         m_texts.set(kSecurityType, {});
         return;
     }
-    const std::string key = UpperCaseAscii(TrimBlanks(SecurityName()));
-    if (const TSecurity* found = registry->Find(key)) {
+    if (const TSecurity* found = registry->Find(nameKey(SecurityName()))) {
         m_texts.set(kSecurityID, found->ID);
         m_texts.set(kSecurityType, found->TypeID);
         m_texts.set(kTicker, found->Ticker);

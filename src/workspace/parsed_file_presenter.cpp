@@ -470,9 +470,10 @@ void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection directi
         for (std::size_t i = 0; i < order.size() && !moved; ++i)
             moved = order[i] != i;
         if (moved) {
-            // Rows not looked at yet may move among those that were.
-            if (&lv == &FListView && m_securityRowsDone < lv.Count())
-                m_securityRowsDone = 0;
+            // The rows waiting for a security are found by position: the
+            // next look goes through every row again.
+            if (&lv == &FListView)
+                m_securityIndexed = false;
             lv.Reorder(order);
         }
     }
@@ -489,25 +490,63 @@ void TParsedFilePresenter::ColumnClicked(RowList& lv, int Column)
 
 void TParsedFilePresenter::PopulateSecurityDetails()
 {
-    // Rows looked at under the same registry generation would come out the
-    // same again: only the rows added since are looked at, so loading many
-    // files one after the other stays linear.
+    // A row looked up again gives the same answer while the entry under its
+    // key stays as it was: only the rows added since and the rows waiting on
+    // an entry changed since are looked at, so loading many files one after
+    // the other stays linear, however many securities they bring.
     const std::uint64_t generation = TSecurityRegistry::Generation();
-    const std::size_t from = generation == m_securityGeneration ? std::min(m_securityRowsDone, FListView.Count()) : 0;
+    const TSecurityRegistry* registry = SecurityRegistry();
+    std::size_t from = std::min(m_securityRowsDone, FListView.Count());
+    std::vector<std::size_t> again;
+    if (registry && !m_securityIndexed) {
+        from = 0;
+    } else if (registry && generation != m_securityGeneration) {
+        std::vector<std::size_t> changed;
+        if (registry->ChangedSince(m_securityGeneration, changed)) {
+            std::sort(changed.begin(), changed.end());
+            changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+            for (const std::size_t position : changed) {
+                const auto it = m_securityWaiting.find(TSecurityRegistry::FoldedKey(registry->Key(position)));
+                if (it == m_securityWaiting.end())
+                    continue;
+                again.insert(again.end(), it->second.begin(), it->second.end());
+                m_securityWaiting.erase(it);
+            }
+            std::sort(again.begin(), again.end());
+            again.erase(std::unique(again.begin(), again.end()), again.end());
+        } else {
+            from = 0;
+        }
+    }
+    if (from == 0)
+        m_securityWaiting.clear();
     m_securityGeneration = generation;
     m_securityRowsDone = FListView.Count();
     // Without a registry (no file so far had securities) a lookup changes
-    // nothing: the rows, a million for a large statement, need not be read.
-    if (!SecurityRegistry())
+    // nothing: the rows, a million for a large statement, need not be read
+    // (nor waited for: the first registry has them all looked at).
+    m_securityIndexed = registry != nullptr;
+    if (!registry) {
+        m_securityWaiting.clear();
         return;
-    for (std::size_t i = from; i < FListView.Count(); ++i) {
-        TParsedTransaction* T = FListView[i].transaction.get();
-        if (!T || !T->Ticker().empty() || (T->SecurityName().empty() && T->SecurityID().empty()))
-            continue;
-        T->PopulateSecurityByName();
-        if (!T->Ticker().empty())
-            FillTransactionListItem(i);
     }
+    for (const std::size_t i : again)
+        if (i < from)
+            lookUpSecurity(i);
+    for (std::size_t i = from; i < FListView.Count(); ++i)
+        lookUpSecurity(i);
+}
+
+void TParsedFilePresenter::lookUpSecurity(std::size_t i)
+{
+    TParsedTransaction* T = FListView[i].transaction.get();
+    if (!T || !T->Ticker().empty() || (T->SecurityName().empty() && T->SecurityID().empty()))
+        return;
+    T->PopulateSecurityByName();
+    if (!T->Ticker().empty())
+        FillTransactionListItem(i);
+    else if (!T->SecurityName().empty())
+        m_securityWaiting[T->SecurityLookupKey()].push_back(i);
 }
 
 bool TParsedFilePresenter::readKeepingEventsFlowing(

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "workspace/row_list.h"
@@ -177,6 +178,9 @@ private:
     // without transactions (after the load, while one runs).
     void truncateList(RowList& lv, std::size_t count);
     void releaseAccounts(std::vector<TParsedAccount*>& accounts);
+    // Looks the security of row i of the transactions up by name, when it
+    // has none yet; a row left without a ticker goes on waiting for one.
+    void lookUpSecurity(std::size_t i);
     // Sets a list's columns (the first one sorted and checked when asked) and
     // refills its rows with repopulate.
     void rebuildColumns(RowList& lv, std::vector<ColumnInfo> columns, bool firstColumnSorted,
@@ -196,9 +200,15 @@ private:
     IMessageSink* m_messages = nullptr;
     bool m_loading = false;
     // PopulateSecurityDetails has looked at the first m_securityRowsDone rows
-    // under this registry generation.
+    // under this registry generation. Those it left without a ticker but with
+    // a security name wait, by the key they were looked up under, for a change
+    // of the entry under that key: nothing else can give them one. The lists
+    // may also hold rows that wait no more (looking at a row again is
+    // harmless); they hold every waiting row only while m_securityIndexed.
     std::uint64_t m_securityGeneration = static_cast<std::uint64_t>(-1);
     std::size_t m_securityRowsDone = 0;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_securityWaiting;
+    bool m_securityIndexed = false;
     // Accounts whose rows a running load deleted; its reader may still fill them.
     std::vector<TParsedAccount*> m_releaseAfterLoad;
 };

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -547,6 +548,55 @@ TEST(TSecurityRegistry, RegistrationRules)
     EXPECT_EQ(reg->Security(2).Name, "Apple Inc");
     EXPECT_EQ(reg->Security(2).Ticker, "") << "by id, an empty ticker replaces the old one";
     EXPECT_NE(reg->Find("Cusip:037833100"), nullptr);
+}
+
+TEST(TSecurityRegistry, OnlyRegistrationsThatChangeAnEntryMoveTheGeneration)
+{
+    FreshSecurities fresh;
+    // clang-format off
+    const struct { const char* what; std::function<void()> registration; int changed; } cases[] = {
+        {"a new name",                [] { TSecurityRegistry::AddSecurityByName("Acme", "ACM", "Stock"); }, 0},
+        {"the same again",            [] { TSecurityRegistry::AddSecurityByName("Acme", "ACM", "Stock"); }, -1},
+        {"no ticker keeps the old",   [] { TSecurityRegistry::AddSecurityByName("Acme", "", "Stock"); }, -1},
+        {"another type",              [] { TSecurityRegistry::AddSecurityByName("Acme", "", "Fund"); }, 0},
+        {"another ticker",            [] { TSecurityRegistry::AddSecurityByName("Acme", "ACX", "Fund"); }, 0},
+        {"the name in another form",  [] { TSecurityRegistry::AddSecurityByName(" ACME ", "ACX", "Fund"); }, 0},
+        {"a new id",                  [] { TSecurityRegistry::AddSecurityById("1", "CUSIP", "One", "ONE"); }, 1},
+        {"the same id again",         [] { TSecurityRegistry::AddSecurityById("1", "cusip", "One", "ONE"); }, -1},
+        {"by id, no ticker replaces", [] { TSecurityRegistry::AddSecurityById("1", "CUSIP", "One", ""); }, 1},
+        {"by id, another name",       [] { TSecurityRegistry::AddSecurityById("1", "CUSIP", "Uno", ""); }, 1},
+    };
+    // clang-format on
+    std::vector<std::size_t> expected;
+    const std::uint64_t start = TSecurityRegistry::Generation();
+    for (const auto& c : cases) {
+        const std::uint64_t before = TSecurityRegistry::Generation();
+        c.registration();
+        EXPECT_EQ(TSecurityRegistry::Generation() != before, c.changed >= 0) << c.what;
+        std::vector<std::size_t> changed;
+        ASSERT_TRUE(SecurityRegistry()->ChangedSince(before, changed)) << c.what;
+        EXPECT_EQ(
+            changed, c.changed >= 0 ? std::vector<std::size_t>{std::size_t(c.changed)} : std::vector<std::size_t>{})
+            << c.what;
+        if (c.changed >= 0)
+            expected.push_back(static_cast<std::size_t>(c.changed));
+    }
+    // Every change since the registry was made, in order, after what the
+    // list held; none since now; after a discard the changes start anew.
+    std::vector<std::size_t> changed{99};
+    ASSERT_TRUE(SecurityRegistry()->ChangedSince(start, changed));
+    expected.insert(expected.begin(), 99);
+    EXPECT_EQ(changed, expected);
+    changed.clear();
+    EXPECT_TRUE(SecurityRegistry()->ChangedSince(TSecurityRegistry::Generation(), changed));
+    EXPECT_TRUE(changed.empty());
+    const std::uint64_t beforeDiscard = TSecurityRegistry::Generation();
+    TSecurityRegistry::Discard();
+    TSecurityRegistry::AddSecurityByName("Acme", "ACM", "Stock");
+    EXPECT_FALSE(SecurityRegistry()->ChangedSince(beforeDiscard, changed));
+    EXPECT_TRUE(SecurityRegistry()->ChangedSince(TSecurityRegistry::Generation() - 1, changed));
+    EXPECT_EQ(changed, std::vector<std::size_t>{0});
+    EXPECT_EQ(SecurityRegistry()->Security(0).ID, "1");
 }
 
 TEST(TSecurityRegistry, PopulateTransactions)

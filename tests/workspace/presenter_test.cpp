@@ -456,3 +456,47 @@ TEST_F(PresenterTest, ALaterSecurityListNamesTheRowsBefore)
     EXPECT_EQ(presenter.ListView()[0].transaction->Payee(), "Payee 1");
     TSecurityRegistry::Discard();
 }
+
+// Rows without a ticker wait for the entry under their security name, and
+// get its ticker whenever a later file brings it, wherever a sort has put
+// them; the places an undo frees go to the next load's rows. A file that
+// repeats a list already registered changes nothing.
+TEST_F(PresenterTest, RowsWaitForTheirOwnSecurity)
+{
+    TSecurityRegistry::Discard();
+    auto file = [&](const std::string& name, const std::string& list, std::initializer_list<const char*> trades) {
+        std::string text = "!Type:Security\n" + list + "!Type:Invst\n";
+        for (const char* security : trades)
+            text += "D1/15/17\nNBuy\nY" + std::string(security) + "\nI1\nQ1\nT1\n^\n";
+        return write(name, text);
+    };
+    auto rows = [&](std::size_t from = 0) {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < presenter.ListView().Count(); ++i)
+            out.push_back(cell(i, kColSecurityName) + "/" + cell(i, kColTicker) + "/" +
+                std::string(presenter.ListView()[i].transaction->SecurityType()));
+        return out;
+    };
+    const std::string alphaBeta =
+        file("ab.qif", "NAlpha\nSALP\nTStock\n^\nNBeta\nSBET\nTFund\n^\n", {"Widget", "Beta"});
+    presenter.ShowFile(alphaBeta, "", 0);
+    presenter.ShowFile(file("g.qif", "NGamma\nSGAM\nTStock\n^\n", {"Gamma", "Alpha"}), "", 0);
+    const std::uint64_t generation = TSecurityRegistry::Generation();
+    presenter.ShowFile(alphaBeta, "", 0);
+    EXPECT_EQ(TSecurityRegistry::Generation(), generation) << "the same list again";
+    EXPECT_EQ(rows(),
+        (std::vector<std::string>{
+            "Widget//", "Beta/BET/Fund", "Gamma/GAM/Stock", "Alpha/ALP/Stock", "Widget//", "Beta/BET/Fund"}));
+
+    presenter.SortBy(presenter.ListView(), kColSecurityName, SortDirection::Descending);
+    presenter.ShowFile(file("w.qif", "NWIDGET\nSWDG\nTStock\n^\n", {"Other"}), "", 0);
+    EXPECT_EQ(rows(),
+        (std::vector<std::string>{"Widget/WDG/Stock", "Widget/WDG/Stock", "Gamma/GAM/Stock", "Beta/BET/Fund",
+            "Beta/BET/Fund", "Alpha/ALP/Stock", "Other//"}));
+
+    presenter.ShowFile(file("d.qif", "NZeta\nSZET\nTStock\n^\n", {"Delta", "Zeta"}), "", 0);
+    presenter.ResetToPreviousState();
+    presenter.ShowFile(file("o.qif", "NOther\nSOTH\nTFund\n^\nNDelta\nSDLT\nTStock\n^\n", {"Alpha", "Other"}), "", 0);
+    EXPECT_EQ(rows(6), (std::vector<std::string>{"Other/OTH/Fund", "Alpha/ALP/Stock", "Other/OTH/Fund"}));
+    TSecurityRegistry::Discard();
+}
