@@ -327,7 +327,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     }
     if (!request.configFile.empty()) {
         struct stat st { };
-        if (::stat(request.configFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (::stat(request.configFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::access(request.configFile.c_str(), R_OK) != 0) {
             std::fprintf(stderr, "ledgerlift: cannot read the settings file '%s'\nTry 'ledgerlift --help'.\n",
                 request.configFile.c_str());
             return kExitUsage;

@@ -152,7 +152,9 @@ void NotifyInstalled(const std::string& url, const std::string& appName, const s
 
 bool RunFirstRun(TStorage& appStorage, DateValue today)
 {
-    if (!appStorage.IsAssigned())
+    // A store that is only read (a --config file) cannot keep the marker, so
+    // every start would notify again.
+    if (!appStorage.IsAssigned() || appStorage.IsReadOnly())
         return false;
     try {
         if (!appStorage.ReadString("installed", "").empty())

@@ -106,9 +106,13 @@ TEST(FirstRun, NotifiesOnceAndWritesTheMarker)
     EXPECT_EQ(server.log(), expected);
     EXPECT_EQ(appStore.ReadString("installed", ""), "42887");
 
-    // Without a store nothing is sent or written.
+    // Without a store, or with one that is only read, nothing is sent or written.
     TStorage unassigned;
     EXPECT_FALSE(RunFirstRun(unassigned, june1st2017));
+    test::WriteAll(dir / "read-only.ini", "[main]\r\nInstallNotifyURL=" + server.url("/notify") + "\r\n");
+    TStorage readOnly;
+    readOnly.AssignFile((dir / "read-only.ini").string(), StorageAccess::ReadOnly);
+    EXPECT_FALSE(RunFirstRun(readOnly, june1st2017));
     EXPECT_EQ(server.log(), expected);
     MyApp().FAppStorage = nullptr;
 }
