@@ -33,15 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TParsedFilePresenter presenter;
     TMainOptions options;
     options.FixReferences = flags & 4;
-    options.Output = (flags & 8) ? OutputChoice::POSH : OutputChoice::CSV;
-    CleanForQuotes = flags & 16;
+    options.Clean = flags & 16;
     presenter.ShowFile(input, "", (flags >> 5) % 3);
-    SaveCSVFile(presenter, options, output, nullptr);
-    SaveCSVMintFile(presenter, output, nullptr);
+    if (flags & 8)
+        SaveCSVPoshFile(presenter, output, nullptr);
+    else
+        SaveCSVFile(presenter, options, output, nullptr);
+    SaveCSVMintFile(presenter, options, output, nullptr);
     SaveCSVFileCategories(presenter, options, output, nullptr);
     SaveCSVFileMemorized(presenter, options, output, nullptr);
     (void)ClipboardText(presenter, options, ActiveSection::Transactions);
     presenter.ResetToPreviousState();
-    CleanForQuotes = false;
     return 0;
 }

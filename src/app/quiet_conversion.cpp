@@ -13,13 +13,14 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
-#include "export/csv_writer.h"
-#include "export/json_writer.h"
-#include "export/workbook_export.h"
+#include "export/output_writer.h"
 #include "i18n/translator.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
+#include "platform/file_patterns.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
+#include "readers/parser_helper.h"
 #include "session/session_start.h"
 #include "workspace/captions.h"
 #include "workspace/import_loading.h"
@@ -156,8 +157,8 @@ InputFiles collectInputs(const std::vector<std::string>& arguments, const Standa
             if (HasWildcards(argument)) {
                 const ExpandedArgument expanded = ExpandInputArgument(argument);
                 if (!expanded.folderError.empty()) {
-                    const std::size_t slash = argument.rfind('/');
-                    const std::string folder = slash == std::string::npos ? "." : argument.substr(0, slash + 1);
+                    const std::string_view folderPart = FolderPart(argument);
+                    const std::string folder = folderPart.empty() ? "." : std::string(folderPart);
                     std::fprintf(
                         stderr, "Cannot open the folder: %s\n", WithReason(folder, expanded.folderError).c_str());
                     inputs.allUsable = false;
@@ -193,9 +194,8 @@ bool isSameFile(const std::string& output, const std::string& input)
     }, in{};
     if (::stat(output.c_str(), &out) == 0)
         return ::stat(input.c_str(), &in) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
-    const std::size_t slash = output.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : output.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+    const std::string folder = FolderPart(output).empty() ? "." : std::string(FolderPart(output));
+    const std::string name(NamePart(output));
     char resolvedFolder[PATH_MAX], resolvedInput[PATH_MAX];
     if (!::realpath(folder.c_str(), resolvedFolder) || !::realpath(input.c_str(), resolvedInput))
         return false;
@@ -210,36 +210,6 @@ bool standardInputIsOutput(const std::string& output)
     }, out{};
     return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode) && ::stat(output.c_str(), &out) == 0 &&
         in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-}
-
-bool writeOutput(const QuietRequest& request, TParsedFilePresenter& presenter, const TMainOptions& options,
-    const std::string& path, IMessageSink& messages, const ReportWriter& writeReport)
-{
-    // The categories and memorized transactions have one layout each, whatever
-    // the kind (as the window's Convert writes them); JSON has its own.
-    if (request.format == OutputFormat::Json)
-        return SaveJSONFile(presenter, options, static_cast<ActiveSection>(request.section), path, &messages);
-    if (request.section == OutputSection::Categories)
-        return SaveCSVFileCategories(presenter, options, path, &messages);
-    if (request.section == OutputSection::Memorized)
-        return SaveCSVFileMemorized(presenter, options, path, &messages);
-    switch (request.format) {
-    case OutputFormat::Csv:
-    case OutputFormat::Posh: return SaveCSVFile(presenter, options, path, &messages);
-    case OutputFormat::Mint: return SaveCSVMintFile(presenter, path, &messages);
-    case OutputFormat::Xls: return SaveXLSFile(presenter, options, path, &messages, WorkbookFormat::Xls);
-    case OutputFormat::Xlsx: return SaveXLSFile(presenter, options, path, &messages, WorkbookFormat::Xlsx);
-    case OutputFormat::Pdf:
-        try {
-            writeReport(presenter, path);
-            return true;
-        } catch (const LedgerliftError& e) {
-            messages.ShowMessage(WorkspaceMessages().CannotSave, WithReason(path, e.Reason()), MessageIcon::Error);
-            return false;
-        }
-    case OutputFormat::Json: break;
-    }
-    return false;
 }
 
 // Copies standard input into an unlinked temporary file and tells its kind:
@@ -277,11 +247,7 @@ bool readStandardInput(InputKind kind, StandardInput& input, std::string& error)
         }
     }
     if (kind == InputKind::Recognise) {
-        const std::string text = DecodeText(std::move(head));
-        const std::string_view start = std::string_view(text).substr(0, 4096);
-        const bool ofx = start.find("OFXHEADER") != std::string_view::npos ||
-            start.find("<OFX>") != std::string_view::npos || start.find("<?xml") != std::string_view::npos;
-        kind = ofx ? InputKind::Ofx : InputKind::Qif;
+        kind = LooksLikeOfxStatement(DecodeText(std::move(head))) ? InputKind::Ofx : InputKind::Qif;
     }
     input.path = "/proc/self/fd/" + std::to_string(input.fd);
     input.name = kind == InputKind::Ofx ? "stdin.ofx" : "stdin.qif";
@@ -321,7 +287,7 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         !checkPattern(request.currencyFormat, "--currency-format", &TMainOptions::IsValidFloatFormat) ||
         !checkPattern(request.sharesFormat, "--shares-format", &TMainOptions::IsValidFloatFormat))
         return kExitUsage;
-    if (request.format == OutputFormat::Pdf && !writeReport) {
+    if (request.format == OutputKind::Pdf && !writeReport) {
         std::fprintf(stderr, "ledgerlift: this build cannot write PDF reports\n");
         return kExitUsage;
     }
@@ -366,7 +332,6 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.Clean = true;
     if (request.fixReferences)
         options.FixReferences = true;
-    options.Output = request.format == OutputFormat::Posh ? OutputChoice::POSH : OutputChoice::CSV;
 
     const std::string& output = request.output;
     const bool toStandardOutput = output == "-";
@@ -429,8 +394,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     // Standard output gets the complete file once it is written (a workbook
     // cannot be streamed anyway), from a file that has no name.
     const std::string target = toStandardOutput ? std::string(kStandardOutput) : output;
-    CleanForQuotes = options.Clean;
-    const bool written = writeOutput(request, presenter, options, target, messages, writeReport);
+    const bool written =
+        WriteOutput(presenter, options, request.format, request.section, {target, {}}, &messages, writeReport);
     // The rows stay: the process ends next, and freeing a million records one
     // by one would only delay it (see main()).
     Translator().RemoveForm(&mainTexts);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "export/output_writer.h"
 
 namespace ledgerlift {
 
@@ -23,10 +24,6 @@ constexpr int kExitUsage = 2;
 // closed standard output then fails with "Bad file descriptor".
 void GuardStandardStreams();
 bool StandardStreamWasClosed(int fd);
-
-// Writes the checked transaction rows as the PDF report; throws
-// LedgerliftError on failure. Given by a program that has the report.
-using ReportWriter = std::function<void(const TParsedFilePresenter& presenter, const std::string& path)>;
 
 // Loads every input of the request into the workspace with the options
 // restored from the settings (and overridden by the request for this run

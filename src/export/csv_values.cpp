@@ -90,11 +90,6 @@ void prepareValue(std::string& out, std::string_view value, bool clean)
 
 } // namespace
 
-void PrepareCSVValue(std::string& out, std::string_view value)
-{
-    prepareValue(out, value, CleanForQuotes);
-}
-
 void PrepareQuotedCSVValue(std::string& out, std::string_view value)
 {
     prepareValue(out, value, false);
@@ -110,11 +105,11 @@ TPrepareFunction PrepareFunctionFor(bool clean)
     return clean ? &PrepareCleanedCSVValue : &PrepareQuotedCSVValue;
 }
 
-std::string PrepareCSVValue(std::string_view value)
+std::string PrepareCSVValue(std::string_view value, bool clean)
 {
     std::string out;
     out.reserve(value.size() + 2);
-    PrepareCSVValue(out, value);
+    prepareValue(out, value, clean);
     return out;
 }
 

@@ -7,11 +7,6 @@
 
 namespace ledgerlift {
 
-// The process-wide "Clean to avoid quotes" choice that PrepareCSVValue reads.
-// The writers do not depend on it: they take the choice from the options they
-// are given (PrepareFunctionFor).
-inline bool CleanForQuotes = false;
-
 // Turns one cell text into the text written in its place.
 using TPrepareFunction = void (*)(std::string& out, std::string_view value);
 
@@ -19,9 +14,9 @@ using TPrepareFunction = void (*)(std::string& out, std::string_view value);
 // control characters spaces, the list separator a full stop) or quoted when it
 // must be (line breaks or other control characters, quotes, the list
 // separator, or twelve digits and more, which spreadsheets would otherwise turn
-// into numbers). PrepareCSVValue cleans when CleanForQuotes is set.
-void PrepareCSVValue(std::string& out, std::string_view value);
-std::string PrepareCSVValue(std::string_view value);
+// into numbers). The writers take the "Clean to avoid quotes" choice from the
+// options they are given (PrepareFunctionFor); no choice is kept anywhere else.
+std::string PrepareCSVValue(std::string_view value, bool clean = false);
 void PrepareQuotedCSVValue(std::string& out, std::string_view value);
 void PrepareCleanedCSVValue(std::string& out, std::string_view value);
 // The preparation a "Clean to avoid quotes" choice asks for.

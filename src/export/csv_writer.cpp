@@ -452,12 +452,12 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 bool SaveCSVFile(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
 {
-    return writeFile(aFileName, messages, [&](LineSink& sink) {
-        if (options.Output == OutputChoice::POSH)
-            writePosh(sink, presenter);
-        else
-            writePlainTransactions(sink, presenter, options);
-    });
+    return writeFile(aFileName, messages, [&](LineSink& sink) { writePlainTransactions(sink, presenter, options); });
+}
+
+bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages)
+{
+    return writeFile(aFileName, messages, [&](LineSink& sink) { writePosh(sink, presenter); });
 }
 
 bool SaveCSVFileCategories(
@@ -490,9 +490,10 @@ bool SaveCSVFileMemorized(
     });
 }
 
-bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages,
-    const std::optional<std::string>& shownName)
+bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+    IMessageSink* messages, const std::optional<std::string>& shownName)
 {
+    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
     const bool written = writeFile(aFileName, messages, [&](LineSink& sink) {
         const std::string& c = separator();
         // The Mint importer reads "." and "," whatever the locale.
@@ -503,7 +504,7 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileNa
         AppendJoinedFields(sink.line(), c,
             {"Date", "Description", "Original Description", "Amount", "Transaction Type", "Category", "Account Name",
                 "Labels", "Notes"},
-            &PrepareCSVValue);
+            prepare);
         sink.endLine();
         std::vector<std::string> values(9);
         const RowList& rows = presenter.ListView();
@@ -528,7 +529,7 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileNa
             values[6] = T.AccountName();
             values[7] = T.RawClass();
             values[8] = T.Memo();
-            AppendJoinedFields(sink.line(), c, values, &PrepareCSVValue);
+            AppendJoinedFields(sink.line(), c, values, prepare);
             sink.endLine();
         }
     });

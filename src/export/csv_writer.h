@@ -19,14 +19,12 @@
 #include <string_view>
 
 #include "export/csv_values.h"
+#include "export/output_kinds.h"
 #include "workspace/captions.h"
 #include "workspace/main_options.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
-
-// The section whose rows the Convert and clipboard commands write.
-enum class ActiveSection { Transactions, Categories, Memorized };
 
 // One line of a column set (captions when the record is null), each text passed
 // through prepare when given, joined with the separator c.
@@ -39,10 +37,11 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 
 // The writers. Each returns true when the file was written; on failure it shows
 // "Cannot save to this file" through messages (when given) and returns false.
-// They clean or quote values as options.Clean says; the Mint layout, which takes
-// no options, follows CleanForQuotes.
+// They clean or quote values as options.Clean says.
 bool SaveCSVFile(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+// The three-column POSH layout, which takes no options.
+bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);
 bool SaveCSVFileCategories(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
 bool SaveCSVFileMemorized(
@@ -57,8 +56,9 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 // the import hint through messages, as information, naming the file shownName
 // (aFileName when not given; an empty name names none, for a caller that
 // writes to a file of its own and hands the bytes on).
-bool SaveCSVMintFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages,
-    const std::optional<std::string>& shownName = std::nullopt);
+// Of the options only "Clean to avoid quotes" applies.
+bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+    IMessageSink* messages, const std::optional<std::string>& shownName = std::nullopt);
 
 // Threads that format the lines of the plain transaction CSV. The lines are
 // formatted in blocks of rows and joined in row order, so the bytes written

@@ -5,32 +5,24 @@
 #include "export/xls_writer.h"
 #include "export/xlsx_writer.h"
 #include "platform/error.h"
-#include "platform/unicode_case.h"
 
 namespace ledgerlift {
 
-std::optional<WorkbookFormat> WorkbookFormatOf(std::string_view fileName)
+std::optional<OutputKind> WorkbookFormatOf(std::string_view fileName)
 {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view extension = fileName.substr(dot + 1);
-    if (extension.find('/') != std::string_view::npos)
-        return std::nullopt;
-    if (EqualsIgnoreCaseAscii(extension, "xls"))
-        return WorkbookFormat::Xls;
-    if (EqualsIgnoreCaseAscii(extension, "xlsx"))
-        return WorkbookFormat::Xlsx;
+    const std::optional<OutputKind> kind = OutputKindOfExtension(fileName);
+    if (kind == OutputKind::Xls || kind == OutputKind::Xlsx)
+        return kind;
     return std::nullopt;
 }
 
-void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<WorkbookFormat> format)
+void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<OutputKind> format)
 {
-    if (!format)
+    if (format != OutputKind::Xls && format != OutputKind::Xlsx)
         format = WorkbookFormatOf(path);
     if (!format)
         throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, "a workbook file name ends in .xls or .xlsx");
-    if (*format == WorkbookFormat::Xls)
+    if (*format == OutputKind::Xls)
         WriteXlsWorkbook(path, rows);
     else
         WriteXlsxWorkbook(path, rows);

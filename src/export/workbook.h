@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "export/output_kinds.h"
+
 namespace ledgerlift {
 
 class SheetSource {
@@ -31,22 +33,21 @@ public:
     virtual bool NextRow(std::vector<std::string_view>& cells) = 0;
 };
 
-enum class WorkbookFormat { Xls, Xlsx };
-
 // The format that a file name's extension asks for (".xls" or ".xlsx" in any
 // letter case), or nothing.
-std::optional<WorkbookFormat> WorkbookFormatOf(std::string_view fileName);
+std::optional<OutputKind> WorkbookFormatOf(std::string_view fileName);
 
 inline constexpr std::size_t kMaxCellLength = 32767;
 // The name a new workbook gives its only sheet.
 inline constexpr std::string_view kSheetName = "Sheet1";
 inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";
 
-// Writes in format, or when none is given by the extension of path.
+// Writes in format (OutputKind::Xls or Xlsx), or when none is given by the
+// extension of path.
 // LedgerliftError of kind TooManyRows when the rows do not fit, of kind
 // CannotSave (kCannotSaveMessage, with the reason) when the file cannot be
 // written or no format is given and the extension names none.
-void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<WorkbookFormat> format = {});
+void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<OutputKind> format = {});
 
 // The refusal of a sheet with more rows (or columns) than a format holds.
 // count 0 means "more than the limit, how many is unknown".

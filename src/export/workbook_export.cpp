@@ -57,7 +57,7 @@ private:
 } // namespace
 
 bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
-    IMessageSink* messages, std::optional<WorkbookFormat> format)
+    IMessageSink* messages, std::optional<OutputKind> format)
 {
     try {
         ApplyReferenceOption(presenter, options);

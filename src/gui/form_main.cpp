@@ -17,8 +17,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/command_line.h"
-#include "export/workbook_export.h"
+#include "export/output_writer.h"
 #include "gui/form_about.h"
 #include "gui/form_import_loading.h"
 #include "gui/form_self_translate.h"
@@ -33,6 +32,8 @@
 #endif
 #include "online/app_identity.h"
 #include "online/shell_open.h"
+#include "platform/file_patterns.h"
+#include "platform/paths.h"
 #include "session/session_start.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
@@ -49,27 +50,10 @@ QString qs(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// The name part of a path: everything after the last "/".
-std::string namePart(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderPart(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The path without its extension (from the last "." of the name part on).
-std::string withoutExtension(const std::string& path)
+std::string withoutExtension(std::string_view path)
 {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
+    return std::string(path.substr(0, path.size() - ExtensionPart(path).size()));
 }
 
 bool fileExists(const std::string& path)
@@ -121,7 +105,7 @@ constexpr DateValue kSampleDate = 40203.0; // 25 January 2010, 00:00
 std::string ProposeSaveFileName(const std::string& fileNameBox, bool haveSaveName, const std::string& sectionSuffix,
     const std::string& kindSuffix, const std::string& extension)
 {
-    std::string name = haveSaveName ? withoutExtension(namePart(fileNameBox)) : withoutExtension(fileNameBox);
+    std::string name = haveSaveName ? withoutExtension(NamePart(fileNameBox)) : withoutExtension(fileNameBox);
     name += sectionSuffix + kindSuffix;
     return withoutExtension(name) + extension;
 }
@@ -345,19 +329,22 @@ void TfmMain::readOptions(TMainOptions& options) const
     options.Clean = ui->ckClean->isChecked();
     options.FixReferences = ui->ckFixReferences->isChecked();
     options.OpenAfterSave = ui->ckOpenAfterSave->isChecked();
+}
+
+OutputKind TfmMain::ChosenOutputKind() const
+{
     // Tested in the order of the Convert command.
     if (ui->rbCSVOUTPOSH->isChecked())
-        options.Output = OutputChoice::POSH;
-    else if (ui->rbCSVOUTCSVMint->isChecked())
-        options.Output = OutputChoice::CSVMint;
-    else if (ui->rbCSVOUTXLS->isChecked())
-        options.Output = OutputChoice::XLS;
-    else if (ui->rbCSVOUTXLSX->isChecked())
-        options.Output = OutputChoice::XLSX;
-    else if (ui->rbCSVOUTPDF->isChecked())
-        options.Output = OutputChoice::PDF;
-    else
-        options.Output = OutputChoice::CSV;
+        return OutputKind::Posh;
+    if (ui->rbCSVOUTCSVMint->isChecked())
+        return OutputKind::Mint;
+    if (ui->rbCSVOUTXLS->isChecked())
+        return OutputKind::Xls;
+    if (ui->rbCSVOUTXLSX->isChecked())
+        return OutputKind::Xlsx;
+    if (ui->rbCSVOUTPDF->isChecked())
+        return OutputKind::Pdf;
+    return OutputKind::Csv;
 }
 
 TMainOptions TfmMain::CurrentOptions() const
@@ -617,31 +604,20 @@ void TfmMain::Convert()
 {
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
-    TMainOptions options = CurrentOptions();
-    CleanForQuotes = options.Clean;
+    const TMainOptions options = CurrentOptions();
+    const OutputKind kind = ChosenOutputKind();
+    const OutputKindInfo& info = OutputKindInfoOf(kind);
     const ActiveSection section = Section();
     const WorkspaceTexts& texts = WorkspaceMessages();
     const std::string sectionSuffix = section == ActiveSection::Categories ? "-" + texts.Categories
         : section == ActiveSection::Memorized                              ? "-" + texts.Memorized
                                                                            : std::string();
-    std::string kindSuffix;
-    std::string extension = ".csv";
-    switch (options.Output) {
-    case OutputChoice::POSH: kindSuffix = "-posh"; break;
-    case OutputChoice::CSVMint: kindSuffix = "-mint"; break;
-    case OutputChoice::XLS: extension = ".xls"; break;
-    case OutputChoice::XLSX: extension = ".xlsx"; break;
-    case OutputChoice::PDF: extension = ".pdf"; break;
-    case OutputChoice::CSV: break;
-    }
-    std::string kindCaption = extension.substr(1);
-    for (char& ch : kindCaption)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    const std::vector<FileFilter> filters{{kindCaption, "*" + extension}};
+    const std::string extension(info.extension);
+    const std::vector<FileFilter> filters{{std::string(info.caption), "*" + extension}};
     const bool haveSaveName = !m_options.SavePath.empty();
-    const std::string proposal =
-        ProposeSaveFileName(ui->edFileName->text().toStdString(), haveSaveName, sectionSuffix, kindSuffix, extension);
-    const std::string folder = haveSaveName ? folderPart(m_options.SavePath) : folderPart(proposal);
+    const std::string proposal = ProposeSaveFileName(
+        ui->edFileName->text().toStdString(), haveSaveName, sectionSuffix, std::string(info.nameSuffix), extension);
+    const std::string folder(haveSaveName ? FolderPart(m_options.SavePath) : FolderPart(proposal));
     const std::string proposed = haveSaveName ? folder + proposal : proposal;
     int filterIndex = 0;
     const std::string path = m_dialogs->GetSaveFileName(m_saveTitle, folder, proposed, filters, filterIndex);
@@ -649,38 +625,18 @@ void TfmMain::Convert()
         return;
     m_options.SavePath = path;
 
-    bool written = false;
-    if (section == ActiveSection::Categories) {
-        written = SaveCSVFileCategories(m_presenter, options, path, m_messages.get());
-    } else if (section == ActiveSection::Memorized) {
-        written = SaveCSVFileMemorized(m_presenter, options, path, m_messages.get());
-    } else {
-        switch (options.Output) {
-        case OutputChoice::CSVMint: written = SaveCSVMintFile(m_presenter, path, m_messages.get()); break;
-        case OutputChoice::XLS:
-        case OutputChoice::XLSX: written = SaveXLSFile(m_presenter, options, path, m_messages.get()); break;
-        case OutputChoice::PDF: {
+    ReportWriter writeReport;
 #ifdef LEDGERLIFT_HAS_REPORT
-            m_busy->SetBusy(true);
-            try {
-                WriteTransactionReportPdf(m_presenter, path);
-            } catch (const std::exception& e) {
-                m_busy->SetBusy(false);
-                m_messages->ShowMessage(e.what(), path, MessageIcon::Error);
-                m_busy->SetBusy(true);
-            }
-            m_busy->SetBusy(false);
-            // The report is opened when it was written, whatever the exporter said.
-            written = fileExists(path);
-#else
-            SetStatusBar("PDF reports are not available yet");
+    writeReport = [this](const TParsedFilePresenter& presenter, const std::string& file) {
+        m_busy->SetBusy(true);
+        struct NotBusy {
+            QtBusyCursor& busy;
+            ~NotBusy() { busy.SetBusy(false); }
+        } notBusy{*m_busy};
+        WriteTransactionReportPdf(presenter, file);
+    };
 #endif
-            break;
-        }
-        case OutputChoice::POSH:
-        case OutputChoice::CSV: written = SaveCSVFile(m_presenter, options, path, m_messages.get()); break;
-        }
-    }
+    const bool written = WriteOutput(m_presenter, options, kind, section, {path, {}}, m_messages.get(), writeReport);
     if (written && options.OpenAfterSave)
         ShellOpen(path);
 }
@@ -690,7 +646,6 @@ void TfmMain::CopyToClipboard()
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
     const TMainOptions options = CurrentOptions();
-    CleanForQuotes = options.Clean;
     const std::string text = ClipboardText(m_presenter, options, Section());
     QApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     SetStatusBar(WorkspaceMessages().CopiedToClipboard);

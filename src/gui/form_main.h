@@ -103,6 +103,7 @@ private:
     void FirstIdle();
     void showOptions();
     void readOptions(TMainOptions& options) const;
+    OutputKind ChosenOutputKind() const;
     void refreshSample(QComboBox* box, QLabel* label, bool isDate);
     void rememberPattern(QComboBox* box, bool isDate);
     void updateSectionCaptions();

@@ -1,5 +1,6 @@
 #include "readers/parser_helper.h"
 
+#include "platform/paths.h"
 #include "platform/unicode_case.h"
 #include "readers/ofx_parser.h"
 #include "readers/qif_parser.h"
@@ -17,12 +18,17 @@ std::string StatementFileExtension(std::string_view filename)
 {
     // Only "/" separates folders here: there are no drive letters, and "\" and
     // ":" are ordinary characters of a file name.
-    const std::size_t slash = filename.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? filename : filename.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return {};
-    return UpperCaseAscii(name.substr(dot + 1));
+    const std::string_view extension = ExtensionPart(filename);
+    return extension.empty() ? std::string() : UpperCaseAscii(extension.substr(1));
+}
+
+bool LooksLikeOfxStatement(std::string_view decodedStart)
+{
+    const std::string_view start = decodedStart.substr(0, 4096);
+    for (const std::string_view mark : {"OFXHEADER", "<OFX>", "<?xml"})
+        if (start.find(mark) != std::string_view::npos)
+            return true;
+    return false;
 }
 
 int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,

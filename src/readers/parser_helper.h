@@ -21,6 +21,11 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency);
 
+// Whether a text without a file name to choose by (a statement on standard
+// input), decoded and from its start, is of the OFX family: "OFXHEADER",
+// "<OFX>" or "<?xml" within its first 4096 bytes. Anything else is read as QIF.
+bool LooksLikeOfxStatement(std::string_view decodedStart);
+
 // The text after the last "." of the name part of a path (after the last
 // "/"), upper-cased (a to z); empty when the name has no ".".
 std::string StatementFileExtension(std::string_view filename);

@@ -1,5 +1,5 @@
-// The output options and patterns that the main window's check boxes, radio
-// buttons and pattern boxes hold, restored from and stored to the
+// The output options and patterns that the main window's check boxes and
+// pattern boxes hold, restored from and stored to the
 // application's settings. The window and the quiet conversion share this one
 // object; the writers take it as an argument.
 #pragma once
@@ -11,9 +11,6 @@ namespace ledgerlift {
 
 class TStorage;
 class TParsedFilePresenter;
-
-// The output radio buttons.
-enum class OutputChoice { PDF, POSH, CSV, XLS, XLSX, CSVMint };
 
 // A stored pattern text that was not valid and gave way to the default.
 struct RejectedPattern {
@@ -35,7 +32,6 @@ public:
     bool Clean = false; // "Clean to avoid quotes"
     bool FixReferences = false; // "Add R to references"
     bool OpenAfterSave = true; // "Open After Save"
-    OutputChoice Output = OutputChoice::CSV;
 
     PatternBox CurrencyFormat;
     PatternBox SharesFormat;

@@ -9,8 +9,8 @@ using namespace ledgerlift;
 namespace {
 struct PrepareCase {
     const char* value;
-    const char* quoted; // CleanForQuotes clear
-    const char* cleaned; // CleanForQuotes set
+    const char* quoted; // not cleaned
+    const char* cleaned; // "Clean to avoid quotes"
 };
 
 void expectPrepared(const char* listSeparator, std::initializer_list<PrepareCase> cases)
@@ -19,12 +19,9 @@ void expectPrepared(const char* listSeparator, std::initializer_list<PrepareCase
     locale.listSeparator = listSeparator;
     ScopedLocale pin(locale);
     for (const auto& c : cases) {
-        CleanForQuotes = false;
-        EXPECT_EQ(PrepareCSVValue(c.value), c.quoted) << c.value << " sep " << listSeparator;
-        CleanForQuotes = true;
-        EXPECT_EQ(PrepareCSVValue(c.value), c.cleaned) << c.value << " sep " << listSeparator;
+        EXPECT_EQ(PrepareCSVValue(c.value, false), c.quoted) << c.value << " sep " << listSeparator;
+        EXPECT_EQ(PrepareCSVValue(c.value, true), c.cleaned) << c.value << " sep " << listSeparator;
     }
-    CleanForQuotes = false;
 }
 } // namespace
 
@@ -63,11 +60,10 @@ TEST(PrepareCSVValue, OtherSeparators)
 TEST(JoinFields, SeparatorsAndPrepare)
 {
     ScopedLocale pin(LocaleFacts::englishUS());
-    CleanForQuotes = false;
     EXPECT_EQ(JoinFields(",", {}), "");
     EXPECT_EQ(JoinFields(",", {"a"}), "a");
     EXPECT_EQ(JoinFields("\t", {"a", "", "b,c"}), "a\t\tb,c");
-    EXPECT_EQ(JoinFields(",", {"a", "b,c"}, &PrepareCSVValue), "a,\"b,c\"");
+    EXPECT_EQ(JoinFields(",", {"a", "b,c"}, &PrepareQuotedCSVValue), "a,\"b,c\"");
     // The writers choose by their options, whatever the process-wide flag says.
     EXPECT_EQ(JoinFields(",", {"a", "b,c"}, PrepareFunctionFor(true)), "a,b.c");
     EXPECT_EQ(JoinFields(",", {"a", "b,c"}, PrepareFunctionFor(false)), "a,\"b,c\"");

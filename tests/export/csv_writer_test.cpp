@@ -27,9 +27,7 @@ struct CsvTest : testing::Test {
     {
         presenter.Init(nullptr, &messages, &messages);
         options.ApplyPatterns(presenter); // yyyy-mm-dd, 0.00;-0.00
-        CleanForQuotes = false;
     }
-    void TearDown() override { CleanForQuotes = false; }
 
     TParsedTransaction& add(double amount, const char* payee, const char* reference = "", const char* memo = "")
     {
@@ -162,10 +160,10 @@ TEST_F(CsvTest, PoshLayoutAlwaysHasItsHeaderAndCommas)
 {
     LocaleFacts german = LocaleFacts::germanDE();
     ScopedLocale de(german);
-    options.Output = OutputChoice::POSH;
     options.FirstRowColumnNames = false;
     add(-25.5, "Payee", "", "the memo");
-    const auto text = lines(save());
+    ASSERT_TRUE(SaveCSVPoshFile(presenter, out.string(), &messages));
+    const auto text = lines(test::ReadAll(out));
     ASSERT_EQ(text.size(), 2u);
     EXPECT_EQ(text[0], "tran_date,tran_amount,description");
     EXPECT_EQ(text[1], "05.01.2017,-25,50,the memo");
@@ -179,7 +177,7 @@ TEST_F(CsvTest, MintLayout)
     add(-25, "  ", "", " memo only ");
     add(1234.5, "Deposit");
     add(0, "Zero");
-    ASSERT_TRUE(SaveCSVMintFile(presenter, out.string(), &messages));
+    ASSERT_TRUE(SaveCSVMintFile(presenter, options, out.string(), &messages));
     const auto text = lines(test::ReadAll(out));
     ASSERT_EQ(text.size(), 4u);
     EXPECT_EQ(
@@ -207,7 +205,7 @@ TEST_F(CsvTest, MintHintNamesTheFileAsTheCallerDoes)
     for (const auto& [shownName, expected] : cases) {
         messages.shown.clear();
         messages.icons.clear();
-        ASSERT_TRUE(SaveCSVMintFile(presenter, out.string(), &messages, shownName));
+        ASSERT_TRUE(SaveCSVMintFile(presenter, options, out.string(), &messages, shownName));
         EXPECT_EQ(messages.shown, std::vector<std::string>{expected});
         EXPECT_EQ(messages.icons, std::vector<MessageIcon>{MessageIcon::Information});
     }

@@ -192,7 +192,7 @@ TEST_P(WorkbookRoundTrip, EveryCellReadsBackAsTheSameText)
 
     // The extension alone picks the format.
     const std::string head = test::ReadAll(book).substr(0, 4);
-    EXPECT_EQ(head, *WorkbookFormatOf(book.string()) == WorkbookFormat::Xls ? "\xD0\xCF\x11\xE0" : "PK\x03\x04");
+    EXPECT_EQ(head, *WorkbookFormatOf(book.string()) == OutputKind::Xls ? "\xD0\xCF\x11\xE0" : "PK\x03\x04");
     EXPECT_TRUE(readsBackAs(book, kExpected));
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{book.filename().string()}) << "temporary file left";
 }
@@ -309,7 +309,7 @@ TEST(WorkbookLimits, RowsBeyondWhatTheFormatHoldsAreRefusedAndLeaveNoFile)
             WriteWorkbook(book.string(), source);
             ADD_FAILURE() << "too many rows saved";
         } catch (const LedgerliftError& e) {
-            const std::size_t limit = *WorkbookFormatOf(c.name) == WorkbookFormat::Xls ? kXlsMaxRows : kXlsxMaxRows;
+            const std::size_t limit = *WorkbookFormatOf(c.name) == OutputKind::Xls ? kXlsMaxRows : kXlsxMaxRows;
             EXPECT_NE(std::string(e.what()).find("at most " + std::to_string(limit) + " rows"), std::string::npos)
                 << e.what();
         }
@@ -334,11 +334,11 @@ TEST(WorkbookLimits, AnXlsSheetTakesExactlyItsLastRow)
 TEST(WorkbookFormat, FollowsTheExtensionInAnyLetterCase)
 {
     // clang-format off
-    const struct { const char* name; std::optional<WorkbookFormat> format; } cases[] = {
-        {"out.xls",            WorkbookFormat::Xls},
-        {"/tmp/Out.XLS",       WorkbookFormat::Xls},
-        {"report.xlsx",        WorkbookFormat::Xlsx},
-        {"REPORT.XlSx",        WorkbookFormat::Xlsx},
+    const struct { const char* name; std::optional<OutputKind> format; } cases[] = {
+        {"out.xls",            OutputKind::Xls},
+        {"/tmp/Out.XLS",       OutputKind::Xls},
+        {"report.xlsx",        OutputKind::Xlsx},
+        {"REPORT.XlSx",        OutputKind::Xlsx},
         {"report.csv",         std::nullopt},
         {"report.xlsm",        std::nullopt},
         {"xls",                std::nullopt},

@@ -21,7 +21,6 @@ TEST(MainOptions, FirstStartWithoutSettings)
     EXPECT_TRUE(options.OpenAfterSave);
     EXPECT_FALSE(options.Clean);
     EXPECT_FALSE(options.FixReferences);
-    EXPECT_EQ(options.Output, OutputChoice::CSV);
     EXPECT_EQ(options.CurrentCurrencyFormat, "0.00;-0.00");
     EXPECT_EQ(options.CurrentSharesFormat, "0.0000;-0.0000");
     EXPECT_EQ(options.CurrentDateFormat, "YYYY-MM-DD");

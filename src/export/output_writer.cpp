@@ -1,0 +1,56 @@
+#include "export/output_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "export/csv_writer.h"
+#include "export/json_writer.h"
+#include "export/save_failure.h"
+#include "export/workbook_export.h"
+#include "platform/error.h"
+
+namespace ledgerlift {
+
+namespace {
+
+bool writeReportFile(const TParsedFilePresenter& presenter, const std::string& path, IMessageSink* messages,
+    const ReportWriter& writeReport)
+{
+    if (!writeReport)
+        return ReportCannotSave(messages, path, "this build cannot write PDF reports");
+    try {
+        writeReport(presenter, path);
+        return true;
+    } catch (const LedgerliftError& e) {
+        return ReportCannotSave(messages, path, e.Reason().empty() ? e.what() : e.Reason());
+    } catch (const std::bad_alloc&) {
+        return ReportCannotSave(messages, path, std::strerror(ENOMEM));
+    }
+}
+
+} // namespace
+
+bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, OutputKind kind, ActiveSection section,
+    const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport)
+{
+    const std::string& path = target.path;
+    if (!OutputKindInfoOf(kind).sectionsOfItsOwn) {
+        if (section == ActiveSection::Categories)
+            return SaveCSVFileCategories(presenter, options, path, messages);
+        if (section == ActiveSection::Memorized)
+            return SaveCSVFileMemorized(presenter, options, path, messages);
+    }
+    switch (kind) {
+    case OutputKind::Csv: return SaveCSVFile(presenter, options, path, messages);
+    case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages);
+    case OutputKind::Mint: return SaveCSVMintFile(presenter, options, path, messages, target.shownName);
+    case OutputKind::Xls:
+    case OutputKind::Xlsx: return SaveXLSFile(presenter, options, path, messages, kind);
+    case OutputKind::Pdf: return writeReportFile(presenter, path, messages, writeReport);
+    case OutputKind::Json: return SaveJSONFile(presenter, options, section, path, messages);
+    }
+    return false;
+}
+
+} // namespace ledgerlift

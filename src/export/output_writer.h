@@ -1,0 +1,34 @@
+// Writing the checked rows of one section as one kind of output: the one way
+// the command line and the window write, whatever the kind.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "export/output_kinds.h"
+#include "workspace/main_options.h"
+#include "workspace/parsed_file_presenter.h"
+
+namespace ledgerlift {
+
+// Writes the transaction report as a PDF file; throws LedgerliftError when it
+// cannot. Given by a program that has the report (which needs Qt).
+using ReportWriter = std::function<void(const TParsedFilePresenter& presenter, const std::string& path)>;
+
+struct OutputTarget {
+    std::string path;
+    // How notes about the file name it (the path when not given).
+    std::optional<std::string> shownName;
+};
+
+// Writes the rows of section as kind, with options. Categories and memorized
+// transactions are written in their plain CSV layout unless the kind has a
+// layout of its own for them (JSON). Every failure is reported through
+// messages as "Cannot save to this file" with the file and the reason (a
+// workbook that cannot hold the rows says why instead), and the file that was
+// there stays as it was. True when the file was written.
+bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, OutputKind kind, ActiveSection section,
+    const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport = {});
+
+} // namespace ledgerlift
