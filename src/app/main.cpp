@@ -22,6 +22,7 @@
 #include "online/self_updater.h"
 #include "online/shell_open.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 #include "platform/unicode_case.h"
 
 namespace {
@@ -95,12 +96,6 @@ int usageError(const std::string& problem)
     return kExitUsage;
 }
 
-std::string baseName(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The installer hand-over is "setup" and the path of an installed copy of this
 // program: an existing, executable regular file with the program's own name.
 // Anything else ("setup" being a statement's name) is an ordinary command line.
@@ -111,7 +106,7 @@ bool isInstallerHandOver(const std::vector<std::string>& args)
     struct stat st { };
     if (::stat(args[1].c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(args[1].c_str(), X_OK) != 0)
         return false;
-    return EqualsIgnoreCaseAscii(baseName(args[1]), baseName(ProgramFile()));
+    return EqualsIgnoreCaseAscii(NamePart(args[1]), NamePart(ProgramFile()));
 }
 
 int run(int argc, char** argv)

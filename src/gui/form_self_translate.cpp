@@ -15,6 +15,7 @@
 #include "gui/qt_views.h"
 #include "online/http_client.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "ui_form_self_translate.h"
 
@@ -31,18 +32,6 @@ std::function<void(TfmSelfTranslate&)>& shownHook()
 {
     static std::function<void(TfmSelfTranslate&)> hook;
     return hook;
-}
-
-std::string namePart(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderPart(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // The editor's texts that sending shows, also when the editor is not open.
@@ -384,8 +373,8 @@ void TfmSelfTranslate::btSaveClick()
     QtFileDialogs dialogs(this);
     while (!saveTo(fileName)) {
         int filterIndex = 0;
-        const std::string chosen = dialogs.GetSaveFileName("Save the language file", folderPart(fileName),
-            namePart(fileName), {{"Language files", "*.lng"}, {"All files", "*"}}, filterIndex);
+        const std::string chosen = dialogs.GetSaveFileName("Save the language file", std::string(FolderPart(fileName)),
+            std::string(NamePart(fileName)), {{"Language files", "*.lng"}, {"All files", "*"}}, filterIndex);
         if (chosen.empty())
             return;
         fileName = chosen;
@@ -413,7 +402,7 @@ bool TfmSelfTranslate::SendLanguageFile(const std::string& aLanguage, const std:
             {"type", AppInternalName, {}, {}},
             {"version", AppVersion, {}, {}},
             {"language", aLanguage, {}, {}},
-            {"file", content, namePart(aFileName), ContentTypeForFile(aFileName)},
+            {"file", content, std::string(NamePart(aFileName)), ContentTypeForFile(aFileName)},
         };
         QtBusyCursor busy(parent);
         busy.SetBusy(true);

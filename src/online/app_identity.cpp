@@ -1,4 +1,5 @@
 #include "online/app_identity.h"
+#include "platform/paths.h"
 #include "platform/text_trim.h"
 
 #include <cmath>
@@ -45,8 +46,8 @@ std::string originTag(const std::string& folder)
 
 std::string folderOf(const std::string& file)
 {
-    const std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+    const std::string_view folder = FolderPart(file);
+    return folder.empty() ? std::string("./") : std::string(folder);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "online/http_client.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -320,10 +321,8 @@ bool PostForm(const std::string& url, const FormFields& fields, std::string& res
 
 std::string ContentTypeForFile(std::string_view fileName)
 {
-    const std::size_t slash = fileName.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string_view::npos ? std::string() : LowerCaseAscii(name.substr(dot + 1));
+    const std::string_view dotted = ExtensionPart(fileName);
+    const std::string extension = dotted.empty() ? std::string() : LowerCaseAscii(dotted.substr(1));
     static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
         {"lng", "text/plain"},
         {"txt", "text/plain"},

@@ -12,6 +12,7 @@
 #include "online/shell_open.h"
 #include "online/zip_archive.h"
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/unicode_case.h"
 
@@ -39,19 +40,9 @@ int createPrivateFile(const std::string& path, mode_t mode)
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
-std::string fileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string withoutExtension(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
+    return path.substr(0, path.size() - ExtensionPart(path).size());
 }
 
 // Reads an entry that must be exactly size bytes long.
@@ -139,7 +130,7 @@ std::string ExtractSetupProgram(const std::string& packagePath)
     const std::string setupPath = withoutExtension(packagePath);
     if (setupPath == packagePath)
         return {};
-    const std::string entryName = fileNameOf(setupPath);
+    const std::string entryName = std::string(NamePart(setupPath));
     const int fd = createPrivateFile(setupPath, 0700);
     if (fd < 0)
         return {};
@@ -178,7 +169,7 @@ bool VerifySetupProgram(const std::string& setupPath, const std::string& package
 
         TZipArchive zip;
         zip.OpenArchive(packagePath);
-        const std::string signatureName = fileNameOf(setupPath) + ".sig";
+        const std::string signatureName = std::string(NamePart(setupPath)) + ".sig";
         if (zip.ZipEntries().GetUncompressedSize(signatureName) != crypto_sign_BYTES)
             return false;
         auto stream = zip.OpenFile(signatureName);

@@ -15,6 +15,7 @@
 
 #include "platform/error.h"
 #include "platform/folders.h"
+#include "platform/paths.h"
 
 namespace ledgerlift {
 
@@ -66,18 +67,6 @@ extern "C" void removeTemporariesAndEnd(int signal)
 }
 
 // ----- paths -----
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Follows symbolic links to the file they finally name (which need not exist
 // yet). Relative link texts are taken from the link's folder.
 std::string followLinks(std::string path, int& error)
@@ -94,7 +83,7 @@ std::string followLinks(std::string path, int& error)
             return path;
         }
         const std::string link(buffer, static_cast<std::size_t>(n));
-        path = link.starts_with('/') ? link : folderOf(path) + link;
+        path = link.starts_with('/') ? link : std::string(FolderPart(path)) + link;
     }
     error = ELOOP;
     return path;
@@ -232,7 +221,7 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMe
         m_tempPath = "/proc/self/fd/" + std::to_string(m_fd);
         return;
     }
-    if (nameOf(targetPath).empty())
+    if (std::string(NamePart(targetPath)).empty())
         throw LedgerliftError(
             ErrorKind::CannotSave, m_message, targetPath.empty() ? "empty file name" : "Is a directory");
     int error = 0;
@@ -260,7 +249,7 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMe
         m_mode = 0666 & ~ProcessUmask();
     }
 
-    std::string pattern = folderOf(m_target) + temporaryName(nameOf(m_target));
+    std::string pattern = std::string(FolderPart(m_target)) + temporaryName(std::string(NamePart(m_target)));
     m_fd = makeTemporary(pattern, m_slot);
     if (m_fd < 0) {
         const int besideError = errno;
@@ -268,7 +257,7 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, std::string failureMe
         // still be overwritten in place once the output is complete.
         if (!m_targetExists || (besideError != EACCES && besideError != EPERM && besideError != EROFS))
             fail(besideError);
-        pattern = TempFolder() + temporaryName("ledgerlift-" + nameOf(m_target));
+        pattern = TempFolder() + temporaryName("ledgerlift-" + std::string(NamePart(m_target)));
         m_fd = makeTemporary(pattern, m_slot);
         if (m_fd < 0)
             fail(errno);

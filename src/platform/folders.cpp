@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace ledgerlift {
 
 std::string ProgramFile()
@@ -21,9 +23,7 @@ std::string ProgramFile()
 
 std::string ProgramFolder()
 {
-    const std::string file = ProgramFile();
-    const std::size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    return std::string(FolderPart(ProgramFile()));
 }
 
 std::string HomeFolder()

@@ -1,4 +1,5 @@
 #include "readers/ofx_parser.h"
+#include "platform/paths.h"
 #include "platform/text_trim.h"
 
 #include <algorithm>
@@ -51,19 +52,13 @@ enum TxnText : std::uint8_t {
 
 enum SecText : std::uint8_t { kSecUniqueId, kSecUniqueIdType, kSecName, kSecTicker, kSecTextCount };
 
-std::string_view fileNamePart(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 class TailParts;
 
 class OfxReader {
 public:
     OfxReader(std::span<const std::string_view> list, std::string_view filename, const TLoadCallback& load,
         const TImportItemCallback& view)
-        : m_list(list), m_fileName(fileNamePart(filename)), m_load(load), m_view(view)
+        : m_list(list), m_fileName(NamePart(filename)), m_load(load), m_view(view)
     {
     }
 

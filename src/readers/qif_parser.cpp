@@ -1,4 +1,5 @@
 #include "readers/qif_parser.h"
+#include "platform/paths.h"
 #include "platform/text_trim.h"
 
 #include <algorithm>
@@ -71,12 +72,6 @@ std::string_view kindText(char code)
     }
 }
 
-std::string_view fileNameOf(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 constexpr std::string_view kMemorizedFileName = "Memorized(Internal)";
 
 class QifTail;
@@ -87,7 +82,7 @@ public:
     QifReader(std::string_view filename, const TLoadCallback& load, const TImportItemCallback& view,
         const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
         std::string_view dateFormat, std::string_view currency)
-        : m_fileName(fileNameOf(filename)), m_load(load), m_view(view), m_viewCategory(viewCategory),
+        : m_fileName(NamePart(filename)), m_load(load), m_view(view), m_viewCategory(viewCategory),
           m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency)
     {
     }

@@ -18,6 +18,7 @@
 #include "platform/error.h"
 #include "platform/folders.h"
 #include "platform/locale_facts.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "settings/ini_document.h"
 #include "settings/int_text.h"
@@ -345,8 +346,7 @@ std::string TStorage::StorageFolder() const
 {
     if (FIniFileName.empty())
         return {};
-    const std::size_t slash = FIniFileName.rfind('/');
-    return slash == std::string::npos ? std::string() : FIniFileName.substr(0, slash + 1);
+    return std::string(FolderPart(FIniFileName));
 }
 
 std::string TStorage::ReadString(std::string_view key, const std::string& def) const
