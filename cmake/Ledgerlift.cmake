@@ -3,7 +3,12 @@ include(GoogleTest)
 
 add_library(ll_warnings INTERFACE)
 target_compile_options(ll_warnings INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-  -Wformat=2 $<$<BOOL:${LEDGERLIFT_WERROR}>:-Werror>)
+  -Wformat=2 -Wsuggest-override -Wold-style-cast -Wcast-qual -Wundef $<$<BOOL:${LEDGERLIFT_WERROR}>:-Werror>)
+# The program's own Qt code takes text into Qt only as UTF-8 said so
+# (QString::fromUtf8, QStringLiteral): no silent conversions between char
+# strings, QString and QUrl. (Tests compare QStrings with literals freely.)
+add_library(ll_qt_strict INTERFACE)
+target_compile_definitions(ll_qt_strict INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
 # GCC 12 reports -Wrestrict inside libstdc++'s own string code where there is no
 # overlap (GCC bug 105329); keep it visible but never fatal there.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -81,7 +81,7 @@ TEST_F(Main, SampleLabelsAndRememberedPatternsSurviveARestart)
                 Case{ui.cbSharesFormat, ui.laSharesFormatTest, "0.0;-0.0", "1234.6;-1234.6;0.0"},
                 Case{ui.cbDateFormat, ui.laDateFormatTest, "'yyyy", "Format is invalid"},
                 Case{ui.cbDateFormat, ui.laDateFormatTest, "YYYY-MM-DD", "2010-01-25"}}) {
-            c.box->setEditText(c.text);
+            c.box->setEditText(QString::fromUtf8(c.text));
             EXPECT_EQ(c.label->text().toStdString(), c.sample) << c.text;
         }
         // Leaving a box remembers a valid new pattern at the top, once.
@@ -113,7 +113,7 @@ TEST_F(Main, ADatePatternIsTakenOverOnTabChangeAndUsedByConvert)
     EXPECT_EQ(Cell(*window, 0, "Date"), "2024-01-05");
 
     ui.pcMain->setCurrentWidget(ui.tsSettings);
-    ui.cbDateFormat->setEditText("dd.mm.yyyy");
+    ui.cbDateFormat->setEditText(QStringLiteral("dd.mm.yyyy"));
     ui.ckOpenAfterSave->setChecked(false);
     ui.pcMain->setCurrentWidget(ui.tsGrid);
     EXPECT_EQ(Cell(*window, 0, "Date"), "05.01.2024");
@@ -345,12 +345,12 @@ TEST_F(Main, LanguageMenuShowsOneEntryPerLanguageWithData)
         if (!action->property("languageCode").isValid())
             continue;
         all << action->text();
-        if (action->property("languageCode").toString().startsWith("en"))
+        if (action->property("languageCode").toString().startsWith(u"en"))
             english << action->text();
     }
-    EXPECT_EQ(english.size(), 2) << english.join(" | ").toStdString();
-    EXPECT_TRUE(english.contains("en - English")) << english.join(" | ").toStdString();
-    EXPECT_TRUE(english.contains("en - English ( Canada )")) << english.join(" | ").toStdString();
+    EXPECT_EQ(english.size(), 2) << english.join(u" | ").toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("en - English"))) << english.join(u" | ").toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("en - English ( Canada )"))) << english.join(u" | ").toStdString();
     QStringList sorted = all;
     std::sort(sorted.begin(), sorted.end(),
         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -362,7 +362,7 @@ TEST_F(Main, LanguageMenuShowsOneEntryPerLanguageWithData)
     EXPECT_NE(window->Form().btSave->text(), "Convert");
     window->RebuildLanguageMenu();
     for (QAction* action : window->Form().mnLanguage->actions()) {
-        if (action->property("languageCode").toString() == "de") {
+        if (action->property("languageCode").toString() == u"de") {
             EXPECT_TRUE(action->isChecked());
         }
     }

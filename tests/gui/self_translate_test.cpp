@@ -285,7 +285,8 @@ TEST_F(SelfTranslateTest, MainWindowSwitchesToTheSavedTranslationAndSubmitsIt)
     });
     form.mnAddEditTranslation->trigger();
     EXPECT_EQ(Translator().Language(), "de-at");
-    EXPECT_TRUE(form.mnAbout->text().remove('&').startsWith("Über Ledgerlift")) << form.mnAbout->text().toStdString();
+    EXPECT_TRUE(form.mnAbout->text().remove(u'&').startsWith(QStringLiteral("Über Ledgerlift")))
+        << form.mnAbout->text().toStdString();
     const std::string file = Translator().GetFileName("de-at");
     EXPECT_EQ(Translator().GetTranslationType("de-at"), tlftFile);
 

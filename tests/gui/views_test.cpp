@@ -81,7 +81,7 @@ TEST_F(Views, ProgressWindowAppearsAfterHalfASecondAndRelabelsOnceASecond)
     clock.now += 600;
     TfmImportLoading::Loading(1, 1);
     ASSERT_NE(host.CurrentWindow(), nullptr);
-    host.CurrentWindow()->findChild<QPushButton*>("btCancel")->click();
+    host.CurrentWindow()->findChild<QPushButton*>(QStringLiteral("btCancel"))->click();
     clock.now += 600;
     EXPECT_FALSE(TfmImportLoading::Loading(1, 2));
     TfmImportLoading::Loading(2, 2);
@@ -179,9 +179,10 @@ TEST_F(Views, ModelFollowsTheListAndTheViewShadesEverySecondRow)
 
     // Fitted after the load: the longest payee fits, a short column fits its caption.
     const QFontMetrics metrics(view->font());
-    EXPECT_GE(view->columnWidth(payee), metrics.horizontalAdvance("A much longer payee name than the others"));
+    EXPECT_GE(view->columnWidth(payee),
+        metrics.horizontalAdvance(QStringLiteral("A much longer payee name than the others")));
     const QFontMetrics header(view->horizontalHeader()->font());
-    EXPECT_GE(view->columnWidth(amount), header.horizontalAdvance("Amount") + 30);
+    EXPECT_GE(view->columnWidth(amount), header.horizontalAdvance(QStringLiteral("Amount")) + 30);
 
     // Undo removes the rows from the view.
     window->UndoLastLoad();

@@ -106,7 +106,7 @@ TEST(ReportWithoutFonts, ACharacterNoFontHasIsRefusedInAPdfAndShownInAPreview)
 
     // The print preview paints inside Qt's event loop, where nothing may be
     // thrown: the person sees the box there.
-    QPdfWriter preview((dir / "preview.pdf").string().c_str());
+    QPdfWriter preview(QString::fromStdString((dir / "preview.pdf").string()));
     preview.setPageLayout(TemplatePageLayout(report));
     EXPECT_EQ(PaintReport(report, dataset, preview, 0), 1);
 }
