@@ -119,11 +119,11 @@ void TParsedTransaction::EnhanceMemo()
     // The views above die with the first write.
     if (payeeChanged) {
         collapseDoubleSpaces(newPayee);
-        m_texts.set(kPayee, newPayee);
+        m_texts.set(kPayee, newPayee, textArena());
     }
     if (memoChanged) {
         collapseDoubleSpaces(newMemo);
-        m_texts.set(kMemo, newMemo);
+        m_texts.set(kMemo, newMemo, textArena());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "model/parsed_texts.h"
 
+#include "model/record_memory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -12,6 +14,8 @@ namespace {
 
 constexpr std::size_t kHeader = 8; // used, capacity (both uint32, entry bytes only)
 constexpr std::size_t kEntryHeader = 5; // field byte, uint32 length
+constexpr std::uint32_t kInArena = 0x80000000u; // in the capacity word
+constexpr std::size_t kLargest = 0x7FFFFFF0u; // entry bytes a block can hold
 
 std::uint32_t load32(const char* p)
 {
@@ -29,7 +33,53 @@ void store32(char* p, std::uint32_t v)
 
 ParsedTexts::~ParsedTexts()
 {
-    std::free(m_block);
+    freeBlock();
+}
+
+bool ParsedTexts::inArena() const
+{
+    return m_block && (load32(m_block + 4) & kInArena) != 0;
+}
+
+void ParsedTexts::freeBlock()
+{
+    if (!inArena())
+        std::free(m_block);
+    m_block = nullptr;
+}
+
+void ParsedTexts::resize(std::size_t capacity, RecordArena* arena)
+{
+    const bool wasInArena = inArena();
+    const std::size_t used = m_block ? load32(m_block) : 0;
+    const std::size_t oldCapacity = m_block ? (load32(m_block + 4) & ~kInArena) : 0;
+    char* block = nullptr;
+    if (arena) {
+        block = static_cast<char*>(wasInArena
+                ? arena->Grow(m_block, kHeader + oldCapacity, kHeader + capacity, alignof(std::uint32_t))
+                : arena->Allocate(kHeader + capacity, alignof(std::uint32_t)));
+        if (block && m_block && !wasInArena) {
+            std::memcpy(block, m_block, kHeader + used);
+            std::free(m_block);
+        }
+    }
+    const bool nowInArena = block != nullptr;
+    if (!block) {
+        if (wasInArena) {
+            // The old block stays with the arena, which frees it.
+            block = static_cast<char*>(std::malloc(kHeader + capacity));
+            if (block)
+                std::memcpy(block, m_block, kHeader + used);
+        } else {
+            block = static_cast<char*>(std::realloc(m_block, kHeader + capacity));
+        }
+        if (!block)
+            throw std::bad_alloc();
+    }
+    if (!m_block)
+        store32(block, 0);
+    m_block = block;
+    store32(m_block + 4, static_cast<std::uint32_t>(capacity) | (nowInArena ? kInArena : 0));
 }
 
 ParsedTexts::ParsedTexts(ParsedTexts&& other) noexcept : m_block(other.m_block)
@@ -40,7 +90,7 @@ ParsedTexts::ParsedTexts(ParsedTexts&& other) noexcept : m_block(other.m_block)
 ParsedTexts& ParsedTexts::operator=(ParsedTexts&& other) noexcept
 {
     if (this != &other) {
-        std::free(m_block);
+        freeBlock();
         m_block = other.m_block;
         other.m_block = nullptr;
     }
@@ -62,7 +112,7 @@ std::string_view ParsedTexts::get(std::uint8_t field) const
     return {};
 }
 
-void ParsedTexts::set(std::uint8_t field, std::string_view value)
+void ParsedTexts::set(std::uint8_t field, std::string_view value, RecordArena* arena)
 {
     std::string aliasCopy;
     if (m_block && !value.empty()) {
@@ -74,7 +124,7 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value)
             value = aliasCopy;
         }
     }
-    if (value.size() > 0xFFFFFFF0u - kEntryHeader)
+    if (value.size() > kLargest - kEntryHeader)
         throw std::bad_alloc();
 
     std::uint32_t used = m_block ? load32(m_block) : 0;
@@ -98,28 +148,21 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value)
         }
     }
     if (value.empty()) {
-        if (m_block && used == 0) {
-            std::free(m_block);
-            m_block = nullptr;
-        }
+        if (m_block && used == 0)
+            freeBlock();
         return;
     }
 
     const std::size_t needed = used + kEntryHeader + value.size();
-    const std::size_t capacity = m_block ? load32(m_block + 4) : 0;
+    if (needed > kLargest)
+        throw std::bad_alloc();
+    const std::size_t capacity = m_block ? (load32(m_block + 4) & ~kInArena) : 0;
     if (needed > capacity) {
-        std::size_t grown = capacity + capacity / 2;
-        if (grown < needed)
+        // In an arena the last block grows in place: only what is needed.
+        std::size_t grown = arena ? needed : capacity + capacity / 2;
+        if (grown < needed || grown > kLargest)
             grown = needed;
-        if (grown > 0xFFFFFFFFu)
-            grown = needed;
-        char* block = static_cast<char*>(std::realloc(m_block, kHeader + grown));
-        if (!block)
-            throw std::bad_alloc();
-        if (!m_block)
-            store32(block, 0);
-        m_block = block;
-        store32(m_block + 4, static_cast<std::uint32_t>(grown));
+        resize(grown, arena);
     }
     char* p = m_block + kHeader + used;
     *p = static_cast<char>(field);
@@ -128,20 +171,14 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value)
     store32(m_block, static_cast<std::uint32_t>(needed));
 }
 
-void ParsedTexts::reserve(std::size_t textBytes, std::size_t entries)
+void ParsedTexts::reserve(std::size_t textBytes, std::size_t entries, RecordArena* arena)
 {
     const std::size_t used = m_block ? load32(m_block) : 0;
-    const std::size_t capacity = m_block ? load32(m_block + 4) : 0;
+    const std::size_t capacity = m_block ? (load32(m_block + 4) & ~kInArena) : 0;
     const std::size_t wanted = used + textBytes + entries * kEntryHeader;
-    if (wanted <= capacity || wanted > 0xFFFFFFF0u)
+    if (wanted <= capacity || wanted > kLargest)
         return;
-    char* block = static_cast<char*>(std::realloc(m_block, kHeader + wanted));
-    if (!block)
-        throw std::bad_alloc();
-    if (!m_block)
-        store32(block, 0);
-    m_block = block;
-    store32(m_block + 4, static_cast<std::uint32_t>(wanted));
+    resize(wanted, arena);
 }
 
 double ParsedTexts::getNumber(std::uint8_t field) const
@@ -153,7 +190,7 @@ double ParsedTexts::getNumber(std::uint8_t field) const
     return value;
 }
 
-void ParsedTexts::setNumber(std::uint8_t field, double value)
+void ParsedTexts::setNumber(std::uint8_t field, double value, RecordArena* arena)
 {
     if (value == 0) {
         set(field, {});
@@ -161,12 +198,12 @@ void ParsedTexts::setNumber(std::uint8_t field, double value)
     }
     char bytes[sizeof value];
     std::memcpy(bytes, &value, sizeof value);
-    set(field, std::string_view(bytes, sizeof bytes));
+    set(field, std::string_view(bytes, sizeof bytes), arena);
 }
 
 std::size_t ParsedTexts::heapBytes() const
 {
-    return m_block ? kHeader + load32(m_block + 4) : 0;
+    return m_block ? kHeader + (load32(m_block + 4) & ~kInArena) : 0;
 }
 
 } // namespace ledgerlift

@@ -1,7 +1,9 @@
 // The text fields of a transaction, packed. A statement of a million
 // transactions keeps a million records alive at once, and most of a record's
 // texts are empty, so the texts that are set share one heap block per record
-// instead of a std::string each (32 bytes even when empty).
+// instead of a std::string each (32 bytes even when empty). The block lies in
+// the record's arena (record_memory.h) when the record's owner hands one in,
+// otherwise on the heap.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 #include <string_view>
 
 namespace ledgerlift {
+
+class RecordArena;
 
 class ParsedTexts {
 public:
@@ -22,20 +26,29 @@ public:
     // The text stored under a field number, empty when none. The view stays
     // valid until the next set() on this object.
     std::string_view get(std::uint8_t field) const;
-    // Stores a copy of value (an empty value removes the field).
-    void set(std::uint8_t field, std::string_view value);
+    // Stores a copy of value (an empty value removes the field). A block
+    // that has to grow moves into arena when one is given: the arena bound to
+    // the calling thread, holding the owner of these texts and any earlier
+    // block of theirs in an arena. Without one it moves to the heap.
+    void set(std::uint8_t field, std::string_view value, RecordArena* arena = nullptr);
     // Makes room for entries of this many text bytes in all (each entry adds a
-    // few bytes of its own).
-    void reserve(std::size_t textBytes, std::size_t entries = 6);
+    // few bytes of its own); arena as for set().
+    void reserve(std::size_t textBytes, std::size_t entries = 6, RecordArena* arena = nullptr);
     // A number kept under a field number; 0 when none (storing 0 removes it).
     double getNumber(std::uint8_t field) const;
-    void setNumber(std::uint8_t field, double value);
+    void setNumber(std::uint8_t field, double value, RecordArena* arena = nullptr);
     // Bytes held on the heap, for memory figures.
     std::size_t heapBytes() const;
 
 private:
-    // Block layout: uint32 used bytes, uint32 capacity, then entries of
-    // uint8 field, uint32 length (unaligned), bytes.
+    // Gives the block room for capacity entry bytes.
+    void resize(std::size_t capacity, RecordArena* arena);
+    bool inArena() const;
+    void freeBlock();
+
+    // Block layout: uint32 used bytes, uint32 capacity (its top bit set when
+    // the block lies in an arena, which frees it), then entries of uint8
+    // field, uint32 length (unaligned), bytes.
     char* m_block = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/pointer_lists.h"
+#include "model/record_memory.h"
 
 namespace ledgerlift {
 
@@ -43,6 +44,38 @@ TParsedTransaction::~TParsedTransaction()
     }
     if (m_account)
         m_account->RemoveTransaction(this);
+}
+
+std::unique_ptr<TParsedTransaction> TParsedTransaction::Make(TParsedAccount* anAccount)
+{
+    RecordArena* arena = RecordArena::Current();
+    void* memory = arena ? arena->Allocate(sizeof(TParsedTransaction), alignof(TParsedTransaction)) : nullptr;
+    if (!memory)
+        return std::make_unique<TParsedTransaction>(anAccount);
+    // Placed in the arena: the destroying delete below knows it by m_inArena.
+    // Should the constructor throw, the memory stays with the arena unused.
+    std::unique_ptr<TParsedTransaction> made(::new (memory) TParsedTransaction(anAccount));
+    made->m_inArena = true;
+    arena->Acquire();
+    return made;
+}
+
+void TParsedTransaction::operator delete(TParsedTransaction* T, std::destroying_delete_t)
+{
+    RecordArena* arena = T->m_inArena ? RecordArena::Of(T) : nullptr;
+    T->~TParsedTransaction();
+    if (arena)
+        arena->Release();
+    else
+        ::operator delete(T);
+}
+
+RecordArena* TParsedTransaction::textArena() const
+{
+    if (!m_inArena)
+        return nullptr;
+    RecordArena* current = RecordArena::Current();
+    return current && RecordArena::Of(this) == current ? current : nullptr;
 }
 
 double TParsedTransaction::Price() const
@@ -300,7 +333,7 @@ void TParsedTransaction::SetMarkup(double value)
 
 void TParsedTransaction::SetRawInvestmentAction(std::string_view value)
 {
-    m_texts.set(kRawInvestmentAction, value);
+    m_texts.set(kRawInvestmentAction, value, textArena());
 }
 
 void TParsedTransaction::SetBalance(double value)

@@ -5,6 +5,11 @@
 // securities.
 //
 // Who owns what:
+// - Readers make transactions with TParsedTransaction::Make, which puts them
+//   in the arena of the load bound to the calling thread (record_memory.h),
+//   when there is one; deleting one there gives its memory back with the
+//   arena's last record. Any other transaction (std::make_unique) lives on
+//   the heap. Either way it is owned and deleted as below.
 // - A TParsedTransaction is owned by exactly one std::unique_ptr at a time: the
 //   reader's while it builds it, then the receiver's (a workspace row) once a
 //   TImportItemCallback/TImportMemorizedItemCallback has taken it. Destroying it
@@ -35,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +75,13 @@ public:
     virtual ~TParsedTransaction();
     TParsedTransaction(const TParsedTransaction&) = delete;
     TParsedTransaction& operator=(const TParsedTransaction&) = delete;
+
+    // A blank transaction as the constructors make it, in the arena bound to
+    // the calling thread when there is one, else on the heap.
+    static std::unique_ptr<TParsedTransaction> Make(TParsedAccount* anAccount = nullptr);
+    // Destroys the transaction and gives its memory back to where it came
+    // from (the heap, or its arena's count).
+    void operator delete(TParsedTransaction* T, std::destroying_delete_t);
 
     // ----- stored fields (read) -----
     std::int32_t Row() const { return m_row; }
@@ -215,7 +228,7 @@ public:
 
     // Makes room for texts of about this many bytes in all, so that a reader
     // that knows them ahead fills the record with one allocation.
-    void reserveTexts(std::size_t bytes, std::size_t fields = 6) { m_texts.reserve(bytes, fields); }
+    void reserveTexts(std::size_t bytes, std::size_t fields = 6) { m_texts.reserve(bytes, fields, textArena()); }
     // Heap bytes this record holds beyond its own size, for memory figures.
     std::size_t heapBytes() const;
 
@@ -255,14 +268,17 @@ private:
     double number(TextField field) const { return m_texts.getNumber(field); }
     void setNumber(TextField field, double value)
     {
-        m_texts.setNumber(field, value);
+        m_texts.setNumber(field, value, textArena());
         m_touched = true;
     }
     void setText(TextField field, std::string_view value)
     {
-        m_texts.set(field, value);
+        m_texts.set(field, value, textArena());
         m_touched = true;
     }
+    // Where the texts may grow: this record's arena while the calling thread
+    // fills it, otherwise the heap (null).
+    RecordArena* textArena() const;
     SplitData& splitData();
 
     TParsedAccount* m_account = nullptr;
@@ -276,15 +292,17 @@ private:
     double m_amountOut = 0;
     double m_balance = 0;
     std::int32_t m_row = 0;
-    bool m_touched = false;
-    bool m_splitPart = false;
-    bool m_splitParent = false;
-    bool m_hasCategory = false;
-    bool m_hasMemo = false;
-    bool m_hasAmount = false;
-    bool m_ownedByAccount = false; // kept by its account (keepTransaction)
-    bool m_listed = false; // in m_account's Transactions()
     std::uint32_t m_index = 0; // position in m_account's list while listed
+    // Bits, so that a ninth flag costs a million records nothing.
+    bool m_touched : 1 = false;
+    bool m_splitPart : 1 = false;
+    bool m_splitParent : 1 = false;
+    bool m_hasCategory : 1 = false;
+    bool m_hasMemo : 1 = false;
+    bool m_hasAmount : 1 = false;
+    bool m_ownedByAccount : 1 = false; // kept by its account (keepTransaction)
+    bool m_listed : 1 = false; // in m_account's Transactions()
+    bool m_inArena : 1 = false; // made by Make in an arena (RecordArena::Of finds it)
 };
 
 // A memorized transaction with seven more texts. Only the workspace makes one,

@@ -165,8 +165,8 @@ void TParsedTransaction::PopulateSecurityById()
     key += ':';
     key += SecurityID();
     if (const TSecurity* found = registry->Find(key)) {
-        m_texts.set(kSecurityName, found->Name);
-        m_texts.set(kTicker, found->Ticker);
+        m_texts.set(kSecurityName, found->Name, textArena());
+        m_texts.set(kTicker, found->Ticker, textArena());
     }
 }
 
@@ -181,9 +181,9 @@ void TParsedTransaction::PopulateSecurityByName()
         return;
     }
     if (const TSecurity* found = registry->Find(nameKey(SecurityName()))) {
-        m_texts.set(kSecurityID, found->ID);
-        m_texts.set(kSecurityType, found->TypeID);
-        m_texts.set(kTicker, found->Ticker);
+        m_texts.set(kSecurityID, found->ID, textArena());
+        m_texts.set(kSecurityType, found->TypeID, textArena());
+        m_texts.set(kTicker, found->Ticker, textArena());
     }
 }
 

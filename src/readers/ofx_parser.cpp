@@ -779,7 +779,7 @@ void OfxReader::subAccount()
 
 void OfxReader::completeTransaction()
 {
-    auto t = std::make_unique<TParsedTransaction>();
+    auto t = TParsedTransaction::Make();
 
     std::size_t textBytes = m_action.size();
     std::size_t textCount = m_action.empty() ? 0 : 1;

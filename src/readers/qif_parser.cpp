@@ -289,7 +289,7 @@ private:
             return;
         }
         if (!m_record) {
-            m_record = std::make_unique<TParsedTransaction>(m_account);
+            m_record = TParsedTransaction::Make(m_account);
             m_splitPart = nullptr;
             reserveRecordTexts(*m_record);
         }
@@ -425,7 +425,7 @@ private:
     {
         TParsedTransaction& r = *m_record;
         r.SetSplitParent(true);
-        auto part = std::make_unique<TParsedTransaction>(r.Account());
+        auto part = TParsedTransaction::Make(r.Account());
         part->SetDate(r.Date());
         part->SetPayee(r.Payee());
         part->SetSplitPart(true);

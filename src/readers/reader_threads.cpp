@@ -55,8 +55,9 @@ bool TailThread::Start(std::size_t bytes, std::function<void()> read)
     try {
         m_thread = std::thread([this, bytes, read = std::move(read)] {
             try {
-                // Records take up to three times the memory of their text.
-                PrepareThreadRecordMemory(bytes * 3);
+                // The records of the later parts go into an arena of this
+                // thread's own; they keep it alive once joined.
+                const ScopedRecordArena arena(bytes);
                 read();
             } catch (...) {
                 m_failed = true;

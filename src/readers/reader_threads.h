@@ -37,8 +37,8 @@ public:
     bool SharesParts() const;
 };
 
-// The second thread of a reader that reads later parts of a file: it
-// prepares the thread's heap for the records of about bytes of text, runs
+// The second thread of a reader that reads later parts of a file: it binds
+// an arena for the records of about bytes of text (record_memory.h), runs
 // read once, and tells whether read ran to its end. Destroying it stops and
 // waits for the thread.
 class TailThread {

@@ -197,9 +197,9 @@ private:
                     document.lines = SplitLines(document.Text());
             }
         }
-        // The records take about as much memory as the text, up to three
-        // times as much for dense QIF files; this thread's heap holds them.
-        PrepareThreadRecordMemory(document.Text().size() * 3);
+        // The file's records go into an arena of its own, filled by this
+        // thread only; the records hand it to the workspace with them.
+        const ScopedRecordArena arena(document.Text().size());
         const TLoadCallback progress = [&](int mode, int value) {
             if (mode == 1)
                 slot.progress.store(value, std::memory_order_relaxed);
@@ -256,8 +256,6 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
     if (files.empty())
         return;
     TDateHelper::PrepareForThreads();
-    // The reading threads' heaps are tuned before they start.
-    PrepareRecordMemory(0);
     Batch batch(presenter, files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), options);
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/date_helper.h"
+#include "model/record_memory.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
 #include "platform/text_file.h"
@@ -582,6 +583,9 @@ LoadOutcome TParsedFilePresenter::ShowFile(
 
     int found = 0;
     {
+        // The records of this load go into memory of its own, which goes
+        // when the last of them does.
+        const ScopedRecordArena arena(document.Text().size());
         UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
         found = ParseStatementStrings(
             document.lines, aFileName, [this](int mode, int progress) { return LoadingProgress(mode, progress); },

@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
-using namespace ledgerlift;
+#include "model/parsed_transaction.h"
 
-// The sanitizers bring an allocator of their own.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+using namespace ledgerlift;
 
 namespace {
 
@@ -39,64 +36,102 @@ std::string mappingFlags(const void* address)
     return "";
 }
 
+bool mapped(const void* address)
+{
+    return !mappingFlags(address).empty();
+}
+
 } // namespace
 
-// The records a reading thread makes after preparing its heap lie in memory
-// advised for large pages ("hg"), from the first to the last: the heap's
-// blocks stay mapped, advice and all, when the preparation gives them back.
-TEST(RecordMemory, AReadingThreadsRecordsLieInMemoryAdvisedForLargePages)
+// Records made while an arena is bound lie in it, texts and all, and outlive
+// the binder; the arena's blocks go back to the system with the last record,
+// whichever thread destroys it, and not before. Records made elsewhere stay
+// on the heap.
+TEST(RecordMemory, AnArenaLivesAsLongAsItsLastRecord)
+{
+    std::vector<std::unique_ptr<TParsedTransaction>> records;
+    const RecordArena* arena = nullptr;
+    {
+        const ScopedRecordArena binder(1000);
+        arena = &binder.Arena();
+        EXPECT_EQ(RecordArena::Current(), arena);
+        for (int i = 0; i < 5000; ++i) {
+            records.push_back(TParsedTransaction::Make());
+            records.back()->SetPayee("payee " + std::to_string(i));
+            records.back()->SetMemo(std::string(static_cast<std::size_t>(i % 300), 'm'));
+        }
+        EXPECT_GT(binder.Arena().MappedBytes(), 0u);
+    }
+    EXPECT_EQ(RecordArena::Current(), nullptr);
+    for (const auto& T : records)
+        ASSERT_EQ(RecordArena::Of(T.get()), arena);
+    const std::unique_ptr<TParsedTransaction> onHeap = TParsedTransaction::Make();
+    EXPECT_NE(onHeap, nullptr);
+
+    const TParsedTransaction* first = records.front().get();
+    std::thread other([&] {
+        while (records.size() > 1)
+            records.pop_back();
+    });
+    other.join();
+    EXPECT_TRUE(mapped(first));
+    EXPECT_EQ(records.front()->Payee(), "payee 0");
+    records.clear();
+    EXPECT_FALSE(mapped(first));
+}
+
+// A record's texts grow into its own arena only on the thread that fills it:
+// set anywhere else (another load's thread, the window after the load) they
+// move to the heap, so they never depend on an arena that may go first.
+// Texts too large for a block take the heap as well.
+TEST(RecordMemory, TextsGrowOnlyIntoTheirOwnRecordsArena)
+{
+    std::unique_ptr<TParsedTransaction> record;
+    {
+        const ScopedRecordArena own(100);
+        record = TParsedTransaction::Make();
+        record->SetPayee("first");
+        // clang-format off
+        for (const std::size_t bytes : {std::size_t(10), std::size_t(1000),
+                                        RecordArena::kBlockBytes - 100, RecordArena::kBlockBytes * 2}) {
+            // clang-format on
+            record->SetMemo(std::string(bytes, 'x'));
+            EXPECT_EQ(record->Memo().size(), bytes);
+            EXPECT_EQ(record->Payee(), "first");
+        }
+    }
+    std::thread otherLoad([&] {
+        const ScopedRecordArena other(100);
+        record->SetReference("R12345");
+        record->SetAddress(std::string(5000, 'a'));
+    });
+    otherLoad.join();
+    // The other load's arena is gone: the texts must not have been in it.
+    EXPECT_EQ(record->Reference(), "R12345");
+    EXPECT_EQ(record->Address().size(), 5000u);
+    EXPECT_EQ(record->Payee(), "first");
+}
+
+// A large load's blocks are advised for 2 MB pages; a small file's are not,
+// so a batch of small files costs no 2 MB page each.
+TEST(RecordMemory, OnlyALargeLoadGetsLargePages)
 {
     if (!std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "this system has no large pages for anonymous memory";
-    PrepareRecordMemory(0);
-    std::vector<std::string> flags;
-    std::thread reader([&] {
-        PrepareThreadRecordMemory(std::size_t(96) << 20);
-        std::vector<std::unique_ptr<char[]>> records;
-        for (int i = 0; i < 200000; ++i)
-            records.push_back(std::make_unique<char[]>(200));
-        for (const std::size_t i : {std::size_t(0), records.size() / 2, records.size() - 1})
-            flags.push_back(mappingFlags(records[i].get()));
-    });
-    reader.join();
-    for (const std::string& f : flags)
-        EXPECT_NE(f.find(" hg"), std::string::npos) << f;
+    struct Case {
+        std::size_t textBytes;
+        bool large;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {std::size_t(9) << 10,  false},
+        {std::size_t(64) << 20, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const ScopedRecordArena binder(c.textBytes);
+        const std::unique_ptr<TParsedTransaction> T = TParsedTransaction::Make();
+        EXPECT_EQ(binder.Arena().LargePages(), c.large) << c.textBytes;
+        EXPECT_EQ(mappingFlags(T.get()).find(" hg") != std::string::npos, c.large) << c.textBytes;
+    }
 }
-
-// A reading thread of many small files finds the pages of its next records
-// in memory already: its heap is faulted in ahead for them.
-TEST(RecordMemory, ASmallFilesRecordsFindTheirPagesInMemory)
-{
-    PrepareRecordMemory(0);
-    std::size_t resident = 0, pages = 0;
-    std::thread reader([&] {
-        // Blocks the allocator writes nothing into but their first bytes:
-        // the pages after the first are in memory only if they were faulted
-        // in ahead.
-        constexpr std::size_t kBlock = std::size_t(64) << 10, kPage = 4096;
-        std::vector<void*> blocks;
-        for (int file = 0; file < 3; ++file) {
-            // A file whose records take 640 KB, announced (as the readers
-            // do) at up to three times that.
-            PrepareThreadRecordMemory(30 * kBlock);
-            for (int i = 0; i < 10; ++i) {
-                void* block = std::malloc(kBlock);
-                blocks.push_back(block);
-                const auto first = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) / kPage * kPage + kPage;
-                const auto last = (reinterpret_cast<std::uintptr_t>(block) + kBlock) / kPage * kPage;
-                std::vector<unsigned char> in((last - first) / kPage);
-                ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), last - first, in.data()), 0);
-                pages += in.size();
-                for (const unsigned char page : in)
-                    resident += page & 1;
-            }
-        }
-        for (void* block : blocks)
-            std::free(block);
-    });
-    reader.join();
-    EXPECT_GT(pages, 400u);
-    EXPECT_EQ(resident, pages);
-}
-
-#endif
