@@ -1,10 +1,14 @@
 #include "workspace/parsed_file_presenter.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "model/record_memory.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
 #include "platform/unicode_case.h"
@@ -413,6 +417,45 @@ TEST_F(PresenterTest, AccountsGoWithTheirLastRow)
     EXPECT_EQ(AccountRegistry().Count(), before + 1);
     presenter.ClearListView(&presenter.ListView(), 0);
     EXPECT_EQ(AccountRegistry().Count(), before);
+}
+
+namespace {
+
+// Whether any mapping of the process holds address.
+bool mapped(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream head(line);
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        if (head >> std::hex >> from >> dash >> to && at >= from && at < to)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Each load's records lie in memory of their own, which goes back to the
+// system when the load is undone or cleared, while the other loads' rows stay.
+TEST_F(PresenterTest, EachLoadsMemoryGoesWithTheLoad)
+{
+    presenter.ShowFile(write("a.ofx", bankStatement({"-10", "20"})), "", 0);
+    presenter.ShowFile(write("b.qif", "!Type:Bank\nD01/02/2015\nT-5.00\nPShop\n^\n"), "", 0);
+    ASSERT_EQ(presenter.ListView().Count(), 3u);
+    const TParsedTransaction* first = presenter.ListView()[0].transaction.get();
+    const TParsedTransaction* last = presenter.ListView()[2].transaction.get();
+    ASSERT_NE(RecordArena::Of(first), RecordArena::Of(last));
+    EXPECT_EQ(RecordArena::Of(first), RecordArena::Of(presenter.ListView()[1].transaction.get()));
+
+    presenter.ResetToPreviousState();
+    EXPECT_FALSE(mapped(last));
+    ASSERT_TRUE(mapped(first));
+    EXPECT_EQ(cell(0, kColPayee), "Payee 1");
+    presenter.ClearListView(nullptr);
+    EXPECT_FALSE(mapped(first));
 }
 
 // A QIF reader that meets a date it cannot read with the date order it tried
