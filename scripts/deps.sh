@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang-format pkg-config
+  cmake ninja-build g++ clang-format-14 pkg-config
   qt6-base-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
