@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,13 +52,37 @@ TEST(AtomicFile, FailureLeavesOldFileAndNoTemporary)
     }
 }
 
+// Root writes into any folder, so as root the save runs in a child that has
+// become nobody (65534); the folder must then be reachable by that uid.
 TEST(AtomicFile, ReadOnlyFolderIsRefused)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into read-only folders";
     test::TempDir dir;
-    ::chmod(dir.path().c_str(), 0500);
-    EXPECT_THROW(WriteFileAtomically((dir / "out.csv").string(), "x", "Cannot save to this file"), LedgerliftError);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    enum : int { Refused = 10, Written = 11, OtherError = 12, CannotDrop = 13, Unreachable = 14 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0 || ::geteuid() == 0))
+            ::_exit(CannotDrop);
+        if (::access(dir.path().c_str(), R_OK | X_OK) != 0)
+            ::_exit(Unreachable);
+        try {
+            WriteFileAtomically((dir / "out.csv").string(), "x", "Cannot save to this file");
+        } catch (const LedgerliftError&) {
+            ::_exit(Refused);
+        } catch (...) {
+            ::_exit(OtherError);
+        }
+        ::_exit(Written);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), Refused) << "10 refused, 11 written, 12 another error, 13 could not become "
+                                               "uid 65534, 14 the folder is not reachable by that uid";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
 }
 
 namespace {
