@@ -62,24 +62,27 @@ private:
     std::size_t m_next = 0;
 };
 
-// The text as a cell holds it: U+FFFD for bytes that are not UTF-8, at most
-// kMaxCellLength UTF-16 code units, no half of a surrogate pair.
+// The text as a cell holds it, said apart from the writers' own cut: the
+// whole text in UTF-16 (U+FFFD for bytes that are not UTF-8), then its first
+// 32,767 code units, less the last one when that is the first half of a
+// surrogate pair.
 std::u16string expectedUnits(std::string_view text)
 {
     std::u16string units;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
+    for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = NextUtf8Char(text, pos);
         if (c >= 0x10000) {
-            if (units.size() + 2 > kMaxCellLength)
-                break;
             units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
             units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
         } else {
-            if (units.size() + 1 > kMaxCellLength)
-                break;
             units.push_back(static_cast<char16_t>(c));
         }
+    }
+    constexpr std::size_t limit = 32767;
+    if (units.size() > limit) {
+        units.resize(limit);
+        if (units.back() >= 0xD800 && units.back() <= 0xDBFF)
+            units.pop_back();
     }
     return units;
 }
@@ -291,7 +294,7 @@ void checkXlsxText(std::string_view given)
         const char32_t c = NextUtf8Char(written, pos);
         check(c == '\t' || c == '\n' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF), "XLSX text not allowed in XML");
     }
-    check(chars <= kMaxCellLength, "XLSX text too long");
+    check(chars <= 32767, "XLSX text too long");
     // Read back, it is the cell text, or its beginning when escapes made it long.
     const std::string back = unescapeXlsx(written);
     std::string whole;

@@ -5,6 +5,7 @@
 #include "export/xls_writer.h"
 #include "export/xlsx_writer.h"
 #include "platform/error.h"
+#include "platform/unicode_case.h"
 
 namespace ledgerlift {
 
@@ -14,6 +15,25 @@ std::optional<OutputKind> WorkbookFormatOf(std::string_view fileName)
     if (kind == OutputKind::Xls || kind == OutputKind::Xlsx)
         return kind;
     return std::nullopt;
+}
+
+std::size_t CellTextCut(std::string_view text)
+{
+    // No character takes more UTF-16 code units than UTF-8 bytes (an invalid
+    // byte is one U+FFFD), so a text this short fits whole.
+    if (text.size() <= kMaxCellLength)
+        return text.size();
+    std::size_t units = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = pos;
+        const std::size_t cost = NextUtf8Char(text, next) >= 0x10000 ? 2 : 1;
+        if (units + cost > kMaxCellLength)
+            break;
+        units += cost;
+        pos = next;
+    }
+    return pos;
 }
 
 void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<OutputKind> format)

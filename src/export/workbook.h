@@ -38,6 +38,10 @@ public:
 std::optional<OutputKind> WorkbookFormatOf(std::string_view fileName);
 
 inline constexpr std::size_t kMaxCellLength = 32767;
+// How many bytes of text (UTF-8) a cell keeps: the longest beginning that is at
+// most kMaxCellLength UTF-16 code units and ends at a character's end, so that
+// a surrogate pair is never split. Both writers cut there.
+std::size_t CellTextCut(std::string_view text);
 // The name a new workbook gives its only sheet.
 inline constexpr std::string_view kSheetName = "Sheet1";
 inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";

@@ -134,11 +134,11 @@ std::string boundSheetRecord(std::uint32_t sheetOffset)
 void encodeString(std::string_view text, std::u16string& units, std::string& out)
 {
     out.clear();
+    text = text.substr(0, CellTextCut(text));
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        const std::size_t n = std::min(text.size(), kMaxCellLength);
-        AppendLE16(out, static_cast<std::uint16_t>(n));
+        AppendLE16(out, static_cast<std::uint16_t>(text.size()));
         out.push_back('\0');
-        out.append(text.substr(0, n));
+        out.append(text);
         return;
     }
     units.clear();
@@ -147,14 +147,10 @@ void encodeString(std::string_view text, std::u16string& units, std::string& out
     while (pos < text.size()) {
         const char32_t c = NextUtf8Char(text, pos);
         if (c >= 0x10000) {
-            if (units.size() + 2 > kMaxCellLength)
-                break;
             units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
             units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
             wide = true;
         } else {
-            if (units.size() + 1 > kMaxCellLength)
-                break;
             units.push_back(static_cast<char16_t>(c));
             wide = wide || c > 0xFF;
         }

@@ -62,15 +62,16 @@ void AppendXlsxCellText(std::string& out, std::string_view text)
         return;
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::size_t units = 0; // UTF-16 code units of the text as read back
+    const std::size_t end = CellTextCut(text);
+    // An escape is read back as one character but counts as seven towards the
+    // cell's limit, so escaped text may be cut shorter still.
     std::size_t chars = 0; // characters in escaped form, escapes included
     std::size_t pos = 0;
-    while (pos < text.size()) {
+    while (pos < end) {
         const std::size_t start = pos;
         const char32_t c = NextUtf8Char(text, pos);
-        const std::size_t unitCost = c >= 0x10000 ? 2 : 1;
         if (mustEscape(c) || (c == '_' && startsEscapeSequence(text, start))) {
-            if (units + unitCost > kMaxCellLength || chars + 7 > kMaxCellLength)
+            if (chars + 7 > kMaxCellLength)
                 break;
             // "_" itself becomes _x005F_.
             const char escape[7] = {
@@ -78,12 +79,11 @@ void AppendXlsxCellText(std::string& out, std::string_view text)
             out.append(escape, sizeof escape);
             chars += 7;
         } else {
-            if (units + unitCost > kMaxCellLength || chars + 1 > kMaxCellLength)
+            if (chars + 1 > kMaxCellLength)
                 break;
             AppendUtf8(out, c);
             chars += 1;
         }
-        units += unitCost;
     }
 }
 
