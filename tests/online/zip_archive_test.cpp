@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "test_support.h"
@@ -276,12 +278,16 @@ TEST_F(ZipArchiveTest, SubStreamSeekRules)
 
 TEST_F(ZipArchiveTest, EveryPrefixAndDamagedByteIsHandled)
 {
-    // Cut or corrupted archives either open or raise the reader's error; with the
-    // sanitizers this also shows that no read goes past the data.
+    // Cut or corrupted archives either open or raise the reader's error. Each
+    // goes into a heap buffer of exactly its size, with no terminator behind it,
+    // so that under the sanitizers a read one byte past the data is caught.
     for (const char* name : {"stored.zip", "deflated.zip", "names.zip"}) {
+        SCOPED_TRACE(name);
         const std::string archive = bytes(name);
-        auto tryAll = [](const std::string& data) {
-            MemoryInputStream input(data);
+        auto tryAll = [](std::string_view given) {
+            const auto exact = std::make_unique<char[]>(given.size());
+            std::copy(given.begin(), given.end(), exact.get());
+            MemoryInputStream input(std::string_view(exact.get(), given.size()));
             TZipArchive zip;
             try {
                 zip.OpenArchive(input);
@@ -297,7 +303,7 @@ TEST_F(ZipArchiveTest, EveryPrefixAndDamagedByteIsHandled)
             }
         };
         for (std::size_t cut = 0; cut < archive.size(); cut += (archive.size() > 2000 ? 97 : 1))
-            tryAll(archive.substr(0, cut));
+            tryAll(std::string_view(archive).substr(0, cut));
         for (std::size_t at = 0; at < archive.size(); at += (archive.size() > 2000 ? 31 : 1)) {
             std::string damaged = archive;
             damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
