@@ -174,36 +174,11 @@ std::size_t validUtf8Prefix(std::string_view s)
         }
         if (p >= end)
             break;
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
+        char32_t cp;
+        const std::size_t length = Utf8SequenceAt(p, static_cast<std::size_t>(end - p), cp);
+        if (length == 0)
             break;
-        }
-        if (end - p <= extra)
-            break;
-        bool ok = true;
-        for (int i = 1; i <= extra && ok; ++i) {
-            ok = (p[i] & 0xC0) == 0x80;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if (!ok || (extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            break;
-        p += extra + 1;
+        p += length;
     }
     return static_cast<std::size_t>(p - begin);
 }

@@ -59,44 +59,14 @@ void AppendUtf8(std::string& out, char32_t c)
 
 char32_t NextUtf8Char(std::string_view s, std::size_t& pos)
 {
-    const auto c = static_cast<unsigned char>(s[pos]);
-    if (c < 0x80) {
-        ++pos;
-        return c;
-    }
-    int extra;
     char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        cp = c & 0x07;
-    } else {
+    const std::size_t length =
+        Utf8SequenceAt(reinterpret_cast<const unsigned char*>(s.data()) + pos, s.size() - pos, cp);
+    if (length == 0) {
         ++pos;
         return 0xFFFD;
     }
-    if (pos + extra >= s.size()) {
-        ++pos;
-        return 0xFFFD;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if ((b & 0xC0) != 0x80) {
-            ++pos;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-        ++pos;
-        return 0xFFFD;
-    }
-    pos += extra + 1;
+    pos += length;
     return cp;
 }
 

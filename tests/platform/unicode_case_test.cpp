@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
+#include "platform/text_file.h"
+
 using namespace ledgerlift;
 
 TEST(UnicodeCase, FullUpperCasing)
@@ -35,4 +40,41 @@ TEST(UnicodeCase, Utf8Decoding)
     EXPECT_EQ(NextUtf8Char(s, pos), U'\uFFFD'); // truncated sequence
     EXPECT_EQ(pos, s.size());
     EXPECT_EQ(Utf8Length("a\u00e9\u20ac"), 3u);
+}
+
+// The decoder of single characters and the check of whole texts share the rule
+// of what is a character; the rows sit at its edges.
+TEST(UnicodeCase, SequencesAtTheEdgesOfUtf8)
+{
+    // clang-format off
+    const struct { std::string_view bytes; char32_t first; std::size_t length; } cases[] = {
+        {"\x7F",              0x7F,     1},
+        {"\xC2\x80",          0x80,     2},
+        {"\xDF\xBF",          0x7FF,    2},
+        {"\xEF\xBF\xBF",      0xFFFF,   3},
+        {"\xED\x9F\xBF",      0xD7FF,   3},
+        {"\xF0\x90\x80\x80",  0x10000,  4},
+        {"\xF4\x8F\xBF\xBF",  0x10FFFF, 4},
+        {"\xC0\x80",          0xFFFD,   0}, // overlong
+        {"\xC1\xBF",          0xFFFD,   0}, // overlong
+        {"\xE0\x9F\xBF",      0xFFFD,   0}, // overlong
+        {"\xF0\x8F\xBF\xBF",  0xFFFD,   0}, // overlong
+        {"\xED\xA0\x80",      0xFFFD,   0}, // surrogate
+        {"\xED\xBF\xBF",      0xFFFD,   0}, // surrogate
+        {"\xF4\x90\x80\x80",  0xFFFD,   0}, // past U+10FFFF
+        {"\xF5\x80\x80\x80",  0xFFFD,   0},
+        {"\x80",              0xFFFD,   0}, // continuation without a lead
+        {"\xE2\x82",          0xFFFD,   0}, // cut off
+        {"\xE2\x28\xA1",      0xFFFD,   0}, // not a continuation
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        std::size_t pos = 0;
+        EXPECT_EQ(NextUtf8Char(c.bytes, pos), c.first);
+        EXPECT_EQ(pos, c.length == 0 ? 1 : c.length);
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.length == c.bytes.size());
+        // Behind eight bytes of ASCII, which the check skips at once.
+        EXPECT_EQ(IsValidUtf8("abcdefgh" + std::string(c.bytes)), c.length == c.bytes.size());
+    }
 }
