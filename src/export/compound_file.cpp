@@ -1,4 +1,5 @@
 #include "export/compound_file.h"
+#include "export/field_width.h"
 #include "platform/little_endian.h"
 
 #include <stdexcept>
@@ -22,7 +23,7 @@ constexpr std::uint32_t kIdsPerDifatSector = kIdsPerSector - 1;
 
 std::uint32_t divideUp(std::uint64_t a, std::uint64_t b)
 {
-    return static_cast<std::uint32_t>((a + b - 1) / b);
+    return FieldValue<std::uint32_t>((a + b - 1) / b);
 }
 
 // One 128-byte directory entry.
@@ -33,7 +34,7 @@ void appendEntry(std::string& out, std::u16string_view name, std::uint8_t type, 
     for (const char16_t c : name)
         AppendLE16(out, c);
     out.resize(begin + 64, '\0'); // the name's terminating zero and the unused rest
-    AppendLE16(out, name.empty() ? 0 : static_cast<std::uint16_t>((name.size() + 1) * 2));
+    AppendLE16(out, name.empty() ? 0 : FieldValue<std::uint16_t>((name.size() + 1) * 2));
     out.push_back(static_cast<char>(type));
     out.push_back(static_cast<char>(name.empty() ? 0 : 1)); // black: a tree of one node per level is balanced
     AppendLE32(out, kNoStream); // left sibling
@@ -87,7 +88,7 @@ CompoundFileFrame FrameSingleStream(std::u16string_view streamName, std::uint64_
     AppendLE32(h, fatSectors);
     AppendLE32(h, directorySector);
     AppendLE32(h, 0); // transaction signature
-    AppendLE32(h, static_cast<std::uint32_t>(kCompoundMinStreamSize));
+    AppendLE32(h, FieldValue<std::uint32_t>(kCompoundMinStreamSize));
     AppendLE32(h, kEndOfChain); // no mini allocation table
     AppendLE32(h, 0);
     AppendLE32(h, difatSectors ? firstDifatSector : kEndOfChain);
@@ -101,7 +102,7 @@ CompoundFileFrame FrameSingleStream(std::u16string_view streamName, std::uint64_
     t.append(std::size_t(streamSectors) * kCompoundSectorSize - streamSize, '\0');
 
     appendEntry(t, u"Root Entry", 5, 1, kEndOfChain, 0);
-    appendEntry(t, streamName, 2, kNoStream, 0, static_cast<std::uint32_t>(streamSize));
+    appendEntry(t, streamName, 2, kNoStream, 0, FieldValue<std::uint32_t>(streamSize));
     for (int unused = 0; unused < 2; ++unused)
         appendEntry(t, u"", 0, kNoStream, 0, 0);
 
@@ -121,7 +122,7 @@ CompoundFileFrame FrameSingleStream(std::u16string_view streamName, std::uint64_
     for (std::uint32_t d = 0; d < difatSectors; ++d) {
         for (std::uint32_t i = 0; i < kIdsPerDifatSector; ++i) {
             const std::uint64_t listed = kHeaderFatIds + std::uint64_t(d) * kIdsPerDifatSector + i;
-            AppendLE32(t, listed < fatSectors ? firstFatSector + static_cast<std::uint32_t>(listed) : kFreeSector);
+            AppendLE32(t, listed < fatSectors ? firstFatSector + FieldValue<std::uint32_t>(listed) : kFreeSector);
         }
         AppendLE32(t, d + 1 < difatSectors ? firstDifatSector + d + 1 : kEndOfChain);
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "export/compound_file.h"
+#include "export/field_width.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/little_endian.h"
@@ -45,7 +47,7 @@ constexpr const char* kTooLargeMessage = "This workbook is too large for the XLS
 void appendRecord(std::string& out, std::uint16_t type, std::string_view data)
 {
     AppendLE16(out, type);
-    AppendLE16(out, static_cast<std::uint16_t>(data.size()));
+    AppendLE16(out, FieldValue<std::uint16_t>(data.size()));
     out.append(data);
 }
 
@@ -73,12 +75,13 @@ std::string globalsHead()
     appendRecord(out, kCodePage, data);
 
     data.clear();
-    for (const std::uint16_t v : {0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 600})
+    for (const std::uint16_t v : std::initializer_list<std::uint16_t>{0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 600})
         AppendLE16(data, v); // position, size, scroll bars and sheet tabs shown, active tab, tab bar width
     appendRecord(out, kWindow1, data);
 
     data.clear();
-    for (const std::uint16_t v : {200, 0, 0x7FFF, 400, 0}) // 10 pt, automatic colour, normal weight
+    for (const std::uint16_t v :
+        std::initializer_list<std::uint16_t>{200, 0, 0x7FFF, 400, 0}) // 10 pt, automatic colour, normal weight
         AppendLE16(data, v);
     data.append(4, '\0'); // underline, family, character set, reserved
     data.append("\x05\x00"
@@ -119,7 +122,7 @@ std::string boundSheetRecord(std::uint32_t sheetOffset)
     AppendLE32(data, sheetOffset);
     data.push_back('\0'); // visible
     data.push_back('\0'); // worksheet
-    data.push_back(static_cast<char>(kSheetName.size()));
+    data.push_back(static_cast<char>(FieldValue<std::uint8_t>(kSheetName.size())));
     data.push_back('\0'); // one byte a character
     data.append(kSheetName);
     std::string record;
@@ -136,7 +139,7 @@ void encodeString(std::string_view text, std::u16string& units, std::string& out
     out.clear();
     text = text.substr(0, CellTextCut(text));
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        AppendLE16(out, static_cast<std::uint16_t>(text.size()));
+        AppendLE16(out, FieldValue<std::uint16_t>(text.size()));
         out.push_back('\0');
         out.append(text);
         return;
@@ -155,7 +158,7 @@ void encodeString(std::string_view text, std::u16string& units, std::string& out
             wide = wide || c > 0xFF;
         }
     }
-    AppendLE16(out, static_cast<std::uint16_t>(units.size()));
+    AppendLE16(out, FieldValue<std::uint16_t>(units.size()));
     out.push_back(wide ? '\x01' : '\0');
     for (const char16_t u : units) {
         out.push_back(static_cast<char>(u & 0xFF));
@@ -170,7 +173,7 @@ public:
     std::uint32_t add(std::string_view text)
     {
         encodeString(text, m_units, m_scratch);
-        const auto [it, inserted] = m_index.try_emplace(m_scratch, static_cast<std::uint32_t>(m_strings.size()));
+        const auto [it, inserted] = m_index.try_emplace(m_scratch, FieldValue<std::uint32_t>(m_strings.size()));
         if (inserted) {
             m_strings.push_back(&it->first);
             m_bytes += m_scratch.size();
@@ -234,12 +237,12 @@ public:
     // Stream position of the next byte, and its offset from the start of the
     // record's header.
     std::uint64_t position() const { return m_out.position() + 4 + m_data.size(); }
-    std::uint16_t offsetInRecord() const { return static_cast<std::uint16_t>(4 + m_data.size()); }
+    std::uint16_t offsetInRecord() const { return FieldValue<std::uint16_t>(4 + m_data.size()); }
     void finish()
     {
         std::string header;
         AppendLE16(header, m_type);
-        AppendLE16(header, static_cast<std::uint16_t>(m_data.size()));
+        AppendLE16(header, FieldValue<std::uint16_t>(m_data.size()));
         m_out.put(header);
         m_out.put(m_data);
         m_data.clear();
@@ -264,7 +267,7 @@ void writeSharedStrings(StreamOut& out, const SharedStrings& strings, std::uint3
     ContinuedRecord record(out, kSst);
     std::string head;
     AppendLE32(head, cellCount);
-    AppendLE32(head, static_cast<std::uint32_t>(count));
+    AppendLE32(head, FieldValue<std::uint32_t>(count));
     record.append(head);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view s = strings.encoded(i);
@@ -274,7 +277,7 @@ void writeSharedStrings(StreamOut& out, const SharedStrings& strings, std::uint3
         if (record.room() < 3 + std::min(chars.size(), charSize))
             record.startContinue();
         if (i % perBucket == 0) {
-            AppendLE32(buckets, static_cast<std::uint32_t>(record.position()));
+            AppendLE32(buckets, FieldValue<std::uint32_t>(record.position()));
             AppendLE16(buckets, record.offsetInRecord());
             AppendLE16(buckets, 0);
         }
@@ -295,7 +298,7 @@ void writeSharedStrings(StreamOut& out, const SharedStrings& strings, std::uint3
     record.finish();
 
     std::string data;
-    AppendLE16(data, static_cast<std::uint16_t>(perBucket));
+    AppendLE16(data, FieldValue<std::uint16_t>(perBucket));
     data += buckets;
     std::string extSst;
     appendRecord(extSst, kExtSst, data);
@@ -331,9 +334,9 @@ void writeSheet(StreamOut& out, const SheetCells& sheet)
     out.put(bofRecord(0x0010));
     std::string data;
     AppendLE32(data, 0);
-    AppendLE32(data, static_cast<std::uint32_t>(sheet.rows));
+    AppendLE32(data, FieldValue<std::uint32_t>(sheet.rows));
     AppendLE16(data, 0);
-    AppendLE16(data, static_cast<std::uint16_t>(sheet.columns));
+    AppendLE16(data, FieldValue<std::uint16_t>(sheet.columns));
     AppendLE16(data, 0);
     std::string record;
     appendRecord(record, kDimensions, data);
@@ -345,8 +348,8 @@ void writeSheet(StreamOut& out, const SheetCells& sheet)
         for (std::size_t i = begin; i < sheet.rowEnds[row]; ++i) {
             AppendLE16(record, kLabelSst);
             AppendLE16(record, 10);
-            AppendLE16(record, static_cast<std::uint16_t>(row));
-            AppendLE16(record, static_cast<std::uint16_t>(i - begin));
+            AppendLE16(record, FieldValue<std::uint16_t>(row));
+            AppendLE16(record, FieldValue<std::uint16_t>(i - begin));
             AppendLE16(record, kCellFormat);
             AppendLE32(record, sheet.cellStrings[i]);
         }
@@ -355,7 +358,8 @@ void writeSheet(StreamOut& out, const SheetCells& sheet)
     }
 
     data.clear();
-    for (const std::uint16_t v : {0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}) // grid, headers, zeros shown; sheet selected
+    for (const std::uint16_t v : std::initializer_list<std::uint16_t>{
+             0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}) // grid, headers, zeros shown; sheet selected
         AppendLE16(data, v);
     record.clear();
     appendRecord(record, kWindow2, data);
@@ -390,7 +394,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
             sheet.rows = sheet.rowEnds.size();
         }
     }
-    const auto cellCount = static_cast<std::uint32_t>(sheet.cellStrings.size());
+    const auto cellCount = FieldValue<std::uint32_t>(sheet.cellStrings.size());
 
     StreamOut measure(nullptr);
     writeGlobals(measure, strings, cellCount, 0);
@@ -406,7 +410,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
     AtomicFileWriter file(path, kCannotSaveMessage);
     file.Write(frame.header);
     StreamOut out(&file);
-    writeGlobals(out, strings, cellCount, static_cast<std::uint32_t>(globalsSize));
+    writeGlobals(out, strings, cellCount, FieldValue<std::uint32_t>(globalsSize));
     writeSheet(out, sheet);
     if (out.position() != contentSize) // the measured layout and the written one disagree
         throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, "internal layout error");
