@@ -63,27 +63,27 @@ void TfmImportLoadingWindow::reject()
 // What the workspace holds: the window lives as long as this handle.
 class ProgressWindowHandle : public ILoadProgressWindow {
 public:
-    ProgressWindowHandle(GuiLoadProgressHost& host, TfmImportLoadingWindow* window) : m_host(host), m_window(window)
+    ProgressWindowHandle(GuiLoadProgressHost& host, std::unique_ptr<TfmImportLoadingWindow> window)
+        : m_host(host), m_window(std::move(window))
     {
-        m_host.m_current = window;
+        m_host.m_current = m_window.get();
     }
     ~ProgressWindowHandle() override
     {
-        if (m_host.m_current == m_window)
+        if (m_host.m_current == m_window.get())
             m_host.m_current = nullptr;
-        delete m_window;
     }
     void SetLabel(const std::string& text) override { m_window->SetProgressText(QString::fromStdString(text)); }
     bool StopRequested() const override { return m_window->Stopped() || m_host.CancelAll(); }
 
 private:
     GuiLoadProgressHost& m_host;
-    TfmImportLoadingWindow* m_window;
+    std::unique_ptr<TfmImportLoadingWindow> m_window;
 };
 
 std::unique_ptr<ILoadProgressWindow> GuiLoadProgressHost::CreateProgressWindow()
 {
-    auto* window = new TfmImportLoadingWindow(m_owner);
+    auto window = std::make_unique<TfmImportLoadingWindow>(m_owner);
     window->adjustSize();
     window->setFixedSize(window->sizeHint().expandedTo(QSize(365, 88)));
     if (m_owner) {
@@ -91,7 +91,7 @@ std::unique_ptr<ILoadProgressWindow> GuiLoadProgressHost::CreateProgressWindow()
         window->move(owner.center() - window->rect().center());
     }
     window->show();
-    return std::make_unique<ProgressWindowHandle>(*this, window);
+    return std::make_unique<ProgressWindowHandle>(*this, std::move(window));
 }
 
 void GuiLoadProgressHost::ProcessMessages()

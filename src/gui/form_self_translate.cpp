@@ -152,10 +152,9 @@ TfmSelfTranslate::TfmSelfTranslate(
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    m_grid = new TranslationGridModel(this);
-    m_grid->onEdited = [this] { FDirty = true; };
+    m_grid.onEdited = [this] { FDirty = true; };
     QTableView* grid = ui->listTranslation;
-    grid->setModel(m_grid);
+    grid->setModel(&m_grid);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
@@ -216,8 +215,8 @@ void TfmSelfTranslate::Translate(std::uint16_t iKey, const std::string& value)
     case 32003: ui->rbEditExistingTranslation->setText(text); break;
     case 32005: ui->laStep3->setText(text); break;
     case 32007: ui->btLoad->setText(text); break;
-    case 32008: m_grid->SetTitles(text, m_grid->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()); break;
-    case 32009: m_grid->SetTitles(m_grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), text); break;
+    case 32008: m_grid.SetTitles(text, m_grid.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString()); break;
+    case 32009: m_grid.SetTitles(m_grid.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), text); break;
     case 32010: ui->btSave->setText(text); break;
     case 32011: m_cannotSave = value; break;
     case 32014: m_sendQuestion = value; break;
@@ -324,12 +323,12 @@ void TfmSelfTranslate::LoadTranslation(const std::string& base, const std::strin
     }
     // Without data for either language the grid keeps its lines.
     if (!replaced)
-        for (const TranslationRow& row : m_grid->Rows())
+        for (const TranslationRow& row : m_grid.Rows())
             lines.push_back(row.Line());
     QTableView* grid = ui->listTranslation;
     grid->clearSpans();
-    m_grid->SetRows(MakeTranslationRows(lines, baseLines));
-    const auto& shown = m_grid->Rows();
+    m_grid.SetRows(MakeTranslationRows(lines, baseLines));
+    const auto& shown = m_grid.Rows();
     for (std::size_t i = 0; i < shown.size(); ++i)
         if (shown[i].header)
             grid->setSpan(static_cast<int>(i), 0, 1, 2);
@@ -350,7 +349,7 @@ void TfmSelfTranslate::languageChosen()
 
 bool TfmSelfTranslate::saveTo(const std::string& fileName)
 {
-    const auto& rows = m_grid->Rows();
+    const auto& rows = m_grid.Rows();
     if (rows.empty())
         return false;
     std::vector<std::string> lines;

@@ -78,7 +78,7 @@ public:
     static bool SelectLanguage(QComboBox* box, const std::string& code);
     bool Dirty() const { return FDirty; }
     Ui::TfmSelfTranslate& Form() { return *ui; }
-    TranslationGridModel& Grid() { return *m_grid; }
+    TranslationGridModel& Grid() { return m_grid; }
     // The file written by the last successful save.
     const std::string& SavedFileName() const { return m_savedFileName; }
 
@@ -108,7 +108,7 @@ private:
     void fillLanguages(QComboBox* box, bool existingOnly, const std::string& selected);
 
     std::unique_ptr<Ui::TfmSelfTranslate> ui;
-    TranslationGridModel* m_grid = nullptr;
+    TranslationGridModel m_grid;
     bool FDirty = false;
     bool m_filling = false;
     std::string m_savedFileName;

@@ -18,7 +18,7 @@ namespace {
 // the view's palette in force calls for.
 class ShadingDelegate : public QStyledItemDelegate {
 public:
-    explicit ShadingDelegate(RowTableView* view) : QStyledItemDelegate(view), m_view(view) { }
+    explicit ShadingDelegate(RowTableView* view) : m_view(view) { }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (m_view->shaded() && index.row() % 2 == 1 && !(option.state & QStyle::State_Selected))
@@ -32,7 +32,7 @@ private:
 
 } // namespace
 
-RowTableView::RowTableView(QWidget* parent) : QTableView(parent)
+RowTableView::RowTableView(QWidget* parent) : QTableView(parent), m_shading(std::make_unique<ShadingDelegate>(this))
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -54,7 +54,7 @@ RowTableView::RowTableView(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setMinimumHeight(25);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &RowTableView::columnClicked);
-    setItemDelegate(new ShadingDelegate(this));
+    setItemDelegate(m_shading.get());
 }
 
 void RowTableView::setRowModel(RowTableModel* model)

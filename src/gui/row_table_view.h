@@ -4,7 +4,9 @@
 // fitted to the texts without measuring every cell of a big list.
 #pragma once
 
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <memory>
 
 namespace ledgerlift {
 
@@ -41,6 +43,8 @@ protected:
 private:
     RowTableModel* m_model = nullptr;
     bool m_shaded = false;
+    // The delegate that shades every second row; owned here, not by Qt's parent.
+    std::unique_ptr<QStyledItemDelegate> m_shading;
 };
 
 } // namespace ledgerlift
