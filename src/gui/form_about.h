@@ -26,10 +26,6 @@ public:
     static void ShowForm(const std::string& ProductName, const std::string& ProductVersion,
         const std::string& ProductURL, int FirstYear, QWidget* parent = nullptr);
 
-    // Where the product link leads: the page with "?version=" and the version.
-    QString ProductTarget() const { return m_productTarget; }
-    QString MakerTarget() const { return m_makerTarget; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

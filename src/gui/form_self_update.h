@@ -40,8 +40,6 @@ public:
     bool CheckForCancel();
     void Failure();
 
-    TModalResult ModalResult() const { return m_modalResult; }
-    bool Downloading() const { return m_downloading; }
     Ui::TfmSelfUpdate& Form() { return *ui; }
     QString LinkTarget() const { return m_linkTarget; }
 

@@ -18,7 +18,6 @@ public:
     explicit RowTableView(QWidget* parent = nullptr);
 
     void setRowModel(RowTableModel* model);
-    RowTableModel* rowModel() const { return m_model; }
 
     // Whether every second row is shaded (the transaction list only).
     void setShaded(bool shaded);

@@ -135,9 +135,6 @@ public:
     std::string GetDefaultCountry() const;
     TMyLocaleInfo GetMyLocaleInfo(const std::string& LocaleID, bool CaptionCountry) const;
 
-    // The data parsed by the last LoadLanguageFile.
-    const LanguageFileContent& LanguageContent() const { return FLanguageFileContent; }
-
 private:
     // The bytes of a language's data: its file if one exists, else its built-in data.
     std::optional<std::string> readLanguageData(const std::string& aLanguage) const;

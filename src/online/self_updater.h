@@ -95,7 +95,6 @@ public:
     // Where the package is saved; TempFolder() by default.
     void setTempFolder(std::string folder) { m_tempFolder = std::move(folder); }
     void setDownloadTimeouts(const HttpTimeouts& timeouts) { m_downloadTimeouts = timeouts; }
-    void setVersionCheckTimeouts(const HttpTimeouts& timeouts) { m_versionTimeouts = timeouts; }
     // Asks the application to end after the new program was started.
     void setTerminateProc(std::function<void()> terminate) { m_terminate = std::move(terminate); }
 

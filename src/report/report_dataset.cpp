@@ -40,7 +40,6 @@ int TReportDataset::FieldIndex(std::string_view name)
 
 void TReportDataset::Close()
 {
-    m_active = false;
     m_records.clear();
     m_records.shrink_to_fit();
     m_blocks.clear();
@@ -50,7 +49,7 @@ void TReportDataset::Close()
 
 void TReportDataset::Open()
 {
-    m_active = true;
+    // A closed table takes records at once: there is nothing to open.
 }
 
 std::string_view TReportDataset::CutText(std::string_view text)
@@ -77,7 +76,6 @@ char* TReportDataset::reserveText(std::size_t bytes)
 
 void TReportDataset::Append(const Values& values)
 {
-    m_active = true;
     Record record{};
     record.numbers[tdate] = values.date;
     record.numbers[amount] = values.amount;

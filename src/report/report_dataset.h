@@ -60,7 +60,6 @@ public:
     // Close drops every record; Open makes the table ready for new ones.
     void Close();
     void Open();
-    bool Active() const { return m_active; }
 
     // Appends and posts one record (opening the table when it is closed).
     void Append(const Values& values);
@@ -85,7 +84,6 @@ private:
 
     char* reserveText(std::size_t bytes);
 
-    bool m_active = false;
     std::vector<Record> m_records;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockUsed = 0;
