@@ -13,18 +13,27 @@
 #             in the page cache: the reader alone
 # Then 200 small statements into one CSV (serial against parallel, best and
 # median of runs taken in turns, beside what two cores give on this host), a
-# statement of one transaction, and with --xlsx the XLSX of 1,000,000 rows.
+# statement of one transaction, with --xlsx the XLSX of 1,000,000 rows, and
+# with --json the JSON lines of those rows beside their CSV file (the write
+# alone: the load is the same for both).
 #
 # Prints wall time, MB/s of input, user+sys CPU, peak resident memory, and the
 # ratio of wall time to cat and to the memchr floor. Each figure is the best of
 # RUNS runs (default 3): the machine is shared, so the best run is the one
 # least disturbed.
-#   bench/bench_conversion.sh [BUILD_DIR] [COUNT] [--xlsx]
+#   bench/bench_conversion.sh [BUILD_DIR] [COUNT] [--xlsx] [--json]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 count=${2:-1000000}
-xlsx=${3:-}
+xlsx=""; json=""
+for option in "${@:3}"; do
+  case $option in
+    --xlsx) xlsx=--xlsx ;;
+    --json) json=--json ;;
+    *) echo "unknown option $option" >&2; exit 2 ;;
+  esac
+done
 runs=${RUNS:-3}
 # The programs are built beforehand (the build folder may be shared):
 #   cmake --build BUILD_DIR --target ledgerlift make_statement convert_files scan_floor time_command
@@ -167,4 +176,22 @@ if [[ $xlsx == --xlsx ]]; then
   read -r floorWall _ _ < <(measure "$build/bench/scan_floor" "$in")
   printf 'XLSX of %d rows from the SGML statement: cat %.3f s, memchr floor %.3f s\n' "$count" "$catWall" "$floorWall"
   row xlsx "$size" $(measure "$conv" --xlsx "$in" "$work/out.xlsx") "$catWall" "$floorWall"
+fi
+
+if [[ $json == --json ]]; then
+  in="$work/big.ofx"
+  "$mk" sgml "$count" "$in"
+  size=$(stat -c %s "$in")
+  cat "$in" > /dev/null
+  # The load alone, then with each output: the difference is the write.
+  read -r loadWall loadCpu loadRss < <(measure "$conv" --load-only "$in" "$work/out.csv")
+  read -r csvWall csvCpu csvRss < <(measure "$conv" "$in" "$work/out.csv")
+  read -r jsonWall jsonCpu jsonRss < <(measure "$conv" --json "$in" "$work/out.json")
+  printf 'JSON lines of %d rows from the SGML statement (%.0f MB of CSV, %.0f MB of JSON); load alone %.3f s, %.0f MB\n' \
+    "$count" "$(stat -c %s "$work/out.csv" | awk '{ print $1 / 1e6 }')" "$(stat -c %s "$work/out.json" | awk '{ print $1 / 1e6 }')" \
+    "$loadWall" "$loadRss"
+  awk -v lw="$loadWall" -v cw="$csvWall" -v cc="$csvCpu" -v cr="$csvRss" -v jw="$jsonWall" -v jc="$jsonCpu" -v jr="$jsonRss" \
+    'BEGIN { printf "  csv       %8.3f s (write %.3f s) %7.2f s cpu %6.0f MB\n", cw, cw - lw, cc, cr
+             printf "  json      %8.3f s (write %.3f s) %7.2f s cpu %6.0f MB\n", jw, jw - lw, jc, jr
+             printf "  json against csv: write %.2f times the time, peak memory %.2f times\n", (jw - lw) / (cw - lw), jr / cr }'
 fi

@@ -1,7 +1,8 @@
 // The quiet conversion's work without the program around it: statement files
-// loaded into the workspace and written as one plain CSV file, as the command
-// line does, with the parallel paths on or off. Prints the time of each phase.
-//   convert_files [--threads N] [--one-by-one] [--xlsx] [--load-only] INPUT... OUTPUT
+// loaded into the workspace and written as one plain CSV file (or XLSX, or
+// JSON lines), as the command line does, with the parallel paths on or off.
+// Prints the time of each phase.
+//   convert_files [--threads N] [--one-by-one] [--xlsx | --json] [--load-only] INPUT... OUTPUT
 // --threads 1 with --one-by-one is the sequential run: ShowFile per file and
 // each file read and the CSV lines formatted on the calling thread.
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "export/csv_writer.h"
+#include "export/json_writer.h"
 #include "export/workbook_export.h"
 #include "readers/reader_threads.h"
 #include "workspace/main_options.h"
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
     unsigned threads = 0;
     bool oneByOne = false;
     bool xlsx = false;
+    bool json = false;
     bool loadOnly = false;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
@@ -43,14 +46,16 @@ int main(int argc, char** argv)
             oneByOne = true;
         else if (std::strcmp(argv[i], "--xlsx") == 0)
             xlsx = true;
+        else if (std::strcmp(argv[i], "--json") == 0)
+            json = true;
         else if (std::strcmp(argv[i], "--load-only") == 0)
             loadOnly = true;
         else
             paths.emplace_back(argv[i]);
     }
     if (paths.size() < 2) {
-        std::fprintf(
-            stderr, "usage: convert_files [--threads N] [--one-by-one] [--xlsx] [--load-only] INPUT... OUTPUT\n");
+        std::fprintf(stderr,
+            "usage: convert_files [--threads N] [--one-by-one] [--xlsx | --json] [--load-only] INPUT... OUTPUT\n");
         return 2;
     }
     const std::string output = paths.back();
@@ -75,8 +80,9 @@ int main(int argc, char** argv)
         std::quick_exit(0);
     }
     SetCSVFormattingThreads(threads);
-    const bool written =
-        xlsx ? SaveXLSFile(presenter, options, output, nullptr) : SaveCSVFile(presenter, options, output, nullptr);
+    const bool written = xlsx ? SaveXLSFile(presenter, options, output, nullptr)
+        : json                ? SaveJSONFile(presenter, options, ActiveSection::Transactions, output, nullptr)
+                              : SaveCSVFile(presenter, options, output, nullptr);
     const double total = secondsSince(start);
     std::fprintf(stderr, "rows %zu  load %.3f s  write %.3f s  total %.3f s\n", presenter.ListView().Count(), loaded,
         total - loaded, total);

@@ -7,18 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
+#include "platform/ordered_pipeline.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -264,111 +260,23 @@ void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consum
     const std::size_t kBlockRows = std::max<std::size_t>(
         1, std::min(g_rowsPerBlock.load(), std::max<std::size_t>(256, rowCount / (32 * std::max(1u, threads)))));
     const std::size_t blocks = (rowCount + kBlockRows - 1) / kBlockRows;
-    auto range = [&](std::size_t block) {
-        const std::size_t begin = block * kBlockRows;
-        return std::pair{begin, std::min(rowCount, begin + kBlockRows)};
-    };
-    if (threads <= 1 || blocks <= 1) {
-        std::string text;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const auto [begin, end] = range(b);
-            text.clear();
-            format(begin, end, text);
-            consume(text);
-        }
-        return;
-    }
-
-    const std::size_t window = 2 * static_cast<std::size_t>(threads) + 2;
-    // Threads fill neighbouring slots at once, and each line they add writes
-    // its text's length: every slot has a cache line of its own. Each text
-    // has room from the start for a block of lines of the usual length, so
-    // that no thread grows it step by step into fresh memory.
-    struct alignas(64) Slot {
-        std::string text;
-        bool ready = false;
-    };
+    // Each text has room from the start for a block of lines of the usual
+    // length, so that no thread grows it step by step into fresh memory.
     constexpr std::size_t kUsualLineBytes = 256;
-    std::vector<Slot> slots(window);
-    for (Slot& slot : slots)
-        slot.text.reserve(kBlockRows * kUsualLineBytes);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0; // the next block to format
-    std::size_t written = 0; // blocks consumed
-    bool abandon = false;
-    std::exception_ptr failure;
-
-    // Takes and formats one block; called with the lock held, returns with it.
-    auto formatOne = [&](std::unique_lock<std::mutex>& lock) {
-        const std::size_t block = next++;
-        Slot& slot = slots[block % window];
-        lock.unlock();
-        std::exception_ptr error;
-        try {
-            const auto [begin, end] = range(block);
-            slot.text.clear();
-            format(begin, end, slot.text);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.lock();
-        if (error && !failure)
-            failure = error;
-        slot.ready = true;
-        changed.notify_all();
-    };
-    auto canTake = [&] { return next < blocks && next < written + window; };
-
-    struct Helpers {
-        std::vector<std::thread> threads;
-        std::function<void()> stop;
-        ~Helpers()
-        {
-            stop();
-            for (std::thread& t : threads)
-                t.join();
-        }
-    } helpers{{}, [&] {
-                  std::lock_guard lock(mutex);
-                  abandon = true;
-                  changed.notify_all();
-              }};
-    // Threads that cannot be had (memory or a process limit running out) leave
-    // the work to the ones there are; this thread formats too.
-    try {
-        for (unsigned i = 1; i < threads; ++i)
-            helpers.threads.emplace_back([&] {
-                std::unique_lock lock(mutex);
-                for (;;) {
-                    changed.wait(lock, [&] { return abandon || failure || canTake() || next >= blocks; });
-                    if (abandon || failure || next >= blocks)
-                        return;
-                    formatOne(lock);
-                }
-            });
-    } catch (const std::system_error&) {
-    }
-
-    for (std::size_t b = 0; b < blocks; ++b) {
-        Slot& slot = slots[b % window];
-        {
-            std::unique_lock lock(mutex);
-            while (!slot.ready && !failure) {
-                if (canTake())
-                    formatOne(lock);
-                else
-                    changed.wait(lock);
-            }
-            if (failure)
-                std::rethrow_exception(failure);
-        }
-        consume(slot.text);
-        std::lock_guard lock(mutex);
-        slot.ready = false;
-        ++written;
-        changed.notify_all();
-    }
+    using Range = std::pair<std::size_t, std::size_t>;
+    OrderedPipelineOptions options;
+    options.workers = blocks > 1 && threads > 1 ? threads - 1 : 0;
+    options.window = options.workers > 0 ? 2 * static_cast<std::size_t>(threads) + 2 : 1;
+    OrderedPipeline<Range, std::string> pipeline(
+        [&](Range& range, std::string& text) {
+            text.clear();
+            format(range.first, range.second, text);
+        },
+        [&](Range&, std::string& text) { consume(text); }, options, {},
+        [&](Range&, std::string& text) { text.reserve(kBlockRows * kUsualLineBytes); });
+    for (std::size_t begin = 0; begin < rowCount; begin += kBlockRows)
+        pipeline.Submit(Range{begin, std::min(rowCount, begin + kBlockRows)});
+    pipeline.Finish();
 }
 
 void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options)

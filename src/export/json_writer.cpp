@@ -2,16 +2,20 @@
 #include "export/save_failure.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/date_value.h"
 #include "platform/error.h"
+#include "platform/ordered_pipeline.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -41,12 +45,29 @@ const std::vector<std::string>& MemorizedJsonKeys()
 
 namespace {
 
-std::string isoDate(DateValue value)
+// "2017-01-15", quoted.
+void appendIsoDate(std::string& out, DateValue value)
 {
     const CivilDate d = DecodeDate(value);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
+    char text[24];
+    if (d.year >= 0 && d.year <= 9999) {
+        const auto two = [&](char* at, int n) {
+            at[0] = static_cast<char>('0' + n / 10);
+            at[1] = static_cast<char>('0' + n % 10);
+        };
+        text[0] = '"';
+        two(text + 1, d.year / 100);
+        two(text + 3, d.year % 100);
+        text[5] = '-';
+        two(text + 6, d.month);
+        text[8] = '-';
+        two(text + 9, d.day);
+        text[11] = '"';
+        out.append(text, 12);
+        return;
+    }
+    const int n = std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", d.year, d.month, d.day);
+    out.append(text, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
 }
 
 // The decimals a number pattern rounds to, for positive and for negative
@@ -87,7 +108,24 @@ void appendRounded(std::string& out, double value, int decimals)
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
     const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const std::size_t e = text.find('e');
-    std::string digits;
+    // At most 17 significant digits, and one more for a carry.
+    struct Digits {
+        char data[24];
+        std::size_t length = 0;
+        std::size_t size() const { return length; }
+        bool empty() const { return length == 0; }
+        char& operator[](std::size_t i) { return data[i]; }
+        char& back() { return data[length - 1]; }
+        void push_back(char c) { data[length++] = c; }
+        void pop_back() { --length; }
+        void resize(std::size_t n) { length = n; }
+        void prepend(char c)
+        {
+            std::memmove(data + 1, data, length++);
+            data[0] = c;
+        }
+        std::string_view view() const { return {data, length}; }
+    } digits;
     for (const char c : text.substr(0, e))
         if (c != '.')
             digits.push_back(c);
@@ -107,7 +145,7 @@ void appendRounded(std::string& out, double value, int decimals)
             while (i > 0 && digits[i - 1] == '9')
                 digits[--i] = '0';
             if (i == 0) {
-                digits.insert(digits.begin(), '1');
+                digits.prepend('1');
                 ++exponent;
             } else {
                 ++digits[i - 1];
@@ -126,14 +164,14 @@ void appendRounded(std::string& out, double value, int decimals)
     if (whole <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-whole), '0');
-        out += digits;
+        out += digits.view();
     } else if (whole >= static_cast<long long>(digits.size())) {
-        out += digits;
+        out += digits.view();
         out.append(static_cast<std::size_t>(whole - static_cast<long long>(digits.size())), '0');
     } else {
-        out.append(digits, 0, static_cast<std::size_t>(whole));
+        out += digits.view().substr(0, static_cast<std::size_t>(whole));
         out += '.';
-        out.append(digits, static_cast<std::size_t>(whole));
+        out += digits.view().substr(static_cast<std::size_t>(whole));
     }
 }
 
@@ -154,19 +192,107 @@ private:
     PatternDecimals m_money, m_shares;
 };
 
-// The columns in the order of their keys' names, the order of a line's fields.
-std::vector<int> keyOrder(const std::vector<std::string>& keys)
+// The columns in the order of their keys' names, the order of a line's
+// fields, each with its key as it opens a field: "key":
+struct KeyOrder {
+    std::vector<int> columns;
+    std::vector<std::string> opening; // by column
+
+    explicit KeyOrder(const std::vector<std::string>& keys)
+    {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            columns.push_back(static_cast<int>(i));
+            opening.push_back('"' + keys[i] + "\":");
+        }
+        std::sort(columns.begin(), columns.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    }
+};
+
+const KeyOrder& transactionOrder()
 {
-    std::vector<int> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    static const KeyOrder order(TransactionJsonKeys());
+    return order;
+}
+const KeyOrder& categoryOrder()
+{
+    static const KeyOrder order(CategoryJsonKeys());
+    return order;
+}
+const KeyOrder& memorizedOrder()
+{
+    static const KeyOrder order(MemorizedJsonKeys());
     return order;
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when it is
+// not one (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t utf8Length(std::string_view text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    const std::size_t left = text.size() - i;
+    const auto follows = [&](std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return k < left && byte(i + k) >= low && byte(i + k) <= high;
+    };
+    if (b >= 0xC2 && b <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned char low = b == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = b == 0xED ? 0x9F : 0xBF;
+        return follows(1, low, high) && follows(2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned char low = b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = b == 0xF4 ? 0x8F : 0xBF;
+        return follows(1, low, high) && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// A JSON string as nlohmann-json dumps it (UTF-8 kept, invalid bytes replaced
+// by U+FFFD): the short escapes, \u00XX for the other controls. A text that
+// is not well-formed UTF-8, which the readers' decoding never leaves, goes to
+// the library itself, whose way of replacing is then the one written.
 void appendString(std::string& out, std::string_view text)
 {
-    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::size_t start = out.size();
+    out += '"';
+    std::size_t plain = 0; // the start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t n = utf8Length(text, i);
+            if (n == 0) {
+                out.resize(start);
+                out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                return;
+            }
+            i += n;
+            continue;
+        }
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        out.append(text, plain, i - plain);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escape, sizeof escape);
+        }
+        }
+        plain = ++i;
+    }
+    out.append(text, plain, text.size() - plain);
+    out += '"';
 }
 
 void appendInteger(std::string& out, long long value)
@@ -175,107 +301,245 @@ void appendInteger(std::string& out, long long value)
     out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-// One line: '{', the fields, '}' and LF. field(out, column) appends a column's
-// value and returns false, with nothing appended, for an empty cell.
-template <typename Field>
-void appendLine(std::string& out, const std::vector<std::string>& keys, const std::vector<int>& order, Field field)
-{
-    out += '{';
-    bool first = true;
-    std::string value;
-    for (const int column : order) {
-        value.clear();
-        if (!field(value, column))
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        out += '"';
-        out += keys[column];
-        out += "\":";
-        out += value;
+// Writes the lines of rows straight into a text: '{', the fields in key
+// order, '}' and LF. A field whose cell is empty is left out. One per thread.
+class JsonLineFormatter {
+public:
+    JsonLineFormatter(const CellContext& context, const Figures& figures) : m_context(context), m_figures(figures) { }
+
+    void append(std::string& out, const Row& row, ActiveSection section)
+    {
+        if (!row.IsChecked())
+            return;
+        if (section == ActiveSection::Categories && row.category)
+            appendCategory(out, *row.category);
+        else if (section == ActiveSection::Memorized && row.transaction)
+            appendMemorized(out, *row.transaction);
+        else if (section == ActiveSection::Transactions && row.transaction)
+            appendTransaction(out, *row.transaction);
     }
-    out += "}\n";
+
+private:
+    // Opens the next field of the line: the comma after the one before, the key.
+    void open(std::string& out, const KeyOrder& order, int column)
+    {
+        if (!m_first)
+            out += ',';
+        m_first = false;
+        out += order.opening[static_cast<std::size_t>(column)];
+    }
+
+    static bool isAccountColumn(int column) { return column == kColCurrency || column >= kColAccountID; }
+    static bool isDateColumn(int column)
+    {
+        return column == kColDate || column == kColTradeDate || column == kColInitiated || column == kColSettleDate;
+    }
+
+    void appendTransaction(std::string& out, const TParsedTransaction& T)
+    {
+        const KeyOrder& order = transactionOrder();
+        const AccountFields& account = accountFields(T);
+        out += '{';
+        m_first = true;
+        for (const int column : order.columns) {
+            if (isAccountColumn(column)) {
+                const std::string& value = account.values[static_cast<std::size_t>(column)];
+                if (!value.empty()) {
+                    open(out, order, column);
+                    out += value;
+                }
+                continue;
+            }
+            if (isDateColumn(column)) {
+                const DateText& date = dateText(T, column);
+                if (!date.text.empty()) {
+                    open(out, order, column);
+                    out += date.text;
+                }
+                continue;
+            }
+            m_cell.clear();
+            AppendTransactionCell(m_cell, T, column, m_context);
+            if (m_cell.empty())
+                continue;
+            open(out, order, column);
+            transactionValue(out, T, column);
+        }
+        out += "}\n";
+    }
+
+    // A column's value, its cell not empty; m_cell holds the cell.
+    void transactionValue(std::string& out, const TParsedTransaction& T, int column)
+    {
+        switch (column) {
+        case kColRow: appendInteger(out, T.Row()); break;
+        case kColPrice:
+        case kColQuantity:
+        case kColCommission: m_figures.appendShares(out, *TransactionCellNumber(T, column)); break;
+        default:
+            if (const auto number = TransactionCellNumber(T, column))
+                m_figures.appendMoney(out, *number);
+            else if (const auto date = TransactionCellDate(T, column))
+                appendIsoDate(out, *date);
+            else
+                appendString(out, m_cell);
+        }
+    }
+
+    // The account's fields, the same in every row of the account: its
+    // currency and the columns from the account number on.
+    struct AccountFields {
+        const TParsedAccount* account = nullptr;
+        bool valid = false;
+        std::vector<std::string> values = std::vector<std::string>(kTransactionColumnCount);
+    };
+
+    static_assert(kColFileName + 1 == kTransactionColumnCount, "the account's columns end the column set");
+
+    const AccountFields& accountFields(const TParsedTransaction& T)
+    {
+        if (m_account.valid && m_account.account == T.Account())
+            return m_account;
+        m_account.account = T.Account();
+        m_account.valid = true;
+        for (int column = 0; column < kTransactionColumnCount; ++column) {
+            std::string& value = m_account.values[static_cast<std::size_t>(column)];
+            value.clear();
+            if (!isAccountColumn(column))
+                continue;
+            m_cell.clear();
+            AppendTransactionCell(m_cell, T, column, m_context);
+            if (!m_cell.empty())
+                transactionValue(value, T, column);
+        }
+        return m_account;
+    }
+
+    // Every date column shows its value with the same pattern: the fields of
+    // the last few values serve them all (an empty text for an empty cell).
+    struct DateText {
+        DateValue value = 0;
+        bool valid = false;
+        std::string text;
+    };
+
+    const DateText& dateText(const TParsedTransaction& T, int column)
+    {
+        const DateValue value = *TransactionCellDate(T, column);
+        for (const DateText& cached : m_dates)
+            if (cached.valid && cached.value == value)
+                return cached;
+        DateText& cached = m_dates[m_nextDate];
+        m_nextDate = (m_nextDate + 1) % m_dates.size();
+        cached.value = value;
+        cached.valid = true;
+        cached.text.clear();
+        m_cell.clear();
+        AppendTransactionCell(m_cell, T, column, m_context);
+        if (!m_cell.empty())
+            transactionValue(cached.text, T, column);
+        return cached;
+    }
+
+    void appendCategory(std::string& out, const TParsedCategory& C)
+    {
+        const KeyOrder& order = categoryOrder();
+        out += '{';
+        m_first = true;
+        for (const int column : order.columns) {
+            m_cell.clear();
+            AppendCategoryCell(m_cell, C, column, m_context);
+            if (m_cell.empty())
+                continue;
+            open(out, order, column);
+            if (column == kCatRow)
+                appendInteger(out, C.Row);
+            else if (column == kCatBudget)
+                m_figures.appendMoney(out, C.Budget);
+            else if (column == kCatTax)
+                out += C.Tax ? "true" : "false";
+            else
+                appendString(out, m_cell);
+        }
+        out += "}\n";
+    }
+
+    void appendMemorized(std::string& out, const TParsedTransaction& M)
+    {
+        const KeyOrder& order = memorizedOrder();
+        out += '{';
+        m_first = true;
+        for (const int column : order.columns) {
+            m_cell.clear();
+            AppendMemorizedCell(m_cell, M, column, m_context);
+            if (m_cell.empty())
+                continue;
+            open(out, order, column);
+            if (column == kMemRow)
+                appendInteger(out, M.Row());
+            else if (column == kMemAmount)
+                m_figures.appendMoney(out, M.Amount());
+            else
+                appendString(out, m_cell);
+        }
+        out += "}\n";
+    }
+
+    const CellContext& m_context;
+    const Figures& m_figures;
+    std::string m_cell;
+    bool m_first = true;
+    AccountFields m_account;
+    std::array<DateText, 4> m_dates;
+    std::size_t m_nextDate = 0;
+};
+
+const RowList& sectionRows(const TParsedFilePresenter& presenter, ActiveSection section)
+{
+    return section == ActiveSection::Transactions ? presenter.ListView()
+        : section == ActiveSection::Categories    ? presenter.ListViewCategories()
+                                                  : presenter.ListViewMemorized();
+}
+
+// Formats the lines of a section in blocks of rows on a few threads and hands
+// each block to consume on the calling thread, in row order.
+void formatLines(const TParsedFilePresenter& presenter, ActiveSection section,
+    const std::function<void(const std::string&)>& consume)
+{
+    const CellContext context{*presenter.Formats()};
+    const Figures figures(context.formats);
+    const RowList& rows = sectionRows(presenter, section);
+    // The size of the CSV writer's blocks, and its threads: both lay out the
+    // same rows alike.
+    constexpr std::size_t kBlockRows = 4096;
+    constexpr std::size_t kUsualLineBytes = 512;
+    unsigned threads = CSVFormattingThreads();
+    if (threads == 0)
+        threads = ThreadsPerCore();
+    OrderedPipelineOptions options;
+    options.workers = rows.Count() > kBlockRows && threads > 1 ? threads - 1 : 0;
+    options.window = options.workers > 0 ? 2 * static_cast<std::size_t>(threads) + 2 : 1;
+    using Range = std::pair<std::size_t, std::size_t>;
+    OrderedPipeline<Range, std::string> pipeline(
+        [&](Range& range, std::string& text) {
+            text.clear();
+            JsonLineFormatter formatter(context, figures);
+            for (std::size_t i = range.first; i < range.second; ++i)
+                formatter.append(text, rows[i], section);
+        },
+        [&](Range&, std::string& text) { consume(text); }, options, {},
+        [&](Range&, std::string& text) { text.reserve(kBlockRows * kUsualLineBytes); });
+    for (std::size_t begin = 0; begin < rows.Count(); begin += kBlockRows)
+        pipeline.Submit(Range{begin, std::min(rows.Count(), begin + kBlockRows)});
+    pipeline.Finish();
 }
 
 } // namespace
 
 std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section)
 {
-    const CellContext context{*presenter.Formats()};
-    const Figures figures(context.formats);
-    std::string out, cell;
-    const RowList& rows = section == ActiveSection::Transactions ? presenter.ListView()
-        : section == ActiveSection::Categories                   ? presenter.ListViewCategories()
-                                                                 : presenter.ListViewMemorized();
-    static const std::vector<int> transactionOrder = keyOrder(TransactionJsonKeys());
-    static const std::vector<int> categoryOrder = keyOrder(CategoryJsonKeys());
-    static const std::vector<int> memorizedOrder = keyOrder(MemorizedJsonKeys());
-
-    auto transactionField = [&](const TParsedTransaction& T, std::string& value, int column) {
-        cell.clear();
-        AppendTransactionCell(cell, T, column, context);
-        if (cell.empty())
-            return false;
-        // The money and share columns as AppendTransactionCell writes them.
-        switch (column) {
-        case kColRow: appendInteger(value, T.Row()); break;
-        case kColPrice:
-        case kColQuantity:
-        case kColCommission: figures.appendShares(value, *TransactionCellNumber(T, column)); break;
-        default:
-            if (const auto number = TransactionCellNumber(T, column))
-                figures.appendMoney(value, *number);
-            else if (const auto date = TransactionCellDate(T, column))
-                appendString(value, isoDate(*date));
-            else
-                appendString(value, cell);
-        }
-        return true;
-    };
-    auto categoryField = [&](const TParsedCategory& C, std::string& value, int column) {
-        cell.clear();
-        AppendCategoryCell(cell, C, column, context);
-        if (cell.empty())
-            return false;
-        if (column == kCatRow)
-            appendInteger(value, C.Row);
-        else if (column == kCatBudget)
-            figures.appendMoney(value, C.Budget);
-        else if (column == kCatTax)
-            value += C.Tax ? "true" : "false";
-        else
-            appendString(value, cell);
-        return true;
-    };
-    auto memorizedField = [&](const TParsedTransaction& M, std::string& value, int column) {
-        cell.clear();
-        AppendMemorizedCell(cell, M, column, context);
-        if (cell.empty())
-            return false;
-        if (column == kMemRow)
-            appendInteger(value, M.Row());
-        else if (column == kMemAmount)
-            figures.appendMoney(value, M.Amount());
-        else
-            appendString(value, cell);
-        return true;
-    };
-
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        const Row& row = rows[i];
-        if (!row.IsChecked())
-            continue;
-        if (section == ActiveSection::Categories && row.category)
-            appendLine(out, CategoryJsonKeys(), categoryOrder,
-                [&](std::string& value, int column) { return categoryField(*row.category, value, column); });
-        else if (section == ActiveSection::Memorized && row.transaction)
-            appendLine(out, MemorizedJsonKeys(), memorizedOrder,
-                [&](std::string& value, int column) { return memorizedField(*row.transaction, value, column); });
-        else if (section == ActiveSection::Transactions && row.transaction)
-            appendLine(out, TransactionJsonKeys(), transactionOrder,
-                [&](std::string& value, int column) { return transactionField(*row.transaction, value, column); });
-    }
+    std::string out;
+    formatLines(presenter, section, [&](const std::string& block) { out += block; });
     return out;
 }
 
@@ -285,7 +549,9 @@ bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, 
     try {
         if (section == ActiveSection::Transactions)
             ApplyReferenceOption(presenter, options);
-        WriteFileAtomically(aFileName, JsonLines(presenter, section), WorkspaceMessages().CannotSave);
+        AtomicFileWriter file(aFileName, WorkspaceMessages().CannotSave);
+        formatLines(presenter, section, [&](const std::string& block) { file.Write(block); });
+        file.Commit();
         return true;
     } catch (const LedgerliftError& e) {
         return ReportCannotSave(messages, aFileName, e.Reason());

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <exception>
+#include <memory>
 
 #include "model/date_helper.h"
 #include "model/record_memory.h"
 #include "model/registry_turns.h"
 #include "platform/error.h"
+#include "platform/ordered_pipeline.h"
 #include "platform/text_file.h"
 #include "readers/parser_helper.h"
 #include "readers/reader_threads.h"
@@ -22,11 +21,13 @@ namespace ledgerlift {
 
 namespace {
 
-struct FileSlot {
+// What one job makes of one file. The document stays with the slot for the
+// next file read into it, which goes into its memory when that fits.
+struct FileRead {
     bool readable = true;
     std::string reason;
     ParsedFileRecords records;
-    std::atomic<int> progress{0};
+    TextDocument document;
 };
 
 bool isOfxFile(const std::string& file)
@@ -48,7 +49,7 @@ int ofxDataStart(std::string_view line)
 // Destroys records read after a failure, and the accounts they leave empty.
 void discard(ParsedFileRecords& records)
 {
-    std::vector<TParsedAccount*> accounts = std::move(records.released);
+    std::vector<TParsedAccount*> accounts;
     for (auto* list : {&records.transactions, &records.memorized})
         for (const auto& T : *list)
             if (TParsedAccount* account = T ? T->Account() : nullptr)
@@ -60,132 +61,118 @@ void discard(ParsedFileRecords& records)
         TAccountRegistry::ReleaseIfUnused(account);
 }
 
-// The files of a batch, read by the workers and appended to the workspace in
-// the batch order. A worker that has read the file next in that order appends
-// it and every file after it already read, while no other worker appends: the
-// records are still in its core's cache, and the calling thread need not wake
-// for every file.
+// The files of a batch: read by the workers of an ordered pipeline and
+// appended to the workspace on the calling thread in the batch order. Each
+// reader waits for its turn at the security registry, which the append (or
+// the drop) of the file before it gives.
 class Batch {
 public:
     Batch(TParsedFilePresenter& presenter, const std::vector<std::string>& files, std::string dateFormat,
         const ParallelLoadOptions& options)
-        : m_presenter(presenter), m_files(files), m_options(options), m_slots(files.size()),
-          m_dateFormat(std::move(dateFormat)), m_keepText(presenter.HasSourceView()), m_finished(files.size(), 0)
+        : m_presenter(presenter), m_files(files), m_options(options), m_progress(files.size()),
+          m_dateFormat(std::move(dateFormat)), m_keepText(presenter.HasSourceView())
     {
     }
 
-    void runWorker()
+    // Reads every file and appends it; a Stop in the progress window stops
+    // the readers (what they have read is still appended). A failure stops
+    // them too and drops the files after it.
+    void run(unsigned threads)
     {
-        // One document for all the files this worker reads: each file goes
-        // into the memory of the one before when it fits. A large file's
-        // text goes as soon as it is read, before its records are appended.
-        constexpr std::size_t kKeptBuffer = std::size_t(1) << 20;
-        TextDocument document;
-        for (;;) {
-            const std::size_t index = m_next.fetch_add(1);
-            if (index >= m_files.size())
-                return;
-            // Whatever fails while a file is read (memory as much as the
-            // reader) is thrown again on the calling thread in its turn.
-            try {
-                read(index, document);
-            } catch (...) {
-                m_slots[index].records.error = std::current_exception();
-            }
-            if (document.raw.capacity() > kKeptBuffer || !document.text.empty())
-                document = TextDocument{};
-            finished(index);
+        OrderedPipelineOptions options;
+        options.workers = threads;
+        options.window = 2 * static_cast<std::size_t>(threads) + 2;
+        // The calling thread never reads while a worker does: a reader of a
+        // later file would wait for a turn that only this thread gives.
+        options.callerRunsJobs = false;
+        options.waitInterval = std::chrono::milliseconds(TfmImportLoading::kEventInterval);
+        options.onWait = [this] {
+            if (!TfmImportLoading::Loading(1, progress(), {}))
+                m_stop.store(true);
+        };
+        OrderedPipeline<std::size_t, FileRead> pipeline(
+            [this](std::size_t& index, FileRead& file) { read(index, file); },
+            [this](std::size_t& index, FileRead& file) { append(index, file); }, options,
+            [this](std::size_t&, FileRead& file) { drop(file); });
+        try {
+            for (std::size_t index = 0; index < m_files.size(); ++index)
+                pipeline.Submit(std::size_t{index});
+            pipeline.Finish();
+        } catch (...) {
+            // The readers still running stop; the pipeline drops what they read.
+            m_stop.store(true);
+            throw;
         }
-    }
-
-    // Waits up to interval for every file to be appended; true when it is.
-    bool waitForAll(std::chrono::milliseconds interval)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, interval, [&] { return m_appended == m_files.size(); });
-    }
-
-    // The first failure of an append (a reader's error among them), once
-    // waitForAll has seen every file appended.
-    std::exception_ptr failure() const { return m_failure; }
-    void stop() { m_stop.store(true); }
-    // Stops the readers and drops every file not appended yet.
-    void abandon()
-    {
-        m_abandoned.store(true);
-        stop();
-    }
-    int progress() const
-    {
-        int sum = 0;
-        for (const FileSlot& s : m_slots)
-            sum += s.progress.load(std::memory_order_relaxed);
-        return sum;
     }
 
 private:
-    // Marks file index read and, unless another worker is appending, appends
-    // the files read in order from the next one on.
-    void finished(std::size_t index)
+    int progress() const
     {
-        std::unique_lock lock(m_mutex);
-        m_finished[index] = true;
-        if (m_appending)
-            return; // that worker finds this file when it comes to it
-        m_appending = true;
-        while (m_appended < m_files.size() && m_finished[m_appended]) {
-            const std::size_t next = m_appended;
-            lock.unlock();
-            append(next);
-            // The next file's reader may use the security registry now.
-            m_turns.Advance();
-            lock.lock();
-            ++m_appended;
-        }
-        m_appending = false;
-        if (m_appended == m_files.size())
-            m_changed.notify_all();
+        int sum = 0;
+        for (const std::atomic<int>& p : m_progress)
+            sum += p.load(std::memory_order_relaxed);
+        return sum;
     }
 
-    // Appends one file's records (one worker at a time, in the batch order);
-    // after a failure the rest are destroyed instead.
-    void append(std::size_t index)
+    // Whatever fails while a file is read (memory as much as the reader) is
+    // thrown again when the file's turn to be appended comes.
+    void read(std::size_t index, FileRead& file)
     {
-        FileSlot& slot = m_slots[index];
-        if (m_failure || m_abandoned.load()) {
-            discard(slot.records);
-            return;
-        }
-        const std::string& file = m_files[index];
+        constexpr std::size_t kKeptBuffer = std::size_t(1) << 20;
+        file.readable = true;
+        file.reason.clear();
+        file.records = ParsedFileRecords{};
         try {
-            LoadOutcome outcome = LoadOutcome::CannotOpen;
-            if (slot.readable)
-                outcome = m_presenter.AppendParsedFile(std::move(slot.records));
-            else
-                m_presenter.ReportCannotOpen(file, slot.reason);
-            if (m_options.onFile)
-                m_options.onFile(file, outcome);
+            readInto(index, file);
         } catch (...) {
-            m_failure = std::current_exception();
-            stop();
+            file.records.error = std::current_exception();
         }
+        // A large file's text goes as soon as it is read, before its records
+        // are appended.
+        if (file.document.raw.capacity() > kKeptBuffer || !file.document.text.empty())
+            file.document = TextDocument{};
     }
 
-    void read(std::size_t index, TextDocument& document)
+    // Appends one file's records; the next file's reader may then use the
+    // security registry.
+    void append(std::size_t index, FileRead& file)
     {
-        FileSlot& slot = m_slots[index];
-        ParsedFileRecords& records = slot.records;
-        const std::string& file = m_files[index];
+        struct NextTurn {
+            RegistryTurns& turns;
+            ~NextTurn() { turns.Advance(); }
+        } nextTurn{m_turns};
+        const std::string& name = m_files[index];
+        LoadOutcome outcome = LoadOutcome::CannotOpen;
+        if (file.readable)
+            outcome = m_presenter.AppendParsedFile(std::move(file.records));
+        else
+            m_presenter.ReportCannotOpen(name, file.reason);
+        if (m_options.onFile)
+            m_options.onFile(name, outcome);
+    }
+
+    void drop(FileRead& file)
+    {
+        discard(file.records);
+        m_turns.Advance();
+    }
+
+    void readInto(std::size_t index, FileRead& file)
+    {
+        ParsedFileRecords& records = file.records;
+        TextDocument& document = file.document;
+        std::atomic<int>& progress = m_progress[index];
+        const std::string& name = m_files[index];
         ScopedRegistryTurn turn(m_turns, index);
-        const bool ofx = isOfxFile(file);
+        const bool ofx = isOfxFile(name);
         {
             // A large file is read, checked and joined in two halves at once
             // when a core is free (as its reader would then read it).
             const RunningReader running;
             const auto twoThreads = [&running](std::size_t bytes) { return running.MaySplit(bytes); };
-            const std::string& path = m_options.paths.empty() ? file : m_options.paths[index];
-            if (!ReadTextDocument(path, document, &slot.reason, !ofx, twoThreads)) {
-                slot.readable = false;
+            const std::string& path = m_options.paths.empty() ? name : m_options.paths[index];
+            if (!ReadTextDocument(path, document, &file.reason, !ofx, twoThreads)) {
+                file.readable = false;
                 return;
             }
             // The OFX reader takes its data as one text whatever its line
@@ -200,9 +187,9 @@ private:
         // The file's records go into an arena of its own, filled by this
         // thread only; the records hand it to the workspace with them.
         const ScopedRecordArena arena(document.Text().size());
-        const TLoadCallback progress = [&](int mode, int value) {
+        const TLoadCallback reportProgress = [&](int mode, int value) {
             if (mode == 1)
-                slot.progress.store(value, std::memory_order_relaxed);
+                progress.store(value, std::memory_order_relaxed);
             return !m_stop.load(std::memory_order_relaxed);
         };
         const TImportItemCallback transaction = [&](std::unique_ptr<TParsedTransaction> T) {
@@ -214,18 +201,10 @@ private:
         const TImportMemorizedItemCallback memorized = [&](std::unique_ptr<TParsedTransaction> M) {
             records.memorized.push_back(std::move(M));
         };
-        // A restart drops the transactions and categories read so far, as
-        // the workspace's ChangeDateFormat drops the rows of the running load.
-        const TImportResetCallback reset = [&] {
-            records.restarted = true;
-            for (const auto& T : records.transactions)
-                if (TParsedAccount* account = T ? T->Account() : nullptr)
-                    records.released.push_back(account);
-            records.transactions.clear();
-            records.categories.clear();
-        };
+        // No reader starts over (the QIF reader reads a file once), so no
+        // reset callback is given.
         records.found = ParseStatementStrings(
-            document.lines, file, progress, transaction, category, memorized, reset, m_dateFormat, "");
+            document.lines, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
         if (m_keepText)
             records.sourceText = document.TakeText();
     }
@@ -233,19 +212,11 @@ private:
     TParsedFilePresenter& m_presenter;
     const std::vector<std::string>& m_files;
     const ParallelLoadOptions& m_options;
-    std::vector<FileSlot> m_slots;
+    std::vector<std::atomic<int>> m_progress; // transactions read, by file
     const std::string m_dateFormat;
     const bool m_keepText;
-    std::atomic<std::size_t> m_next{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_abandoned{false};
     RegistryTurns m_turns;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<char> m_finished; // by file index, under m_mutex
-    std::size_t m_appended = 0; // files appended (or dropped), under m_mutex
-    bool m_appending = false; // a worker is appending, under m_mutex
-    std::exception_ptr m_failure; // set by the appending worker only
 };
 
 } // namespace
@@ -257,48 +228,14 @@ void LoadFilesInParallel(TParsedFilePresenter& presenter, const std::vector<std:
         return;
     TDateHelper::PrepareForThreads();
     Batch batch(presenter, files, TDateHelper::GetDateFormatByIndex(DateFormatIndex), options);
-    unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = options.threads ? options.threads : ThreadsPerCore();
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
-
-    // However the wait below ends, the workers are joined; should it end with
-    // an exception, they drop the files not appended yet. They still go
-    // through every file in order, each stopped reader's turn given once the
-    // files before it are done with, so no two readers ever share the
-    // registry.
-    struct Workers {
-        Batch& batch;
-        std::vector<std::thread> threads;
-        ~Workers()
-        {
-            batch.abandon();
-            for (std::thread& t : threads)
-                t.join();
-        }
-    } workers{batch, {}};
-
-    // Fewer threads than asked (a limit on processes or memory) still do the
-    // work; with none at all this thread reads the files, one after the other.
-    try {
-        for (unsigned i = 0; i < threads; ++i)
-            workers.threads.emplace_back([&batch] { batch.runWorker(); });
-    } catch (const std::system_error&) {
-        if (workers.threads.empty())
-            batch.runWorker();
-    }
-
-    {
-        TfmImportLoading::Loading(0, 0, {});
-        // The progress window closes however the load ends.
-        struct ProgressEnd {
-            ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
-        } progressEnd;
-        while (!batch.waitForAll(std::chrono::milliseconds(TfmImportLoading::kEventInterval)))
-            if (!TfmImportLoading::Loading(1, batch.progress(), {}))
-                batch.stop();
-    }
-    // Every file is appended: abandoning drops nothing any more.
-    if (const std::exception_ptr failure = batch.failure())
-        std::rethrow_exception(failure);
+    TfmImportLoading::Loading(0, 0, {});
+    // The progress window closes however the load ends.
+    struct ProgressEnd {
+        ~ProgressEnd() { TfmImportLoading::Loading(2, 0, {}); }
+    } progressEnd;
+    batch.run(threads);
 }
 
 } // namespace ledgerlift

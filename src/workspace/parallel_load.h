@@ -6,13 +6,14 @@
 // ShowFile on each file in turn.
 //
 // Threads: call it on the thread that owns the workspace, with no view bound
-// (the command line): the workers append the files they have read to the
-// workspace themselves, one worker at a time and in the batch order, while the
-// calling thread only shows the progress window and waits. The workers run the
-// readers, which create accounts of their own (the account registry locks its
-// list), read the locale facts and the date recogniser (made ready first, see
+// (the command line). The files are read on workers (an OrderedPipeline) and
+// appended to the workspace on the calling thread, in the batch order, which
+// shows the progress window while it waits. The workers run the readers,
+// which create accounts of their own (the account registry locks its list),
+// read the locale facts and the date recogniser (made ready first, see
 // TDateHelper::PrepareForThreads; nothing may change them during the call) and
-// use the security registry only in batch order (registry_turns.h).
+// use the security registry only in batch order (registry_turns.h). With no
+// worker to be had, the calling thread reads the files itself.
 #pragma once
 
 #include <functional>
@@ -29,7 +30,7 @@ struct ParallelLoadOptions {
     unsigned threads = 0;
     // Told the outcome of each file, in batch order, as ShowFile would return
     // it (a CannotOpen file has had its message shown already). It is called
-    // on the worker that appends the file, never on two threads at once.
+    // on the calling thread.
     std::function<void(const std::string& file, LoadOutcome outcome)> onFile;
     // Where each file is read from, by batch index, when that is not its name
     // (a statement from standard input is read from an unlinked copy, while its

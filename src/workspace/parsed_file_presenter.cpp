@@ -612,11 +612,6 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
     int found = 0;
     {
         UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
-        // Every restart truncates to the same place; the rows of this file
-        // come after it.
-        if (records.restarted)
-            ChangeDateFormat();
-        m_releaseAfterLoad.insert(m_releaseAfterLoad.end(), records.released.begin(), records.released.end());
         std::size_t parts = 0;
         for (const auto& T : records.transactions)
             if (T && T->SplitParent())

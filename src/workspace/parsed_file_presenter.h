@@ -34,11 +34,6 @@ struct ParsedFileRecords {
     std::vector<std::unique_ptr<TParsedTransaction>> transactions; // split parts still owned by their parents
     std::vector<std::unique_ptr<TParsedCategory>> categories;
     std::vector<std::unique_ptr<TParsedTransaction>> memorized;
-    // The reader started over at least once (its reset callback): the rows a
-    // running load would have had are dropped, as ChangeDateFormat does.
-    bool restarted = false;
-    // Accounts whose records a restart destroyed; released after the load.
-    std::vector<TParsedAccount*> released;
     int found = 0; // the reader's count
     std::exception_ptr error; // what the reader threw, after handing these over
     std::string sourceText; // the text for the source view, when one is bound

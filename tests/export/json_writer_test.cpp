@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/locale_facts.h"
 #include "test_support.h"
 
@@ -122,4 +124,53 @@ TEST(JsonLines, FiguresAreTheCsvsValuesInTheirShortestForm)
             }
         }
     }
+}
+
+// Texts are written as nlohmann-json writes them (UTF-8 kept, controls
+// escaped, invalid bytes replaced), whatever bytes they hold, and the lines of
+// many rows, formatted in blocks on several threads, come in row order.
+TEST(JsonLines, TextsAsTheLibraryWritesThemInRowOrder)
+{
+    // clang-format off
+    const std::string texts[] = {
+        "plain",
+        "quote \" and backslash \\",
+        std::string("controls \x01\x08\t\n\x0b\x0c\r\x1f\x7f end"),
+        "accents \xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80",
+        "overlong \xC0\xAF, surrogate \xED\xA0\x80, too high \xF4\x90\x80\x80",
+        "cut \xE2\x82",
+        "lone \x80 continuation, \xFF",
+        "\xC3",
+    };
+    // clang-format on
+    ScopedLocale pin(LocaleFacts::englishUS());
+    TParsedFilePresenter presenter;
+    TMainOptions options;
+    options.ApplyPatterns(presenter);
+    constexpr int kRows = 20000; // several blocks
+    for (int i = 0; i < kRows; ++i) {
+        auto T = std::make_unique<TParsedTransaction>();
+        const std::string& text = texts[static_cast<std::size_t>(i) % std::size(texts)];
+        T->SetPayee(text);
+        T->SetMemo(text + std::to_string(i));
+        T->SetAmount(i + 1);
+        presenter.TryImportCallback(std::move(T));
+    }
+    const std::string lines = JsonLines(presenter, ActiveSection::Transactions);
+    std::size_t at = 0;
+    for (int i = 0; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t end = lines.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = lines.substr(at, end - at);
+        at = end + 1;
+        const std::string& text = texts[static_cast<std::size_t>(i) % std::size(texts)];
+        const auto dumped = [](const std::string& value) {
+            return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        };
+        EXPECT_NE(line.find("\"payee\":" + dumped(text) + ","), std::string::npos) << line;
+        EXPECT_NE(line.find("\"memo\":" + dumped(text + std::to_string(i)) + ","), std::string::npos) << line;
+        EXPECT_EQ(rawField(line, "amount"), std::to_string(i + 1));
+    }
+    EXPECT_EQ(at, lines.size());
 }

@@ -458,25 +458,6 @@ TEST_F(PresenterTest, EachLoadsMemoryGoesWithTheLoad)
     EXPECT_FALSE(mapped(first));
 }
 
-// A QIF reader that meets a date it cannot read with the date order it tried
-// deletes the rows it gave so far and reads again: the accounts it still fills
-// must survive that, and go only with their rows.
-TEST_F(PresenterTest, RestartedLoadKeepsTheAccountItFills)
-{
-    const std::string qif =
-        write("a.qif", "!Type:Bank\nD01/02/2020\nT-1.00\nPFirst\n^\nD25/02/2020\nT-2.00\nPSecond\n^\n");
-    const std::size_t before = AccountRegistry().Count();
-    EXPECT_EQ(presenter.ShowFile(qif, "", 0), LoadOutcome::Loaded);
-    ASSERT_EQ(presenter.ListView().Count(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        ASSERT_NE(presenter.ListView()[i].transaction->Account(), nullptr);
-        EXPECT_EQ(presenter.ListView()[i].transaction->FileName(), "a.qif");
-    }
-    EXPECT_EQ(cell(1, kColDate), "2020-02-25");
-    presenter.ResetToPreviousState();
-    EXPECT_EQ(AccountRegistry().Count(), before);
-}
-
 // Securities met in a later file name the rows of the files before it; rows
 // loaded while no file had any securities are left as they were read.
 TEST_F(PresenterTest, ALaterSecurityListNamesTheRowsBefore)
