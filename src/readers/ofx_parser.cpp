@@ -111,7 +111,13 @@ private:
     void enhanceKept(const TailParts* until);
     void readTail(LineStream stream, LineStream::Pos from);
     static bool endsTail(Tag id);
+    // One tag in four steps: the security list, the statements' bounds, the
+    // account's tags and transaction bounds, the open transaction's texts.
     void handle();
+    void handleSecurityList(Tag id);
+    void handleStatementBounds(Tag id);
+    void handleAccountTag(Tag id);
+    void storeTransactionText(Tag id);
     void deliver();
     void completeTransaction();
     void clearTransactionTexts()
@@ -554,8 +560,29 @@ LineStream::Pos OfxReader::joinTail(TailParts& parts, std::size_t index, LineStr
 void OfxReader::handle()
 {
     const Tag id = m_tag.id;
+    handleSecurityList(id);
+    handleStatementBounds(id);
+    if (!m_inStatement) {
+        if (TParsedAccount* account = current(); account && !account->HasTransactions())
+            discardEmptyCurrent();
+        return;
+    }
+    handleAccountTag(id);
+    if (m_emitPending) {
+        m_emitPending = false;
+        completeTransaction();
+    }
+    if (m_clearPending) {
+        m_clearPending = false;
+        clearTransactionTexts();
+    }
+    if (m_txnOpen)
+        storeTransactionText(id);
+}
 
-    // Security list, inside or outside statements.
+// Security list, inside or outside statements.
+void OfxReader::handleSecurityList(Tag id)
+{
     switch (id) {
     case Tag::SecList:
         m_inSecurityList = true;
@@ -596,8 +623,10 @@ void OfxReader::handle()
         clearSecurityTexts();
         m_securityComplete = false;
     }
+}
 
-    // Statements.
+void OfxReader::handleStatementBounds(Tag id)
+{
     switch (id) {
     case Tag::StmtRs:
     case Tag::CcStmtRs:
@@ -640,13 +669,11 @@ void OfxReader::handle()
         break;
     default: break;
     }
-    if (!m_inStatement) {
-        if (TParsedAccount* account = current(); account && !account->HasTransactions())
-            discardEmptyCurrent();
-        return;
-    }
+}
 
-    // Account-level tags; anything else is a transaction boundary or text.
+// Account-level tags; anything else is a transaction boundary or text.
+void OfxReader::handleAccountTag(Tag id)
+{
     switch (id) {
     case Tag::AcctId:
         if (m_inCardTransfer)
@@ -710,17 +737,10 @@ void OfxReader::handle()
         }
         break;
     }
+}
 
-    if (m_emitPending) {
-        m_emitPending = false;
-        completeTransaction();
-    }
-    if (m_clearPending) {
-        m_clearPending = false;
-        clearTransactionTexts();
-    }
-    if (!m_txnOpen)
-        return;
+void OfxReader::storeTransactionText(Tag id)
+{
     switch (id) {
     case Tag::TrnType: storeValue(m_txn[kTrnType]); break;
     case Tag::DtPosted: storeValue(m_txn[kDtPosted]); break;
