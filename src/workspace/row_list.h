@@ -53,7 +53,6 @@ struct Row {
     CheckMark checked; // read-only outside RowList; new rows are checked
 
     bool IsChecked() const { return checked; }
-    bool HasRecord() const { return transaction || category; }
 };
 
 class IRowListObserver {
