@@ -114,7 +114,7 @@ public:
         std::swap(slot.input, input);
         slot.state = State::Queued;
         ++m_submitted;
-        m_changed.notify_all();
+        m_jobQueued.notify_one();
         // Results already made go to the consumer at once.
         while (m_consumed < m_submitted && slotOf(m_consumed).state == State::Done)
             consumeOldest(lock);
@@ -159,13 +159,13 @@ private:
     void waitForChange(std::unique_lock<std::mutex>& lock)
     {
         if (!m_onWait) {
-            m_changed.wait(lock);
+            m_resultDone.wait(lock);
             return;
         }
         const auto now = std::chrono::steady_clock::now();
         if (m_nextWait == std::chrono::steady_clock::time_point{})
             m_nextWait = now + m_interval;
-        if (now < m_nextWait && m_changed.wait_until(lock, m_nextWait) == std::cv_status::no_timeout)
+        if (now < m_nextWait && m_resultDone.wait_until(lock, m_nextWait) == std::cv_status::no_timeout)
             return;
         m_nextWait = std::chrono::steady_clock::now() + m_interval;
         lock.unlock();
@@ -188,19 +188,18 @@ private:
             std::rethrow_exception(std::exchange(slot.error, nullptr));
         }
         // The consumer holds the result from here on, whether or not it throws.
+        // Only the calling thread waits for a free slot: nobody to wake.
         ++m_consumed;
         lock.unlock();
         struct Relock {
             std::unique_lock<std::mutex>& lock;
             Slot& slot;
-            std::condition_variable& changed;
             ~Relock()
             {
                 lock.lock();
                 slot.state = State::Empty;
-                changed.notify_all();
             }
-        } relock{lock, slot, m_changed};
+        } relock{lock, slot};
         m_consume(slot.input, slot.result);
     }
 
@@ -219,14 +218,15 @@ private:
         lock.lock();
         slot.error = error;
         slot.state = State::Done;
-        m_changed.notify_all();
+        // Only the calling thread waits for results.
+        m_resultDone.notify_one();
     }
 
     void work()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || m_taken < m_submitted; });
+            m_jobQueued.wait(lock, [this] { return m_stop || m_taken < m_submitted; });
             if (m_stop)
                 return;
             runNext(lock);
@@ -237,13 +237,13 @@ private:
     {
         std::unique_lock lock(m_mutex);
         m_stop = true;
-        m_changed.notify_all();
+        m_jobQueued.notify_all();
         // Jobs queued and not started never run; those running end first.
         m_submitted = m_taken;
         while (m_consumed < m_taken) {
             Slot& slot = slotOf(m_consumed);
             if (slot.state != State::Done) {
-                m_changed.wait(lock);
+                m_resultDone.wait(lock);
                 continue;
             }
             ++m_consumed;
@@ -275,7 +275,8 @@ private:
     bool m_callerRunsJobs;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_jobQueued; // workers wait on it
+    std::condition_variable m_resultDone; // the calling thread waits on it
     std::uint64_t m_submitted = 0; // jobs given
     std::uint64_t m_taken = 0; // jobs started
     std::uint64_t m_consumed = 0; // results consumed (or thrown, or discarded)
