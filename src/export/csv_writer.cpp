@@ -69,8 +69,6 @@ template <typename Body> bool writeFile(const std::string& path, IMessageSink* m
         return true;
     } catch (const LedgerliftError& e) {
         return ReportCannotSave(messages, path, e.Reason());
-    } catch (const std::bad_alloc&) {
-        return ReportCannotSave(messages, path, std::strerror(ENOMEM));
     }
 }
 

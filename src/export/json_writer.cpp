@@ -555,8 +555,6 @@ bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, 
         return true;
     } catch (const LedgerliftError& e) {
         return ReportCannotSave(messages, aFileName, e.Reason());
-    } catch (const std::bad_alloc&) {
-        return ReportCannotSave(messages, aFileName, std::strerror(ENOMEM));
     }
 }
 

@@ -1,9 +1,5 @@
 #include "export/output_writer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <new>
-
 #include "export/csv_writer.h"
 #include "export/json_writer.h"
 #include "export/save_failure.h"
@@ -24,8 +20,6 @@ bool writeReportFile(const TParsedFilePresenter& presenter, const std::string& p
         return true;
     } catch (const LedgerliftError& e) {
         return ReportCannotSave(messages, path, e.Reason().empty() ? e.what() : e.Reason());
-    } catch (const std::bad_alloc&) {
-        return ReportCannotSave(messages, path, std::strerror(ENOMEM));
     }
 }
 

@@ -27,7 +27,9 @@ struct OutputTarget {
 // layout of its own for them (JSON). Every failure is reported through
 // messages as "Cannot save to this file" with the file and the reason (a
 // workbook that cannot hold the rows says why instead), and the file that was
-// there stays as it was. True when the file was written.
+// there stays as it was. True when the file was written. Memory running out is
+// thrown on (std::bad_alloc), with no file left behind, for the program to
+// end or report as it does everywhere else.
 bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, OutputKind kind, ActiveSection section,
     const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport = {});
 

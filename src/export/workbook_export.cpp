@@ -72,8 +72,6 @@ bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, c
         if (messages)
             messages->ShowMessage(e.what(), aFileName, MessageIcon::Error);
         return false;
-    } catch (const std::bad_alloc&) {
-        return ReportCannotSave(messages, aFileName, std::strerror(ENOMEM));
     }
 }
 

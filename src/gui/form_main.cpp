@@ -15,9 +15,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <new>
 
 #include "export/output_writer.h"
+#include "export/save_failure.h"
 #include "gui/form_about.h"
 #include "gui/form_import_loading.h"
 #include "gui/form_self_translate.h"
@@ -636,7 +640,14 @@ void TfmMain::Convert()
         WriteTransactionReportPdf(presenter, file);
     };
 #endif
-    const bool written = WriteOutput(m_presenter, options, kind, section, {path, {}}, m_messages.get(), writeReport);
+    bool written = false;
+    try {
+        written = WriteOutput(m_presenter, options, kind, section, {path, {}}, m_messages.get(), writeReport);
+    } catch (const std::bad_alloc&) {
+        // The window goes on: the save failed for want of memory, the old file
+        // is as it was.
+        ReportCannotSave(m_messages.get(), path, std::strerror(ENOMEM));
+    }
     if (written && options.OpenAfterSave)
         ShellOpen(path);
 }
