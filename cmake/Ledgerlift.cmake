@@ -48,10 +48,13 @@ function(ll_module name)
   target_link_libraries(ll_${name} PUBLIC ${ARG_DEPENDS} ll_sanitize PRIVATE ll_warnings)
 endfunction()
 
-# ll_test(NAME SOURCES ... DEPENDS ... [LABELS ...]): a GoogleTest executable whose
-# cases ctest discovers. Core tests carry the label "core".
+# ll_test(NAME SOURCES ... DEPENDS ... [LABELS ...] [TSAN_FILTER FILTER]): a
+# GoogleTest executable whose cases ctest discovers. Core tests carry the label
+# "core". The cases that FILTER (a --gtest_filter) selects, those that run code
+# on several threads, carry "core-tsan" instead (LABEL-tsan): -L tsan finds
+# them to run again under ThreadSanitizer, and -L core still finds them.
 function(ll_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TSAN_FILTER" "SOURCES;DEPENDS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS core)
   endif()
@@ -60,7 +63,16 @@ function(ll_test name)
   target_compile_definitions(${name} PRIVATE
     LEDGERLIFT_CORPUS_DIR="${LEDGERLIFT_CORPUS_DIR}"
     LEDGERLIFT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  if(ARG_TSAN_FILTER)
+    # One label, since a discovered test cannot carry a list of them here:
+    # "core-tsan" is found by -L core as by -L tsan.
+    gtest_discover_tests(${name} TEST_FILTER "${ARG_TSAN_FILTER}"
+      PROPERTIES LABELS "${ARG_LABELS}-tsan" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "-${ARG_TSAN_FILTER}"
+      PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  endif()
   if("core" IN_LIST ARG_LABELS)
     add_dependencies(core_tests ${name})
   endif()

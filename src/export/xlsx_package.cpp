@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <new>
-#include <system_error>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -20,6 +18,7 @@
 #include "export/workbook.h"
 #include "platform/error.h"
 #include "platform/little_endian.h"
+#include "platform/ordered_pipeline.h"
 
 namespace ledgerlift {
 
@@ -123,83 +122,68 @@ void deflateInto(Deflater& deflater, std::string_view dictionary, std::string_vi
 
 } // namespace
 
-// Deflates chunks on worker threads and the calling thread, and hands them to
-// the sink in the order given. At most a few chunks are held at any time.
+// Deflates chunks on worker threads and the calling thread (an
+// OrderedPipeline), and hands them to the sink in the order given. At most a
+// few chunks are held at any time.
 class XlsxPackage::Compressor {
 public:
     using Sink = std::function<void(const Bytef*, std::size_t)>;
 
     Compressor(int level, unsigned threads, Sink sink)
-        : m_level(level), m_sink(std::move(sink)), m_slots(2 * static_cast<std::size_t>(threads) + 1),
-          m_callerDeflater(level)
+        : m_sink(std::move(sink)),
+          m_pipeline(
+              [](Chunk& chunk, Deflated& deflated) {
+                  deflateInto(*deflated.deflater, chunk.dictionary, chunk.text, chunk.last, deflated.out,
+                      deflated.capacity, deflated.size);
+                  deflated.crc = static_cast<std::uint32_t>(
+                      crc32_z(0, reinterpret_cast<const Bytef*>(chunk.text.data()), chunk.text.size()));
+              },
+              [this](Chunk& chunk, Deflated& deflated) { write(chunk, deflated); }, options(threads), {},
+              // Each slot deflates with a stream of its own, set up for every chunk.
+              [level](Chunk&, Deflated& deflated) { deflated.deflater.emplace(level); })
     {
-        for (unsigned i = 1; i < threads; ++i) {
-            try {
-                m_workers.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break; // the calling thread does the rest
-            }
-        }
     }
-
-    ~Compressor()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        for (std::thread& worker : m_workers)
-            worker.join();
-    }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
 
     // Takes the text (leaving text empty, with some capacity to reuse).
     void submit(std::string& text, bool last)
     {
-        std::unique_lock lock(m_mutex);
-        while (m_submitted - m_written == m_slots.size())
-            makeProgress(lock);
-        Slot& slot = slotOf(m_submitted);
-        slot.dictionary = m_tail;
-        slot.text.swap(text);
+        m_next.text.swap(text);
+        m_next.dictionary = m_tail;
+        m_next.last = last;
+        keepTail(m_next.text);
+        m_pipeline.Submit(std::move(m_next));
+        // m_next now holds an earlier chunk, whose memory the text takes.
+        text.swap(m_next.text);
         text.clear();
-        slot.last = last;
-        slot.state = State::Queued;
-        ++m_submitted;
-        keepTail(slot.text);
-        m_changed.notify_all();
-        while (m_written < m_submitted && slotOf(m_written).state == State::Done)
-            writeOldest(lock);
     }
 
-    void drain()
-    {
-        std::unique_lock lock(m_mutex);
-        while (m_written < m_submitted)
-            makeProgress(lock);
-    }
+    void drain() { m_pipeline.Finish(); }
 
     std::uint32_t crc() const { return m_crc; }
     std::uint64_t size() const { return m_size; }
     std::uint64_t compressedSize() const { return m_compressedSize; }
 
 private:
-    enum class State { Empty, Queued, Working, Done };
-    struct Slot {
+    struct Chunk {
         std::string text;
         std::string dictionary;
         bool last = false;
-        State state = State::Empty;
+    };
+    struct Deflated {
+        std::optional<Deflater> deflater;
         std::unique_ptr<Bytef[]> out;
         std::size_t capacity = 0;
         std::size_t size = 0;
         std::uint32_t crc = 0;
-        std::exception_ptr error;
     };
 
-    Slot& slotOf(std::uint64_t sequence) { return m_slots[sequence % m_slots.size()]; }
+    static OrderedPipelineOptions options(unsigned threads)
+    {
+        OrderedPipelineOptions options;
+        options.workers = threads > 1 ? threads - 1 : 0;
+        options.window = 2 * static_cast<std::size_t>(std::max(1u, threads)) + 1;
+        return options;
+    }
 
     // The text before the next chunk, which may refer back into it.
     void keepTail(const std::string& text)
@@ -213,76 +197,21 @@ private:
             m_tail.erase(0, m_tail.size() - kDictionaryBytes);
     }
 
-    // Writes the oldest chunk, compresses one, or waits for a worker.
-    void makeProgress(std::unique_lock<std::mutex>& lock)
+    void write(const Chunk& chunk, const Deflated& deflated)
     {
-        if (slotOf(m_written).state == State::Done)
-            writeOldest(lock);
-        else if (m_taken < m_submitted)
-            compressNext(lock, m_callerDeflater);
-        else
-            m_changed.wait(lock);
+        m_sink(deflated.out.get(), deflated.size);
+        m_crc = static_cast<std::uint32_t>(crc32_combine(m_crc, deflated.crc, static_cast<z_off_t>(chunk.text.size())));
+        m_size += chunk.text.size();
+        m_compressedSize += deflated.size;
     }
 
-    void writeOldest(std::unique_lock<std::mutex>& lock)
-    {
-        Slot& slot = slotOf(m_written);
-        if (slot.error)
-            std::rethrow_exception(slot.error);
-        lock.unlock();
-        m_sink(slot.out.get(), slot.size);
-        m_crc = static_cast<std::uint32_t>(crc32_combine(m_crc, slot.crc, static_cast<z_off_t>(slot.text.size())));
-        m_size += slot.text.size();
-        m_compressedSize += slot.size;
-        lock.lock();
-        slot.state = State::Empty;
-        ++m_written;
-    }
-
-    void compressNext(std::unique_lock<std::mutex>& lock, Deflater& deflater)
-    {
-        Slot& slot = slotOf(m_taken++);
-        slot.state = State::Working;
-        lock.unlock();
-        try {
-            deflateInto(deflater, slot.dictionary, slot.text, slot.last, slot.out, slot.capacity, slot.size);
-            slot.crc = static_cast<std::uint32_t>(
-                crc32_z(0, reinterpret_cast<const Bytef*>(slot.text.data()), slot.text.size()));
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
-        lock.lock();
-        slot.state = State::Done;
-        m_changed.notify_all();
-    }
-
-    void work()
-    {
-        Deflater deflater(m_level);
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_stop || m_taken < m_submitted; });
-            if (m_stop)
-                return;
-            compressNext(lock, deflater);
-        }
-    }
-
-    int m_level;
     Sink m_sink;
-    std::vector<Slot> m_slots;
-    Deflater m_callerDeflater;
     std::string m_tail;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::uint64_t m_submitted = 0; // chunks given
-    std::uint64_t m_taken = 0; // chunks whose compression has started
-    std::uint64_t m_written = 0; // chunks handed to the sink
-    bool m_stop = false;
+    Chunk m_next;
     std::uint32_t m_crc = 0;
     std::uint64_t m_size = 0;
     std::uint64_t m_compressedSize = 0;
-    std::vector<std::thread> m_workers; // last: joined before the rest goes
+    OrderedPipeline<Chunk, Deflated> m_pipeline; // last: its workers stop before the rest goes
 };
 
 XlsxPackage::XlsxPackage(AtomicFileWriter& file, const XlsxWriterSettings& settings)

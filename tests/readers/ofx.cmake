@@ -4,4 +4,5 @@ ll_test(ofx_tests
     ofx_parser_test.cpp
     ofx_corpus_test.cpp
   DEPENDS ll_readers
+  TSAN_FILTER "OfxReader.ReadingInParts*:OfxReader.ReadingInTwoParts*"
 )

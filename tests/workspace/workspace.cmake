@@ -5,6 +5,7 @@ ll_test(workspace_tests
     main_options_test.cpp
     presenter_test.cpp
   DEPENDS ll_workspace
+  TSAN_FILTER "PresenterTest.*"
 )
 
 # A load of a million generated transactions: slow, so apart from the others.
@@ -21,4 +22,5 @@ ll_test(parallel_conversion_tests
   SOURCES
     parallel_conversion_test.cpp
   DEPENDS ll_workspace ll_export
+  TSAN_FILTER "*"
 )
