@@ -27,10 +27,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # same messages, the same exit status.
 bash scripts/compare_builds.sh build build-asan
 
-# The code that runs on several threads (batch loading, large files read in
-# two parts, CSV formatting, XLSX compression, sorting) under ThreadSanitizer.
+# The code that runs on several threads (the ordered pipeline, batch loading,
+# large files read in two parts, CSV and JSON formatting, XLSX compression,
+# sorting) under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERROR=ON \
       -DLEDGERLIFT_TSAN=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests csv_writer_tests ofx_tests qif_tests workbook_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
-  -R 'ParallelConversion|ReadTextDocument|SplitLines|CsvTest|PresenterTest|(Ofx|Qif)Reader\.ReadingIn(Two)?Parts|XlsxWorkbook\.(Chunks|AFailure)'
+# The tests that run code on several threads carry the label "tsan" (see
+# ll_test's TSAN_FILTER); a run that finds none of them fails.
+cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests \
+  csv_writer_tests ofx_tests qif_tests workbook_tests ordered_pipeline_tests json_writer_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan --no-tests=error

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -47,7 +48,15 @@ template <typename Work> void forEachRowInParallel(std::size_t count, const Work
         work(std::size_t{0}, count);
         return;
     }
-    std::thread second([&work, count] { work(count / 2, count); });
+    // Without a second thread (a limit on processes or memory) this one does
+    // both halves.
+    std::thread second;
+    try {
+        second = std::thread([&work, count] { work(count / 2, count); });
+    } catch (const std::system_error&) {
+        work(std::size_t{0}, count);
+        return;
+    }
     work(std::size_t{0}, count / 2);
     second.join();
 }
@@ -62,9 +71,15 @@ void sortInHalves(std::vector<T>& items, const Less& less, const Sort& sort)
         return;
     }
     const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-    std::thread second([&] { sort(middle, items.end(), less); });
+    std::thread second;
+    try {
+        second = std::thread([&] { sort(middle, items.end(), less); });
+    } catch (const std::system_error&) {
+        sort(middle, items.end(), less);
+    }
     sort(items.begin(), middle, less);
-    second.join();
+    if (second.joinable())
+        second.join();
     std::inplace_merge(items.begin(), middle, items.end(), less);
 }
 
@@ -562,8 +577,13 @@ bool TParsedFilePresenter::readKeepingEventsFlowing(
     if (ec || size < kBigFile || !TfmImportLoading::HasHost())
         return ReadTextDocument(aFileName, document, &reason);
     LoadingFlag loading(m_loading);
-    std::future<bool> read = std::async(std::launch::async,
-        [&aFileName, &document, &reason] { return ReadTextDocument(aFileName, document, &reason); });
+    std::future<bool> read;
+    try {
+        read = std::async(std::launch::async,
+            [&aFileName, &document, &reason] { return ReadTextDocument(aFileName, document, &reason); });
+    } catch (const std::system_error&) {
+        return ReadTextDocument(aFileName, document, &reason); // no thread to be had: read here
+    }
     while (read.wait_for(std::chrono::milliseconds(TfmImportLoading::kEventInterval)) != std::future_status::ready)
         TfmImportLoading::ProcessEvents();
     return read.get();
