@@ -1,7 +1,8 @@
 // The OFX and QIF readers on arbitrary bytes, each read in one go and in parts
 // on two threads (cut wherever the input allows; QIF in two, OFX in up to
-// eight): the records, their order, rows, balances and accounts, and the
-// calls made must be the same.
+// eight), QIF also from its text cut into lines as it goes: the records,
+// their order, rows, balances and accounts, and the calls made must be the
+// same.
 // OFX data joined into one line is read the same as joined in two halves.
 // The first byte picks the reader and the locale.
 #include <cstdint>
@@ -46,7 +47,7 @@ struct Reading {
     std::size_t accounts = 0;
 };
 
-Reading read(bool qif, const TextDocument& doc, bool split)
+Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
 {
     SetStatementSplitting(split ? 2 : 1, 1);
     TSecurityRegistry::Discard();
@@ -60,14 +61,17 @@ Reading read(bool qif, const TextDocument& doc, bool split)
         r.kept.push_back(std::move(t));
     };
     if (qif) {
-        r.result = TQIFParser::ParseStrings(
-            doc.lines, "fuzz.qif", progress, view,
-            [&](std::unique_ptr<TParsedCategory> c) { r.seen.push_back("C" + std::to_string(c->Row) + c->Name); },
-            [&](std::unique_ptr<TParsedTransaction> m) {
-                r.seen.push_back("M" + std::to_string(r.kept.size()));
-                r.kept.push_back(std::move(m));
-            },
-            [] {}, "m/d/y", "");
+        const TImportCategoryItemCallback category = [&](std::unique_ptr<TParsedCategory> c) {
+            r.seen.push_back("C" + std::to_string(c->Row) + c->Name);
+        };
+        const TImportMemorizedItemCallback memorized = [&](std::unique_ptr<TParsedTransaction> m) {
+            r.seen.push_back("M" + std::to_string(r.kept.size()));
+            r.kept.push_back(std::move(m));
+        };
+        r.result = byText
+            ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "")
+            : TQIFParser::ParseStrings(
+                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "");
     } else {
         r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view);
     }
@@ -105,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reading whole = read(qif, doc, false);
     const Reading parts = read(qif, doc, true);
     if (!same(whole, parts))
+        std::abort();
+    // The QIF text cut into lines as it is read gives the same.
+    if (qif && (!same(whole, read(true, doc, false, true)) || !same(whole, read(true, doc, true, true))))
         std::abort();
     if (!qif) {
         TextDocument joined = MakeTextDocument(bytes);

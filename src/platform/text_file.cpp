@@ -390,6 +390,47 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
+std::string_view NextLine(std::string_view text, std::size_t& from)
+{
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    const std::size_t start = from;
+    std::size_t at = start;
+    for (; at + 8 <= size; at += 8) {
+        const std::uint64_t word = loadWord(base + at);
+        if (const std::uint64_t ends = bytesEqual(word, '\n') | bytesEqual(word, '\r'); ends != 0) {
+            at += static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
+            break;
+        }
+    }
+    while (at < size && base[at] != '\n' && base[at] != '\r')
+        ++at;
+    if (at >= size) {
+        from = size;
+        return text.substr(start);
+    }
+    from = at + (base[at] == '\r' && at + 1 < size && base[at + 1] == '\n' ? 2 : 1);
+    return text.substr(start, at - start);
+}
+
+std::string_view PreviousLine(std::string_view text, std::size_t& from)
+{
+    std::size_t end = from;
+    // The line end before from: CR LF, LF or CR.
+    if (end > 0 && text[end - 1] == '\n') {
+        --end;
+        if (end > 0 && text[end - 1] == '\r')
+            --end;
+    } else if (end > 0 && text[end - 1] == '\r') {
+        --end;
+    }
+    std::size_t start = end;
+    while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r')
+        --start;
+    from = start;
+    return text.substr(start, end - start);
+}
+
 TextDocument MakeTextDocument(std::string bytes)
 {
     TextDocument doc;

@@ -81,6 +81,15 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // line, so "a\nb\n" has two lines and "" none.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// The lines of a text one at a time, as SplitLines cuts them, for a reader
+// that walks a large text without a list of its lines (16 bytes a line).
+// NextLine gives the line that starts at byte from and moves from to the
+// start of the next one (text.size() after the last). PreviousLine gives the
+// line before the one that starts at from (from > 0, a line start) and moves
+// from to its start.
+std::string_view NextLine(std::string_view text, std::size_t& from);
+std::string_view PreviousLine(std::string_view text, std::size_t& from);
+
 // What a line gives to data read as one stream whatever its line ends (the
 // OFX reader's): the line without the blanks and control characters at its
 // ends, so that a value broken over indented lines reads without them. Those

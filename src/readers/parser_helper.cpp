@@ -45,4 +45,22 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
     return 0;
 }
 
+int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
+    const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
+    const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
+    std::string_view aDateFormat, std::string_view aCurrency)
+{
+    const std::string extension = StatementFileExtension(filename);
+    if (extension == "QIF" || extension == "QMTF")
+        return TQIFParser::ParseText(document.Text(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+            ViewMemorizedCallback, aDateFormat, aCurrency);
+    if (document.lines.empty() && !document.Text().empty()) {
+        const std::vector<std::string_view> lines = SplitLines(document.Text());
+        return ParseStatementStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+    }
+    return ParseStatementStrings(document.lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+}
+
 } // namespace ledgerlift

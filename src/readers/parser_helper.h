@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/parsed_transaction.h"
+#include "platform/text_file.h"
 
 namespace ledgerlift {
 
@@ -20,6 +21,14 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency);
+
+// ParseStatementStrings on a document: the QIF reader walks its text line by
+// line (its lines need not have been cut), the OFX reader gets its lines (cut
+// here when the document has none).
+int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
+    const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
+    const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
+    std::string_view aDateFormat, std::string_view aCurrency);
 
 // Whether a text without a file name to choose by (a statement on standard
 // input), decoded and from its start, is of the OFX family: "OFXHEADER",

@@ -15,6 +15,7 @@
 
 #include "model/amount_helper.h"
 #include "model/date_helper.h"
+#include "platform/text_file.h"
 #include "platform/unicode_case.h"
 #include "readers/reader_threads.h"
 
@@ -76,6 +77,51 @@ constexpr std::string_view kMemorizedFileName = "Memorized(Internal)";
 
 class QifTail;
 
+// The lines the reader walks: a list of them (ParseStrings) or a text cut
+// as the reader goes (ParseText), so that a large file needs no list. A
+// position is a line's index in the list or the offset of its start in the
+// text.
+class QifLines {
+public:
+    QifLines() = default;
+    explicit QifLines(std::span<const std::string_view> list) : m_list(list), m_isList(true) { }
+    explicit QifLines(std::string_view text) : m_text(text) { }
+
+    // The position after the last line.
+    std::size_t end() const { return m_isList ? m_list.size() : m_text.size(); }
+    // The line at position at; at moves to the next line.
+    std::string_view next(std::size_t& at) const { return m_isList ? m_list[at++] : NextLine(m_text, at); }
+    // The line before position at (at > 0); at moves to it.
+    std::string_view previous(std::size_t& at) const { return m_isList ? m_list[--at] : PreviousLine(m_text, at); }
+    std::string_view line(std::size_t at) const { return next(at); }
+    // The first line at or after the middle.
+    std::size_t middle() const
+    {
+        if (m_isList)
+            return m_list.size() / 2;
+        std::size_t at = m_text.size() / 2;
+        const bool lineStart = at == 0 || m_text[at - 1] == '\n' || (m_text[at - 1] == '\r' && m_text[at] != '\n');
+        if (!lineStart)
+            NextLine(m_text, at);
+        return at;
+    }
+    // Bytes from the line at position at to the end; 0 when the lines of the
+    // list do not follow one another in memory.
+    std::size_t bytesFrom(std::size_t at) const
+    {
+        if (!m_isList)
+            return m_text.size() - at;
+        if (at >= m_list.size() || m_list.back().data() < m_list[at].data())
+            return 0;
+        return static_cast<std::size_t>(m_list.back().data() + m_list.back().size() - m_list[at].data());
+    }
+
+private:
+    std::span<const std::string_view> m_list;
+    std::string_view m_text;
+    bool m_isList = false;
+};
+
 // The working state of one call.
 class QifReader {
 public:
@@ -87,29 +133,30 @@ public:
     {
     }
 
-    void read(std::span<const std::string_view> list);
+    void read(const QifLines& lines);
 
     // Reads from line from on as a tail reader (see QifTail): first
     // transaction records of the reader's account, detached, up to the next
     // header line; from an account block on, the rest of the file with
     // accounts of its own, its deliveries kept in order for the reader.
-    void readTail(
-        std::span<const std::string_view> list, std::size_t from, bool investment, const std::atomic<bool>& stop)
+    void readTail(const QifLines& lines, std::size_t from, bool investment, const std::atomic<bool>& stop)
     {
         m_tail = true;
         m_tailInvestment = investment;
         m_section = Section::Transactions;
-        m_lines = list;
+        m_lines = lines;
         std::size_t recordStart = from;
-        for (m_line = from; m_line < list.size(); ++m_line) {
-            if ((m_line & 1023) == 0 && stop.load(std::memory_order_relaxed))
+        std::size_t count = 0;
+        for (m_line = from; m_line < lines.end(); m_line = m_next) {
+            if ((count++ & 1023) == 0 && stop.load(std::memory_order_relaxed))
                 return;
-            const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(list[m_line]);
+            m_next = m_line;
+            const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(lines.next(m_next));
             if (!m_tailOwn) {
                 if (tv.Tag != "!") {
                     fieldLine(tv);
                     if (tv.Tag == "^")
-                        recordStart = m_line + 1;
+                        recordStart = m_next;
                     continue;
                 }
                 // Only an account block starts afresh, and only after a whole record.
@@ -122,7 +169,7 @@ public:
             fieldLine(tv);
         }
         if (m_tailOwn) {
-            m_tailEnd = list.size();
+            m_tailEnd = lines.end();
             return;
         }
         // A record still open is read again by the reader.
@@ -162,7 +209,7 @@ public:
 private:
     friend class QifTail;
 
-    std::unique_ptr<QifTail> startTail(std::span<const std::string_view> list);
+    std::unique_ptr<QifTail> startTail(const QifLines& lines);
     std::size_t joinTail(QifTail& tail);
     bool investment() const { return m_account ? m_account->AccountType == kAccountTypeInvestment : m_tailInvestment; }
 
@@ -366,8 +413,9 @@ private:
     void reserveRecordTexts(TParsedTransaction& r) const
     {
         std::size_t bytes = 0, fields = 0;
-        for (std::size_t i = m_line; i < m_lines.size() && i < m_line + 64; ++i) {
-            const std::string_view line = m_lines[i];
+        std::size_t at = m_line;
+        for (int n = 0; n < 64 && at < m_lines.end(); ++n) {
+            const std::string_view line = m_lines.next(at);
             if (line.empty())
                 continue;
             if (line.front() == '^')
@@ -532,8 +580,9 @@ private:
     int m_categoriesCreated = 0;
     DateValue m_today = 0;
     bool m_ended = false;
-    std::span<const std::string_view> m_lines;
-    std::size_t m_line = 0; // the line being read
+    QifLines m_lines;
+    std::size_t m_line = 0; // the position of the line being read
+    std::size_t m_next = 0; // the position of the line after it
 
     // A tail reader keeps its records here, without an account, row or
     // balance, and the reader goes on from line m_tailEnd after them.
@@ -567,9 +616,8 @@ private:
 // always those of a reading in one go.
 class QifTail {
 public:
-    QifTail(const QifReader& reader, std::span<const std::string_view> list, std::size_t cut, bool investmentAccount,
-        std::size_t bytes)
-        : from(cut), investment(investmentAccount), m_list(list), m_bytes(bytes),
+    QifTail(const QifReader& reader, const QifLines& lines, std::size_t cut, bool investmentAccount, std::size_t bytes)
+        : from(cut), investment(investmentAccount), m_lines(lines), m_bytes(bytes),
           m_view(reader.m_view ? TImportItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
               m_log.push_back({std::move(t), {}, false});
           })
@@ -604,8 +652,8 @@ public:
             // Securities go to the process's registry in the file's order: a
             // file with a securities section after the cut is read in one go.
             // The tail looks for one here rather than delay the reader.
-            for (std::size_t i = from; i < m_list.size(); ++i) {
-                const std::string_view line = TrimBlanks(m_list[i]);
+            for (std::size_t at = from; at < m_lines.end();) {
+                const std::string_view line = TrimBlanks(m_lines.next(at));
                 if (line.empty() || line.front() != '!')
                     continue;
                 const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
@@ -614,7 +662,7 @@ public:
                     return;
                 }
             }
-            m_reader.readTail(m_list, from, investment, m_thread.StopFlag());
+            m_reader.readTail(m_lines, from, investment, m_thread.StopFlag());
         });
     }
 
@@ -642,7 +690,7 @@ public:
     const bool investment;
 
 private:
-    std::span<const std::string_view> m_list;
+    const QifLines m_lines;
     const std::size_t m_bytes; // of the text from the cut on, about
     std::vector<Delivery> m_log;
     const TLoadCallback m_noLoad;
@@ -667,25 +715,25 @@ private:
     }
 };
 
-void QifReader::read(std::span<const std::string_view> list)
+void QifReader::read(const QifLines& lines)
 {
     progress(0, 0);
-    m_lines = list;
+    m_lines = lines;
     const RunningReader running;
     std::unique_ptr<QifTail> tail;
-    if (!list.empty() && list.back().data() >= list.front().data() &&
-        running.MaySplit(static_cast<std::size_t>(list.back().data() + list.back().size() - list.front().data())))
-        tail = startTail(list);
-    for (m_line = 0; m_line < list.size(); ++m_line) {
+    if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
+        tail = startTail(lines);
+    for (m_line = 0; m_line < lines.end(); m_line = m_next) {
         if (tail && m_line == tail->from) {
             m_line = joinTail(*tail);
             tail.reset();
-            if (m_line >= list.size())
+            if (m_line >= lines.end())
                 break;
         }
         if (!progress(1, m_delivered))
             break;
-        const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(list[m_line]);
+        m_next = m_line;
+        const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(lines.next(m_next));
         if (tv.Tag == "!" && header(tv))
             continue;
         fieldLine(tv);
@@ -706,29 +754,42 @@ bool isAccountBlock(std::string_view line)
 
 } // namespace
 
-std::unique_ptr<QifTail> QifReader::startTail(std::span<const std::string_view> list)
+std::unique_ptr<QifTail> QifReader::startTail(const QifLines& lines)
 {
     // An account block between the middle and three quarters of the file, or
     // else the first record that starts after the middle.
-    const std::size_t middle = list.size() / 2;
+    const std::size_t middle = lines.middle();
     std::size_t cut = 0;
-    for (std::size_t i = middle; i < middle + list.size() / 4; ++i)
-        if (isAccountBlock(list[i])) {
-            cut = i;
+    for (std::size_t at = middle; at < middle + lines.end() / 4 && at < lines.end();) {
+        const std::size_t lineAt = at;
+        if (isAccountBlock(lines.next(at))) {
+            cut = lineAt;
             break;
         }
-    for (std::size_t i = std::max<std::size_t>(middle, 1); cut == 0 && i < list.size() && i < middle + 4096; ++i) {
-        const std::string_view before = TrimBlanks(list[i - 1]);
-        const std::string_view line = TrimBlanks(list[i]);
-        if (!before.empty() && before.front() == '^' && (line.empty() || line.front() != '!'))
-            cut = i;
+    }
+    if (cut == 0 && middle < lines.end()) {
+        std::size_t at = middle;
+        std::string_view before;
+        if (middle == 0) {
+            before = TrimBlanks(lines.next(at));
+        } else {
+            std::size_t previous = middle;
+            before = TrimBlanks(lines.previous(previous));
+        }
+        for (int n = 0; cut == 0 && at < lines.end() && n < 4096; ++n) {
+            const std::size_t lineAt = at;
+            const std::string_view line = TrimBlanks(lines.next(at));
+            if (!before.empty() && before.front() == '^' && (line.empty() || line.front() != '!'))
+                cut = lineAt;
+            before = line;
+        }
     }
     if (cut == 0)
         return nullptr;
     // The last section header before the cut tells the kind of account.
     bool investment = false;
-    for (std::size_t i = cut; i-- > 0;) {
-        const std::string_view line = TrimBlanks(list[i]);
+    for (std::size_t at = cut; at > 0;) {
+        const std::string_view line = TrimBlanks(lines.previous(at));
         if (line.empty() || line.front() != '!')
             continue;
         const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(line);
@@ -738,11 +799,11 @@ std::unique_ptr<QifTail> QifReader::startTail(std::span<const std::string_view> 
             break;
         }
     }
-    const std::size_t bytes = static_cast<std::size_t>(list.back().data() + list.back().size() - list[cut].data());
+    const std::size_t bytes = lines.bytesFrom(cut);
     // Dates are read on both threads: the date recogniser's lists are made
     // before the second one starts.
     TDateHelper::PrepareForThreads();
-    auto tail = std::make_unique<QifTail>(*this, list, cut, investment, bytes);
+    auto tail = std::make_unique<QifTail>(*this, lines, cut, investment, bytes);
     if (!tail->start())
         return nullptr;
     return tail;
@@ -750,7 +811,7 @@ std::unique_ptr<QifTail> QifReader::startTail(std::span<const std::string_view> 
 
 std::size_t QifReader::joinTail(QifTail& tail)
 {
-    const bool atAccountBlock = isAccountBlock(m_lines[tail.from]);
+    const bool atAccountBlock = isAccountBlock(m_lines.line(tail.from));
     const bool fits = atAccountBlock ? !m_record
                                      : m_section == Section::Transactions && m_account && !m_record && !m_category &&
             investment() == tail.investment;
@@ -838,7 +899,22 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     try {
-        reader.read(list);
+        reader.read(QifLines(list));
+    } catch (...) {
+        reader.abandon();
+        throw;
+    }
+    return reader.delivered();
+}
+
+int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
+    const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
+    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency)
+{
+    QifReader reader(
+        filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
+    try {
+        reader.read(QifLines(text));
     } catch (...) {
         reader.abandon();
         throw;

@@ -44,6 +44,13 @@ public:
         const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
         std::string_view aDateFormat, std::string_view aCurrency);
+
+    // ParseStrings on the lines of a text (as SplitLines cuts them), taken
+    // one at a time: a large file needs no list of its lines.
+    static int ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
+        const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
+        const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
+        std::string_view aCurrency);
 };
 
 } // namespace ledgerlift

@@ -171,7 +171,7 @@ private:
             const RunningReader running;
             const auto twoThreads = [&running](std::size_t bytes) { return running.MaySplit(bytes); };
             const std::string& path = m_options.paths.empty() ? name : m_options.paths[index];
-            if (!ReadTextDocument(path, document, &file.reason, !ofx, twoThreads)) {
+            if (!ReadTextDocument(path, document, &file.reason, false, twoThreads)) {
                 file.readable = false;
                 return;
             }
@@ -203,8 +203,8 @@ private:
         };
         // No reader starts over (the QIF reader reads a file once), so no
         // reset callback is given.
-        records.found = ParseStatementStrings(
-            document.lines, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
+        records.found = ParseStatementDocument(
+            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
         if (m_keepText)
             records.sourceText = document.TakeText();
     }

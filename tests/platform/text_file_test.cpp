@@ -1,4 +1,5 @@
 #include "platform/text_file.h"
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ TEST(SplitLines, LineEnds)
         {"a\r\n\r\nb",      {"a", "", "b"}},
         {"a\n\rb",          {"a", "", "b"}},
         {"x\r",             {"x"}},
+        {"0123456789abcdef\r\n0123456789\r\r0123456789abcdefg\n",
+                            {"0123456789abcdef", "0123456789", "", "0123456789abcdefg"}},
+        {"\r\n0123456\n01234567", {"", "0123456", "01234567"}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -34,6 +38,21 @@ TEST(SplitLines, LineEnds)
         ASSERT_EQ(lines.size(), c.lines.size()) << testing::PrintToString(c.text);
         for (std::size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i], c.lines[i]) << testing::PrintToString(c.text);
+        // One line at a time, forwards and backwards, the same lines.
+        std::vector<std::string> forwards, backwards;
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < c.text.size();) {
+            starts.push_back(at);
+            forwards.emplace_back(NextLine(c.text, at));
+        }
+        EXPECT_EQ(forwards, c.lines) << testing::PrintToString(c.text);
+        for (std::size_t at = starts.empty() ? 0 : starts.back(); at > 0;) {
+            backwards.insert(backwards.begin(), std::string(PreviousLine(c.text, at)));
+            EXPECT_TRUE(std::find(starts.begin(), starts.end(), at) != starts.end()) << testing::PrintToString(c.text);
+        }
+        if (!c.lines.empty())
+            backwards.push_back(c.lines.back());
+        EXPECT_EQ(backwards, c.lines) << testing::PrintToString(c.text);
     }
 }
 

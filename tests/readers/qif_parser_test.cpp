@@ -403,8 +403,16 @@ TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
                                       "!Type:Bank\n" + records(41, 20)},
         {"securities after the cut",  "!Type:Bank\n" + records(1, 30) + "!Account\nNB\n^\n!Type:Bank\n" +
                                       records(31, 30) + "!Type:Security\nNAcme\nSACM\n^\n"},
+        {"CR LF and CR line ends",    [&] {
+                                          std::string t = "!Type:Bank\r\n";
+                                          for (const char c : records(1, 60))
+                                              t += c == '\n' ? (t.size() % 3 ? "\r\n" : "\r") : std::string(1, c);
+                                          return t;
+                                      }()},
     };
     // clang-format on
+    // The text read line by line as it goes (ParseText) gives what the list
+    // of its lines gives, in one part and in two.
     for (const auto& [what, text] : cases) {
         for (const bool receivers : {true, false}) {
             QifOptions options;
@@ -413,14 +421,24 @@ TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
             SetStatementSplitting(1);
             const test::QifLoad whole = ReadQif(text, options);
             const std::size_t accountsWhole = AccountRegistry().Count() - accountsBefore;
-            SetStatementSplitting(2, 1);
-            const test::QifLoad parts = ReadQif(text, options);
-            SetStatementSplitting(0);
             ASSERT_GT(whole.items.size(), 10u) << what;
-            EXPECT_EQ(describe(parts), describe(whole)) << what;
-            EXPECT_EQ(withoutProgress(parts.calls), withoutProgress(whole.calls)) << what;
-            EXPECT_EQ(parts.result, whole.result) << what;
-            EXPECT_EQ(AccountRegistry().Count() - accountsBefore - accountsWhole, accountsWhole) << what;
+            for (const bool byText : {false, true}) {
+                options.byText = byText;
+                for (const unsigned threads : {1u, 2u}) {
+                    if (threads == 1 && !byText)
+                        continue; // whole itself
+                    const std::string how =
+                        std::string(what) + (byText ? ", by text" : "") + (threads == 2 ? ", in two parts" : "");
+                    const std::size_t accountsNow = AccountRegistry().Count();
+                    SetStatementSplitting(threads, 1);
+                    const test::QifLoad other = ReadQif(text, options);
+                    SetStatementSplitting(0);
+                    EXPECT_EQ(describe(other), describe(whole)) << how;
+                    EXPECT_EQ(withoutProgress(other.calls), withoutProgress(whole.calls)) << how;
+                    EXPECT_EQ(other.result, whole.result) << how;
+                    EXPECT_EQ(AccountRegistry().Count() - accountsNow, accountsWhole) << how;
+                }
+            }
         }
     }
 }

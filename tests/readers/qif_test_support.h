@@ -32,6 +32,7 @@ struct QifOptions {
     int throwAtItem = -1; // ViewCallback throws on this delivery (1-based)
     bool categoryReceiver = true;
     bool memorizedReceiver = true;
+    bool byText = false; // through ParseText, which cuts the lines as it goes
 };
 
 inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
@@ -59,10 +60,14 @@ inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
         load.calls.push_back("C" + c->Name);
         load.categories.push_back(std::move(c));
     };
-    load.result = TQIFParser::ParseStrings(
-        lines, options.fileName, progress, view, options.categoryReceiver ? category : TImportCategoryItemCallback(),
-        options.memorizedReceiver ? memorized : TImportMemorizedItemCallback(), [] {}, options.dateFormat,
-        options.currency);
+    const TImportCategoryItemCallback categories = options.categoryReceiver ? category : TImportCategoryItemCallback();
+    const TImportMemorizedItemCallback memorizedItems =
+        options.memorizedReceiver ? memorized : TImportMemorizedItemCallback();
+    load.result = options.byText ? TQIFParser::ParseText(text, options.fileName, progress, view, categories,
+                                       memorizedItems, options.dateFormat, options.currency)
+                                 : TQIFParser::ParseStrings(
+                                       lines, options.fileName, progress, view, categories, memorizedItems, [] {},
+                                       options.dateFormat, options.currency);
     return load;
 }
 
