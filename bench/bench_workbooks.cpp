@@ -100,9 +100,13 @@ void BM_Xls(benchmark::State& state)
 {
     BM_Write<WriteXlsWorkbook>(state, ".xls");
 }
+void writeXlsx(const std::string& path, SheetSource& rows)
+{
+    WriteXlsxWorkbook(path, rows);
+}
 void BM_Xlsx(benchmark::State& state)
 {
-    BM_Write<WriteXlsxWorkbook>(state, ".xlsx");
+    BM_Write<writeXlsx>(state, ".xlsx");
 }
 
 BENCHMARK(BM_RowsOnly)->Arg(65000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -79,10 +79,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rows %zu  load %.3f s\n", presenter.ListView().Count(), loaded);
         std::quick_exit(0);
     }
-    SetCSVFormattingThreads(threads);
+    const FormattingThreads formatting{threads};
     const bool written = xlsx ? SaveXLSFile(presenter, options, output, nullptr)
-        : json                ? SaveJSONFile(presenter, options, ActiveSection::Transactions, output, nullptr)
-                              : SaveCSVFile(presenter, options, output, nullptr);
+        : json ? SaveJSONFile(presenter, options, ActiveSection::Transactions, output, nullptr, formatting)
+               : SaveCSVFile(presenter, options, output, nullptr, formatting);
     const double total = secondsSince(start);
     std::fprintf(stderr, "rows %zu  load %.3f s  write %.3f s  total %.3f s\n", presenter.ListView().Count(), loaded,
         total - loaded, total);

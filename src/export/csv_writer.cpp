@@ -105,9 +105,6 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 
 namespace {
 
-std::atomic<unsigned> g_formattingThreads{0};
-std::atomic<std::size_t> g_rowsPerBlock{8192};
-
 // Formats the lines of one row straight into out. A cell is prepared (quoted
 // or cleaned) only when it has something that preparing changes; all others
 // are already what prepare would write. The dates of the previous row are
@@ -251,12 +248,12 @@ private:
 // them to consume in row order. At most a few blocks wait at any time, so the
 // memory held stays small whatever the number of rows.
 template <typename Format, typename Consume>
-void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consume consume)
+void formatInOrder(std::size_t rowCount, unsigned threads, std::size_t rowsPerBlock, Format format, Consume consume)
 {
     // Blocks small enough that a few thousand rows are still shared out; small
     // blocks also touch less fresh memory, whose first touch is dear.
     const std::size_t kBlockRows = std::max<std::size_t>(
-        1, std::min(g_rowsPerBlock.load(), std::max<std::size_t>(256, rowCount / (32 * std::max(1u, threads)))));
+        1, std::min(rowsPerBlock, std::max<std::size_t>(256, rowCount / (32 * std::max(1u, threads)))));
     const std::size_t blocks = (rowCount + kBlockRows - 1) / kBlockRows;
     // Each text has room from the start for a block of lines of the usual
     // length, so that no thread grows it step by step into fresh memory.
@@ -277,7 +274,8 @@ void formatInOrder(std::size_t rowCount, unsigned threads, Format format, Consum
     pipeline.Finish();
 }
 
-void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options)
+void writePlainTransactions(
+    LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options, const FormattingThreads& formatting)
 {
     ApplyReferenceOption(presenter, options);
     const std::string& c = separator();
@@ -288,11 +286,11 @@ void writePlainTransactions(LineSink& sink, TParsedFilePresenter& presenter, con
     const RowList& rows = presenter.ListView();
     const CellContext context{*presenter.Formats()};
     const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
-    unsigned threads = CSVFormattingThreads();
+    unsigned threads = formatting.threads;
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     formatInOrder(
-        rows.Count(), threads,
+        rows.Count(), threads, formatting.rowsPerBlock,
         [&](std::size_t begin, std::size_t end, std::string& text) {
             TransactionLineFormatter formatter(context, c, prepare);
             for (std::size_t i = begin; i < end; ++i) {
@@ -355,10 +353,11 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
         presenter.AddRToReferences();
 }
 
-bool SaveCSVFile(
-    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
+bool SaveCSVFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+    IMessageSink* messages, const FormattingThreads& formatting)
 {
-    return writeFile(aFileName, messages, [&](LineSink& sink) { writePlainTransactions(sink, presenter, options); });
+    return writeFile(
+        aFileName, messages, [&](LineSink& sink) { writePlainTransactions(sink, presenter, options, formatting); });
 }
 
 bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages)
@@ -446,17 +445,6 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
                 WorkspaceMessages().MintHint, shownName.value_or(aFileName), MessageIcon::Information);
     }
     return written;
-}
-
-void SetCSVFormattingThreads(unsigned threads, std::size_t rowsPerBlock)
-{
-    g_formattingThreads.store(threads);
-    g_rowsPerBlock.store(rowsPerBlock);
-}
-
-unsigned CSVFormattingThreads()
-{
-    return g_formattingThreads.load();
 }
 
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section)

@@ -26,6 +26,14 @@
 
 namespace ledgerlift {
 
+// The threads that format the lines of the plain transaction CSV and of JSON
+// lines, handed to each save. The lines are formatted in blocks of rows and
+// joined in row order, so the bytes written never depend on it.
+struct FormattingThreads {
+    unsigned threads = 0; // 0: one per core; 1: the calling thread alone
+    std::size_t rowsPerBlock = 8192; // at most, in a block (tests make them small)
+};
+
 // One line of a column set (captions when the record is null), each text passed
 // through prepare when given, joined with the separator c.
 std::string PopulateTransactionLine(const TParsedFilePresenter& presenter, std::string_view c,
@@ -38,8 +46,8 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 // The writers. Each returns true when the file was written; on failure it shows
 // "Cannot save to this file" through messages (when given) and returns false.
 // They clean or quote values as options.Clean says.
-bool SaveCSVFile(
-    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+bool SaveCSVFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
+    IMessageSink* messages, const FormattingThreads& formatting = {});
 // The three-column POSH layout, which takes no options.
 bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);
 bool SaveCSVFileCategories(
@@ -59,14 +67,6 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 // Of the options only "Clean to avoid quotes" applies.
 bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages, const std::optional<std::string>& shownName = std::nullopt);
-
-// Threads that format the lines of the plain transaction CSV. The lines are
-// formatted in blocks of rows and joined in row order, so the bytes written
-// never depend on it. 0 (the default) takes one per core, 1 formats on the
-// calling thread alone. rowsPerBlock is the size of the blocks (tests make
-// them small). Set it between saves, not during one.
-void SetCSVFormattingThreads(unsigned threads, std::size_t rowsPerBlock = 8192);
-unsigned CSVFormattingThreads();
 
 // The clipboard text of a section: tab-separated, unprepared, CR LF after each line.
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);

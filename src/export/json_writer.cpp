@@ -503,7 +503,7 @@ const RowList& sectionRows(const TParsedFilePresenter& presenter, ActiveSection 
 
 // Formats the lines of a section in blocks of rows on a few threads and hands
 // each block to consume on the calling thread, in row order.
-void formatLines(const TParsedFilePresenter& presenter, ActiveSection section,
+void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting,
     const std::function<void(const std::string&)>& consume)
 {
     const CellContext context{*presenter.Formats()};
@@ -513,7 +513,7 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section,
     // same rows alike.
     constexpr std::size_t kBlockRows = 4096;
     constexpr std::size_t kUsualLineBytes = 512;
-    unsigned threads = CSVFormattingThreads();
+    unsigned threads = formatting.threads;
     if (threads == 0)
         threads = ThreadsPerCore();
     OrderedPipelineOptions options;
@@ -536,21 +536,21 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section,
 
 } // namespace
 
-std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section)
+std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting)
 {
     std::string out;
-    formatLines(presenter, section, [&](const std::string& block) { out += block; });
+    formatLines(presenter, section, formatting, [&](const std::string& block) { out += block; });
     return out;
 }
 
 bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section,
-    const std::string& aFileName, IMessageSink* messages)
+    const std::string& aFileName, IMessageSink* messages, const FormattingThreads& formatting)
 {
     try {
         if (section == ActiveSection::Transactions)
             ApplyReferenceOption(presenter, options);
         AtomicFileWriter file(aFileName, WorkspaceMessages().CannotSave);
-        formatLines(presenter, section, [&](const std::string& block) { file.Write(block); });
+        formatLines(presenter, section, formatting, [&](const std::string& block) { file.Write(block); });
         file.Commit();
         return true;
     } catch (const LedgerliftError& e) {

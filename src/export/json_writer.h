@@ -21,12 +21,13 @@ const std::vector<std::string>& CategoryJsonKeys();
 const std::vector<std::string>& MemorizedJsonKeys();
 
 // The lines of the checked rows of a section, each ending in LF.
-std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section);
+std::string JsonLines(
+    const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting = {});
 
 // Writes JsonLines as a UTF-8 file through a temporary file; on failure shows
 // "Cannot save to this file" with the reason and returns false. "Add R to
 // references" applies as in the CSV file.
 bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section,
-    const std::string& aFileName, IMessageSink* messages);
+    const std::string& aFileName, IMessageSink* messages, const FormattingThreads& formatting = {});
 
 } // namespace ledgerlift

@@ -26,7 +26,7 @@ bool writeReportFile(const TParsedFilePresenter& presenter, const std::string& p
 } // namespace
 
 bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, OutputKind kind, ActiveSection section,
-    const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport)
+    const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport, const WriterThreads& threads)
 {
     const std::string& path = target.path;
     if (!OutputKindInfoOf(kind).sectionsOfItsOwn) {
@@ -36,13 +36,13 @@ bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, O
             return SaveCSVFileMemorized(presenter, options, path, messages);
     }
     switch (kind) {
-    case OutputKind::Csv: return SaveCSVFile(presenter, options, path, messages);
+    case OutputKind::Csv: return SaveCSVFile(presenter, options, path, messages, threads.formatting);
     case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages);
     case OutputKind::Mint: return SaveCSVMintFile(presenter, options, path, messages, target.shownName);
     case OutputKind::Xls:
-    case OutputKind::Xlsx: return SaveXLSFile(presenter, options, path, messages, kind);
+    case OutputKind::Xlsx: return SaveXLSFile(presenter, options, path, messages, kind, threads.xlsx);
     case OutputKind::Pdf: return writeReportFile(presenter, path, messages, writeReport);
-    case OutputKind::Json: return SaveJSONFile(presenter, options, section, path, messages);
+    case OutputKind::Json: return SaveJSONFile(presenter, options, section, path, messages, threads.formatting);
     }
     return false;
 }

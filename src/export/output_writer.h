@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "export/csv_writer.h"
 #include "export/output_kinds.h"
+#include "export/workbook.h"
 #include "workspace/main_options.h"
 #include "workspace/parsed_file_presenter.h"
 
@@ -15,6 +17,12 @@ namespace ledgerlift {
 // Writes the transaction report as a PDF file; throws LedgerliftError when it
 // cannot. Given by a program that has the report (which needs Qt).
 using ReportWriter = std::function<void(const TParsedFilePresenter& presenter, const std::string& path)>;
+
+// How the writers may use the cores; the defaults take one thread per core.
+struct WriterThreads {
+    FormattingThreads formatting; // CSV and JSON lines
+    XlsxWriterSettings xlsx;
+};
 
 struct OutputTarget {
     std::string path;
@@ -31,6 +39,7 @@ struct OutputTarget {
 // thrown on (std::bad_alloc), with no file left behind, for the program to
 // end or report as it does everywhere else.
 bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, OutputKind kind, ActiveSection section,
-    const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport = {});
+    const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport = {},
+    const WriterThreads& threads = {});
 
 } // namespace ledgerlift

@@ -36,7 +36,8 @@ std::size_t CellTextCut(std::string_view text)
     return pos;
 }
 
-void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<OutputKind> format)
+void WriteWorkbook(
+    const std::string& path, SheetSource& rows, std::optional<OutputKind> format, const XlsxWriterSettings& xlsx)
 {
     if (format != OutputKind::Xls && format != OutputKind::Xlsx)
         format = WorkbookFormatOf(path);
@@ -45,7 +46,7 @@ void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<Out
     if (*format == OutputKind::Xls)
         WriteXlsWorkbook(path, rows);
     else
-        WriteXlsxWorkbook(path, rows);
+        WriteXlsxWorkbook(path, rows, xlsx);
 }
 
 void ThrowTooManyRows(std::string_view formatName, std::size_t limit, std::size_t count)

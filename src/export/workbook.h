@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,17 @@ public:
 // letter case), or nothing.
 std::optional<OutputKind> WorkbookFormatOf(std::string_view fileName);
 
+// How an XLSX sheet is compressed, handed to each save. threads counts the
+// calling thread (0: one per core; 1: everything on the calling thread);
+// chunkBytes is the size of the pieces of sheet XML deflated apart; zip64From
+// is the size or offset from which the package needs ZIP64 records
+// (0xFFFFFFFF, where the classic fields end; tests make it small).
+struct XlsxWriterSettings {
+    unsigned threads = 0;
+    std::size_t chunkBytes = std::size_t{1} << 20;
+    std::uint64_t zip64From = 0xFFFFFFFF;
+};
+
 inline constexpr std::size_t kMaxCellLength = 32767;
 // How many bytes of text (UTF-8) a cell keeps: the longest beginning that is at
 // most kMaxCellLength UTF-16 code units and ends at a character's end, so that
@@ -51,7 +63,8 @@ inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";
 // LedgerliftError of kind TooManyRows when the rows do not fit, of kind
 // CannotSave (kCannotSaveMessage, with the reason) when the file cannot be
 // written or no format is given and the extension names none.
-void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<OutputKind> format = {});
+void WriteWorkbook(const std::string& path, SheetSource& rows, std::optional<OutputKind> format = {},
+    const XlsxWriterSettings& xlsx = {});
 
 // The refusal of a sheet with more rows (or columns) than a format holds.
 // count 0 means "more than the limit, how many is unknown".

@@ -57,12 +57,12 @@ private:
 } // namespace
 
 bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
-    IMessageSink* messages, std::optional<OutputKind> format)
+    IMessageSink* messages, std::optional<OutputKind> format, const XlsxWriterSettings& xlsx)
 {
     try {
         ApplyReferenceOption(presenter, options);
         CheckedRows rows(presenter, options.FirstRowColumnNames);
-        WriteWorkbook(aFileName, rows, format);
+        WriteWorkbook(aFileName, rows, format, xlsx);
         return true;
     } catch (const LedgerliftError& e) {
         // A refusal for size says why in its own words; every other failure is

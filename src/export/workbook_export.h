@@ -17,6 +17,6 @@ namespace ledgerlift {
 // instead of the extension.
 // "Add R to references" applies as in the CSV file.
 bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
-    IMessageSink* messages, std::optional<OutputKind> format = {});
+    IMessageSink* messages, std::optional<OutputKind> format = {}, const XlsxWriterSettings& xlsx = {});
 
 } // namespace ledgerlift

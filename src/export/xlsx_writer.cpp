@@ -96,9 +96,6 @@ std::string XlsxCellText(std::string_view text)
 
 namespace {
 
-std::mutex g_settingsMutex;
-XlsxWriterSettings g_settings;
-
 constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 constexpr std::string_view kContentTypes =
@@ -306,25 +303,13 @@ void appendCellText(std::string& out, std::string_view text, std::string& scratc
 
 } // namespace
 
-void SetXlsxWriterSettings(const XlsxWriterSettings& settings)
-{
-    std::lock_guard lock(g_settingsMutex);
-    g_settings = settings;
-}
-
-XlsxWriterSettings CurrentXlsxWriterSettings()
-{
-    std::lock_guard lock(g_settingsMutex);
-    return g_settings;
-}
-
-void WriteXlsxWorkbook(const std::string& path, SheetSource& rows)
+void WriteXlsxWorkbook(const std::string& path, SheetSource& rows, const XlsxWriterSettings& settings)
 {
     if (rows.RowCountHint() > kXlsxMaxRows)
         ThrowTooManyRows("XLSX", kXlsxMaxRows, rows.RowCountHint());
 
     AtomicFileWriter file(path, kCannotSaveMessage);
-    XlsxPackage package(file, CurrentXlsxWriterSettings());
+    XlsxPackage package(file, settings);
     package.AddPart("[Content_Types].xml", withDeclaration(kContentTypes));
     package.AddPart("_rels/.rels", withDeclaration(kPackageRelationships));
     package.AddPart("docProps/app.xml", appXml());

@@ -19,7 +19,7 @@ inline constexpr std::size_t kXlsxMaxColumns = 16384;
 
 // One sheet of text cells; see workbook.h. An empty text leaves its cell empty,
 // and a row without text has no row element.
-void WriteXlsxWorkbook(const std::string& path, SheetSource& rows);
+void WriteXlsxWorkbook(const std::string& path, SheetSource& rows, const XlsxWriterSettings& settings = {});
 
 // The text as the cell is to hold it, in the workbook's escaped form: XML 1.0
 // cannot carry most control characters, U+FFFE or U+FFFF, so they are written
@@ -31,18 +31,5 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows);
 // as they are. XML's own escapes (&amp; and the like) come on top of this.
 std::string XlsxCellText(std::string_view text);
 void AppendXlsxCellText(std::string& out, std::string_view text);
-
-// How the sheet is compressed. threads counts the calling thread (0: one per
-// core; 1: everything on the calling thread); chunkBytes is the size of the
-// pieces of sheet XML deflated apart; zip64From is the size or offset from
-// which the package needs ZIP64 records (0xFFFFFFFF, where the classic fields
-// end; tests make it small). Set between saves, not during one.
-struct XlsxWriterSettings {
-    unsigned threads = 0;
-    std::size_t chunkBytes = std::size_t{1} << 20;
-    std::uint64_t zip64From = 0xFFFFFFFF;
-};
-void SetXlsxWriterSettings(const XlsxWriterSettings& settings);
-XlsxWriterSettings CurrentXlsxWriterSettings();
 
 } // namespace ledgerlift

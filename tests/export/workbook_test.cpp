@@ -402,20 +402,6 @@ std::string sheetXml(const fs::path& book)
     return ::testing::AssertionSuccess();
 }
 
-class ScopedXlsxSettings {
-public:
-    explicit ScopedXlsxSettings(const XlsxWriterSettings& settings) : m_saved(CurrentXlsxWriterSettings())
-    {
-        SetXlsxWriterSettings(settings);
-    }
-    ~ScopedXlsxSettings() { SetXlsxWriterSettings(m_saved); }
-    ScopedXlsxSettings(const ScopedXlsxSettings&) = delete;
-    ScopedXlsxSettings& operator=(const ScopedXlsxSettings&) = delete;
-
-private:
-    XlsxWriterSettings m_saved;
-};
-
 std::string settingsName(const XlsxWriterSettings& settings)
 {
     return "threads" + std::to_string(settings.threads) + "-chunk" + std::to_string(settings.chunkBytes) +
@@ -451,10 +437,9 @@ TEST(XlsxWorkbook, ChunksOfAnySizeOnAnyNumberOfThreadsJoinIntoTheSameSheet)
     std::string whole;
     for (const XlsxWriterSettings& settings : cases) {
         SCOPED_TRACE(settingsName(settings));
-        ScopedXlsxSettings use(settings);
         const fs::path book = dir / (settingsName(settings) + ".xlsx");
         TableSource source(rows);
-        WriteXlsxWorkbook(book.string(), source);
+        WriteXlsxWorkbook(book.string(), source, settings);
         EXPECT_TRUE(unzipTestPasses(book));
         const std::string xml = sheetXml(book);
         if (whole.empty())
@@ -583,10 +568,9 @@ TEST(XlsxWorkbook, SizesAndOffsetsFromTheLimitOnAreWrittenAsZip64)
         settings.zip64From = c.zip64From;
         settings.chunkBytes = 2000;
         SCOPED_TRACE(settingsName(settings));
-        ScopedXlsxSettings use(settings);
         const fs::path book = dir / (settingsName(settings) + ".xlsx");
         TableSource source(rows);
-        WriteXlsxWorkbook(book.string(), source);
+        WriteXlsxWorkbook(book.string(), source, settings);
         EXPECT_TRUE(unzipTestPasses(book));
         const std::string entry = sheetEntry(book);
         if (size.empty())
@@ -601,7 +585,7 @@ TEST(XlsxWorkbook, SizesAndOffsetsFromTheLimitOnAreWrittenAsZip64)
 TEST(XlsxWorkbook, AFailureWithChunksInFlightKeepsTheOldFile)
 {
     const Rows rows = statementLikeRows(3000);
-    ScopedXlsxSettings use({2, 256});
+    const XlsxWriterSettings chunks{2, 256};
     test::TempDir dir;
     const fs::path book = dir / "kept.xlsx";
     test::WriteAll(book, "the old workbook");
@@ -609,7 +593,7 @@ TEST(XlsxWorkbook, AFailureWithChunksInFlightKeepsTheOldFile)
         test::FileSizeLimit limit(16 * 1024); // the disk fills up while chunks are being compressed
         TableSource source(rows);
         try {
-            WriteXlsxWorkbook(book.string(), source);
+            WriteXlsxWorkbook(book.string(), source, chunks);
             ADD_FAILURE() << "saved on a full disk";
         } catch (const LedgerliftError& e) {
             EXPECT_STREQ(e.what(), kCannotSaveMessage);
@@ -617,7 +601,7 @@ TEST(XlsxWorkbook, AFailureWithChunksInFlightKeepsTheOldFile)
         }
     }
     CountingSource failing(100000, 100000, 50000);
-    EXPECT_THROW(WriteXlsxWorkbook(book.string(), failing), std::runtime_error);
+    EXPECT_THROW(WriteXlsxWorkbook(book.string(), failing, chunks), std::runtime_error);
     EXPECT_EQ(test::ReadAll(book), "the old workbook");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"kept.xlsx"});
 }

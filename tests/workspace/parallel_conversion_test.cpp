@@ -51,15 +51,15 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         auto outcomeText = [](const std::string& file, LoadOutcome outcome) {
             return file.substr(file.rfind('/') + 1) + ":" + std::to_string(static_cast<int>(outcome));
         };
+        FormattingThreads formatting{1};
         if (path == Path::OneByOne) {
-            SetCSVFormattingThreads(1);
             SetStatementSplitting(1);
             for (const std::string& file : files)
                 out.outcomes.push_back(outcomeText(file, presenter.ShowFile(file, "", options.QIFDateFormatIndex)));
         } else {
             // Blocks of a few rows, so even a small statement is formatted
             // by both threads and joined from many blocks.
-            SetCSVFormattingThreads(2, 3);
+            formatting = {2, 3};
             // Every statement with a transaction after its middle is read in
             // two parts.
             SetStatementSplitting(2, 1);
@@ -72,7 +72,7 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         }
         test::TempDir dir;
         const std::string csv = (dir / "out.csv").string();
-        EXPECT_TRUE(SaveCSVFile(presenter, options, csv, &messages));
+        EXPECT_TRUE(SaveCSVFile(presenter, options, csv, &messages, formatting));
         out.transactions = test::ReadAll(csv);
         EXPECT_TRUE(SaveCSVFileCategories(presenter, options, csv, &messages));
         out.categories = test::ReadAll(csv);
@@ -81,7 +81,6 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         out.loadList = presenter.LoadList();
         out.categoriesLoadList = presenter.CategoriesLoadList();
     }
-    SetCSVFormattingThreads(0);
     SetStatementSplitting(0);
     out.messages = messages.shown;
     return out;
