@@ -128,6 +128,7 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value, RecordArena* a
         throw std::bad_alloc();
 
     std::uint32_t used = m_block ? load32(m_block) : 0;
+    bool removed = false;
     if (m_block) {
         char* p = m_block + kHeader;
         char* end = p + used;
@@ -142,13 +143,15 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value, RecordArena* a
                 std::memmove(p, p + entry, static_cast<std::size_t>(end - (p + entry)));
                 used -= static_cast<std::uint32_t>(entry);
                 store32(m_block, used);
+                removed = true;
                 break;
             }
             p += entry;
         }
     }
     if (value.empty()) {
-        if (m_block && used == 0)
+        // A block reserved ahead and not filled yet stays.
+        if (removed && used == 0)
             freeBlock();
         return;
     }

@@ -145,32 +145,50 @@ void TParsedTransaction::SetRow(std::int32_t value)
     m_touched = true;
 }
 
+void TParsedTransaction::setFollowingDate(std::uint8_t bit, TextField field, DateValue value)
+{
+    if (value == m_date) {
+        m_datesFollow |= bit;
+        if (number(field) != 0)
+            m_texts.setNumber(field, 0);
+    } else {
+        m_datesFollow &= static_cast<std::uint8_t>(~bit);
+        m_texts.setNumber(field, value, textArena());
+    }
+    m_touched = true;
+}
+
 void TParsedTransaction::SetDate(DateValue value)
 {
+    // The dates that followed the old date keep it.
+    if (value != m_date && m_datesFollow != 0) {
+        for (const auto& [bit, field] : {std::pair{kSettleFollows, kSettleDate}, std::pair{kTradeFollows, kTradeDate},
+                 std::pair{kInitiatedFollows, kInitiatedDate}})
+            if (m_datesFollow & bit)
+                m_texts.setNumber(field, m_date, textArena());
+        m_datesFollow = 0;
+    }
     m_date = value;
     m_touched = true;
-    if (m_initiatedDate == 0)
-        m_initiatedDate = value;
+    if (InitiatedDate() == 0)
+        setFollowingDate(kInitiatedFollows, kInitiatedDate, value);
     if (m_account)
         m_account->UpdateMinMaxDateForTransaction(this);
 }
 
 void TParsedTransaction::SetSettleDate(DateValue value)
 {
-    m_settleDate = value;
-    m_touched = true;
+    setFollowingDate(kSettleFollows, kSettleDate, value);
 }
 
 void TParsedTransaction::SetTradeDate(DateValue value)
 {
-    m_tradeDate = value;
-    m_touched = true;
+    setFollowingDate(kTradeFollows, kTradeDate, value);
 }
 
 void TParsedTransaction::SetInitiatedDate(DateValue value)
 {
-    m_initiatedDate = value;
-    m_touched = true;
+    setFollowingDate(kInitiatedFollows, kInitiatedDate, value);
 }
 
 void TParsedTransaction::SetAmountIn(double value)

@@ -86,9 +86,9 @@ public:
     // ----- stored fields (read) -----
     std::int32_t Row() const { return m_row; }
     DateValue Date() const { return m_date; }
-    DateValue SettleDate() const { return m_settleDate; }
-    DateValue TradeDate() const { return m_tradeDate; }
-    DateValue InitiatedDate() const { return m_initiatedDate; }
+    DateValue SettleDate() const { return followingDate(kSettleFollows, kSettleDate); }
+    DateValue TradeDate() const { return followingDate(kTradeFollows, kTradeDate); }
+    DateValue InitiatedDate() const { return followingDate(kInitiatedFollows, kInitiatedDate); }
     double AmountIn() const { return m_amountIn; }
     double AmountOut() const { return m_amountOut; }
     std::string_view RawCategory() const { return text(kRawCategory); }
@@ -261,7 +261,13 @@ private:
         kSplitAmount,
         kFees,
         kMarkup,
+        // Dates that differ from Date(); most records have none.
+        kSettleDate,
+        kTradeDate,
+        kInitiatedDate,
     };
+    // Bits of m_datesFollow: the date is Date() (and not in the packed block).
+    enum : std::uint8_t { kSettleFollows = 1, kTradeFollows = 2, kInitiatedFollows = 4 };
     struct SplitData;
 
     std::string_view text(TextField field) const { return m_texts.get(field); }
@@ -279,15 +285,17 @@ private:
     // Where the texts may grow: this record's arena while the calling thread
     // fills it, otherwise the heap (null).
     RecordArena* textArena() const;
+    DateValue followingDate(std::uint8_t bit, TextField field) const
+    {
+        return (m_datesFollow & bit) ? m_date : number(field);
+    }
+    void setFollowingDate(std::uint8_t bit, TextField field, DateValue value);
     SplitData& splitData();
 
     TParsedAccount* m_account = nullptr;
     std::unique_ptr<SplitData> m_split;
     ParsedTexts m_texts;
     DateValue m_date = 0;
-    DateValue m_settleDate = 0;
-    DateValue m_tradeDate = 0;
-    DateValue m_initiatedDate = 0;
     double m_amountIn = 0;
     double m_amountOut = 0;
     double m_balance = 0;
@@ -303,6 +311,9 @@ private:
     bool m_ownedByAccount : 1 = false; // kept by its account (keepTransaction)
     bool m_listed : 1 = false; // in m_account's Transactions()
     bool m_inArena : 1 = false; // made by Make in an arena (RecordArena::Of finds it)
+    // Settle, trade and initiated dates are nearly always Date() itself: a
+    // bit each says so, and only a date that differs takes room.
+    std::uint8_t m_datesFollow : 3 = 0;
 };
 
 // A memorized transaction with seven more texts. Only the workspace makes one,

@@ -711,8 +711,58 @@ TEST(Ownership, RecordsStayLean)
     t.SetMemo("SOME MEMO TEXT");
     t.SetReference("2017011500001");
     t.SetTransType("DEBIT");
-    EXPECT_LE(sizeof(TParsedTransaction), 112u);
+    EXPECT_LE(sizeof(TParsedTransaction), 80u);
     EXPECT_LE(t.heapBytes(), 96u);
+}
+
+TEST(TParsedTransaction, SettleTradeAndInitiatedDatesKeepTheirValuesWhenTheDateChanges)
+{
+    // Each step sets one date; the four dates are then date, settle, trade
+    // and initiated. A date equal to Date() takes no room of its own.
+    struct Step {
+        char which; // D(ate), S(ettle), T(rade), I(nitiated)
+        DateValue value;
+        DateValue date, settle, trade, initiated;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {'D', 0,   0,  0,  0,  0},
+        {'D', 10, 10,  0,  0, 10}, // the initiated date follows the first date
+        {'S', 10, 10, 10,  0, 10},
+        {'D', 20, 20, 10,  0, 10}, // the old date stays with those set to it
+        {'T', 20, 20, 10, 20, 10},
+        {'D', 30, 30, 10, 20, 10},
+        {'I', 0,  30, 10, 20,  0},
+        {'D', 40, 40, 10, 20, 40}, // initiated 0 takes the new date again
+        {'S', 40, 40, 40, 20, 40},
+        {'T', 5,  40, 40,  5, 40},
+        {'D', 40, 40, 40,  5, 40},
+        {'D', 41, 41, 40,  5, 40},
+    };
+    // clang-format on
+    TParsedTransaction t;
+    int i = 0;
+    for (const Step& s : steps) {
+        switch (s.which) {
+        case 'D': t.SetDate(s.value); break;
+        case 'S': t.SetSettleDate(s.value); break;
+        case 'T': t.SetTradeDate(s.value); break;
+        default: t.SetInitiatedDate(s.value); break;
+        }
+        EXPECT_EQ(t.Date(), s.date) << "step " << i;
+        EXPECT_EQ(t.SettleDate(), s.settle) << "step " << i;
+        EXPECT_EQ(t.TradeDate(), s.trade) << "step " << i;
+        EXPECT_EQ(t.InitiatedDate(), s.initiated) << "step " << i;
+        ++i;
+    }
+    // A statement's usual record: every date the same, no block.
+    TParsedTransaction u;
+    u.SetDate(42000.5);
+    u.SetInitiatedDate(42000.5);
+    u.SetSettleDate(42000.5);
+    u.SetTradeDate(42000.5);
+    EXPECT_EQ(u.heapBytes(), 0u);
+    EXPECT_EQ(u.SettleDate(), 42000.5);
 }
 
 TEST(TParsedTransaction, NumbersAndTextsShareOneBlock)
