@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 
 namespace ledgerlift {
@@ -22,6 +23,51 @@ thread_local RecordArena* t_current = nullptr;
 std::size_t roundUp(std::size_t value, std::size_t step)
 {
     return (value + step - 1) / step * step;
+}
+
+// Maps bytes (a whole number of blocks) aligned to the block size: one block
+// more is mapped and trimmed. Null when the system refuses.
+char* mapAligned(std::size_t bytes)
+{
+    constexpr std::size_t kBlock = RecordArena::kBlockBytes;
+    const std::size_t mapped = bytes + kBlock;
+    void* got = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (got == MAP_FAILED)
+        return nullptr;
+    char* const raw = static_cast<char*>(got);
+    const auto at = reinterpret_cast<std::uintptr_t>(raw);
+    char* const first = raw + (roundUp(at, kBlock) - at);
+    if (first > raw)
+        ::munmap(raw, static_cast<std::size_t>(first - raw));
+    if (char* const tail = first + bytes; tail < raw + mapped)
+        ::munmap(tail, static_cast<std::size_t>(raw + mapped - tail));
+    return first;
+}
+
+// Small loads (a batch of small statements, one block each) take their block
+// from a run mapped for several of them: a mapping and its trimming for every
+// file cost more than reading it, and threads that change the mappings hold
+// up each other. A block is given back alone (the system splits the run's
+// mapping). The run is shared by the threads, under a lock taken once a file;
+// what is left of it stays for the next small loads.
+constexpr std::size_t kSpareRun = 16 * RecordArena::kBlockBytes;
+constinit std::mutex g_spareMutex;
+constinit char* g_spareNext = nullptr;
+constinit char* g_spareEnd = nullptr;
+
+char* takeSpareBlock()
+{
+    std::lock_guard lock(g_spareMutex);
+    if (g_spareNext == g_spareEnd) {
+        char* const run = mapAligned(kSpareRun);
+        if (!run)
+            return nullptr;
+        g_spareNext = run;
+        g_spareEnd = run + kSpareRun;
+    }
+    char* const block = g_spareNext;
+    g_spareNext += RecordArena::kBlockBytes;
+    return block;
 }
 
 } // namespace
@@ -45,18 +91,11 @@ RecordArena* RecordArena::Current()
 bool RecordArena::mapBlocks(std::size_t bytes)
 {
     const std::size_t run = std::max(m_nextRun, roundUp(bytes + kBlockHeader, kBlockBytes));
-    // Mapped one block larger, then trimmed to blocks aligned to their size.
-    const std::size_t mapped = run + kBlockBytes;
-    void* got = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (got == MAP_FAILED)
+    char* first = m_mappings.empty() && run == kBlockBytes ? takeSpareBlock() : nullptr;
+    if (!first)
+        first = mapAligned(run);
+    if (!first)
         return false;
-    char* const raw = static_cast<char*>(got);
-    const auto at = reinterpret_cast<std::uintptr_t>(raw);
-    char* const first = raw + (roundUp(at, kBlockBytes) - at);
-    if (first > raw)
-        ::munmap(raw, static_cast<std::size_t>(first - raw));
-    if (char* const tail = first + run; tail < raw + mapped)
-        ::munmap(tail, static_cast<std::size_t>(raw + mapped - tail));
     m_mappings.emplace_back(first, run);
     if (run >= kLargePagesFrom) {
         ::madvise(first, run, MADV_HUGEPAGE);
