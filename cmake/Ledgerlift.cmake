@@ -53,8 +53,15 @@ endfunction()
 # "core". The cases that FILTER (a --gtest_filter) selects, those that run code
 # on several threads, carry "core-tsan" instead (LABEL-tsan): -L tsan finds
 # them to run again under ThreadSanitizer, and -L core still finds them.
+# The tests' Qt finds its runtime folder in the build tree: without one it
+# would make "runtime-USER" in the temporary folder and leave it there.
+set(LL_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${LL_TEST_RUNTIME_DIR})
+file(CHMOD ${LL_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 function(ll_test name)
   cmake_parse_arguments(ARG "" "TSAN_FILTER" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  set(environment ENVIRONMENT "XDG_RUNTIME_DIR=${LL_TEST_RUNTIME_DIR}")
   if(NOT ARG_LABELS)
     set(ARG_LABELS core)
   endif()
@@ -67,11 +74,11 @@ function(ll_test name)
     # One label, since a discovered test cannot carry a list of them here:
     # "core-tsan" is found by -L core as by -L tsan.
     gtest_discover_tests(${name} TEST_FILTER "${ARG_TSAN_FILTER}"
-      PROPERTIES LABELS "${ARG_LABELS}-tsan" DISCOVERY_TIMEOUT 60)
+      PROPERTIES LABELS "${ARG_LABELS}-tsan" ${environment} DISCOVERY_TIMEOUT 60)
     gtest_discover_tests(${name} TEST_FILTER "-${ARG_TSAN_FILTER}"
-      PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+      PROPERTIES LABELS "${ARG_LABELS}" ${environment} DISCOVERY_TIMEOUT 60)
   else()
-    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" ${environment} DISCOVERY_TIMEOUT 60)
   endif()
   if("core" IN_LIST ARG_LABELS)
     add_dependencies(core_tests ${name})
