@@ -1,4 +1,5 @@
 #include "export/csv_writer.h"
+#include "export/row_blocks.h"
 #include "export/save_failure.h"
 #include "platform/text_trim.h"
 
@@ -14,7 +15,6 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
-#include "platform/ordered_pipeline.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -244,36 +244,6 @@ private:
     AccountCells m_account;
 };
 
-// Formats blocks of rows on worker threads and the calling thread and hands
-// them to consume in row order. At most a few blocks wait at any time, so the
-// memory held stays small whatever the number of rows.
-template <typename Format, typename Consume>
-void formatInOrder(std::size_t rowCount, unsigned threads, std::size_t rowsPerBlock, Format format, Consume consume)
-{
-    // Blocks small enough that a few thousand rows are still shared out; small
-    // blocks also touch less fresh memory, whose first touch is dear.
-    const std::size_t kBlockRows = std::max<std::size_t>(
-        1, std::min(rowsPerBlock, std::max<std::size_t>(256, rowCount / (32 * std::max(1u, threads)))));
-    const std::size_t blocks = (rowCount + kBlockRows - 1) / kBlockRows;
-    // Each text has room from the start for a block of lines of the usual
-    // length, so that no thread grows it step by step into fresh memory.
-    constexpr std::size_t kUsualLineBytes = 256;
-    using Range = std::pair<std::size_t, std::size_t>;
-    OrderedPipelineOptions options;
-    options.workers = blocks > 1 && threads > 1 ? threads - 1 : 0;
-    options.window = options.workers > 0 ? 2 * static_cast<std::size_t>(threads) + 2 : 1;
-    OrderedPipeline<Range, std::string> pipeline(
-        [&](Range& range, std::string& text) {
-            text.clear();
-            format(range.first, range.second, text);
-        },
-        [&](Range&, std::string& text) { consume(text); }, options, {},
-        [&](Range&, std::string& text) { text.reserve(kBlockRows * kUsualLineBytes); });
-    for (std::size_t begin = 0; begin < rowCount; begin += kBlockRows)
-        pipeline.Submit(Range{begin, std::min(rowCount, begin + kBlockRows)});
-    pipeline.Finish();
-}
-
 void writePlainTransactions(
     LineSink& sink, TParsedFilePresenter& presenter, const TMainOptions& options, const FormattingThreads& formatting)
 {
@@ -286,11 +256,8 @@ void writePlainTransactions(
     const RowList& rows = presenter.ListView();
     const CellContext context{*presenter.Formats()};
     const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
-    unsigned threads = formatting.threads;
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    formatInOrder(
-        rows.Count(), threads, formatting.rowsPerBlock,
+    FormatRowsInOrder(
+        rows.Count(), formatting, 256,
         [&](std::size_t begin, std::size_t end, std::string& text) {
             TransactionLineFormatter formatter(context, c, prepare);
             for (std::size_t i = begin; i < end; ++i) {

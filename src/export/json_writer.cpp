@@ -1,4 +1,5 @@
 #include "export/json_writer.h"
+#include "export/row_blocks.h"
 #include "export/save_failure.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "platform/atomic_file.h"
 #include "platform/date_value.h"
 #include "platform/error.h"
-#include "platform/ordered_pipeline.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -509,29 +509,15 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, c
     const CellContext context{*presenter.Formats()};
     const Figures figures(context.formats);
     const RowList& rows = sectionRows(presenter, section);
-    // The size of the CSV writer's blocks, and its threads: both lay out the
-    // same rows alike.
-    constexpr std::size_t kBlockRows = 4096;
     constexpr std::size_t kUsualLineBytes = 512;
-    unsigned threads = formatting.threads;
-    if (threads == 0)
-        threads = ThreadsPerCore();
-    OrderedPipelineOptions options;
-    options.workers = rows.Count() > kBlockRows && threads > 1 ? threads - 1 : 0;
-    options.window = options.workers > 0 ? 2 * static_cast<std::size_t>(threads) + 2 : 1;
-    using Range = std::pair<std::size_t, std::size_t>;
-    OrderedPipeline<Range, std::string> pipeline(
-        [&](Range& range, std::string& text) {
-            text.clear();
+    FormatRowsInOrder(
+        rows.Count(), formatting, kUsualLineBytes,
+        [&](std::size_t begin, std::size_t end, std::string& text) {
             JsonLineFormatter formatter(context, figures);
-            for (std::size_t i = range.first; i < range.second; ++i)
+            for (std::size_t i = begin; i < end; ++i)
                 formatter.append(text, rows[i], section);
         },
-        [&](Range&, std::string& text) { consume(text); }, options, {},
-        [&](Range&, std::string& text) { text.reserve(kBlockRows * kUsualLineBytes); });
-    for (std::size_t begin = 0; begin < rows.Count(); begin += kBlockRows)
-        pipeline.Submit(Range{begin, std::min(rows.Count(), begin + kBlockRows)});
-    pipeline.Finish();
+        consume);
 }
 
 } // namespace
