@@ -784,13 +784,19 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10084: ui->ckOpenAfterSave->setText(text); break;
     case 10300: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), text); break;
     case 10310: ui->laSharesFormat->setText(text); break;
+    case 10650: ui->btPrint->setText(text); break;
+    case 10652: ui->ckClean->setText(text); break;
+    case 10653: ui->ckFixReferences->setText(text); break;
+    case 10654: ui->grBoxOther->setTitle(text); break;
     default: break;
     }
 }
 
 void TfmMain::PostTranslate()
 {
+    // Headers and section captions follow the language at once.
     m_presenter.PopulateColumnHeader();
+    updateSectionCaptions();
 }
 
 void TfmMain::StoreSettings()

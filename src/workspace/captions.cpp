@@ -79,20 +79,24 @@ const std::array<int, kTransactionColumnCount> kFieldCaptionIds = {
     10080,
     10081,
     10082,
-    0,
-    0,
-    0,
-    0,
-    0,
+    10655,
+    10656,
+    10657,
+    10658,
+    10659,
     10067,
     10070,
     10071,
-    0,
+    10660,
     0,
     0,
     0,
     10052,
 };
+
+const std::array<int, kCategoryColumnCount> kCategoryCaptionIds = {0, 10661, 10662, 10663, 10664, 10665, 10666};
+
+const std::array<int, kMemorizedColumnCount> kMemorizedCaptionIds = {10667, 0, 0, 0, 10668};
 
 std::array<std::string, kTransactionColumnCount>& FieldCaptions()
 {

@@ -19,9 +19,15 @@ std::array<std::string, kTransactionColumnCount>& FieldCaptions();
 extern const std::array<int, kTransactionColumnCount> kFieldCaptionIds;
 // Captions of the category columns ("Row #" follows the transaction caption).
 std::array<std::string, kCategoryColumnCount>& CategoryCaptions();
+// Translation id of each category column; 0 for "Row #", which follows the
+// transaction caption.
+extern const std::array<int, kCategoryColumnCount> kCategoryCaptionIds;
 // Captions of the memorized columns; "Payee", "Memo" and "Amount" are taken from
 // FieldCaptions() when a header is made.
 std::array<std::string, kMemorizedColumnCount>& MemorizedCaptions();
+// Translation id of each memorized column; 0 for the columns taken from
+// FieldCaptions().
+extern const std::array<int, kMemorizedColumnCount> kMemorizedCaptionIds;
 
 // Messages of the workspace and the writers, with their translation ids in the
 // main window's section unless noted.

@@ -15,6 +15,12 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
             return;
         }
     }
+    for (std::size_t i = 0; i < kCategoryCaptionIds.size(); ++i)
+        if (kCategoryCaptionIds[i] == iKey)
+            CategoryCaptions()[i] = value;
+    for (std::size_t i = 0; i < kMemorizedCaptionIds.size(); ++i)
+        if (kMemorizedCaptionIds[i] == iKey)
+            MemorizedCaptions()[i] = value;
     WorkspaceTexts& texts = WorkspaceMessages();
     switch (iKey) {
     case 10049: texts.CannotOpenFile = value; break;

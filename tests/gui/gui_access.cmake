@@ -1,0 +1,8 @@
+# The main window's texts in every language, on the offscreen platform.
+ll_test(gui_access_tests
+  SOURCES
+    gui_fixture.cpp
+    translations_test.cpp
+  DEPENDS ll_gui Qt6::Test
+  LABELS gui
+)
