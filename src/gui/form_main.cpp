@@ -30,6 +30,7 @@
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
 #include "gui/source_text_view.h"
+#include "gui/window_access.h"
 #include "model/format_patterns.h"
 #ifdef LEDGERLIFT_HAS_REPORT
 #include "report/transaction_printer.h"
@@ -211,6 +212,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     connect(ui->btCopyToClipboard, &QPushButton::clicked, this, &TfmMain::CopyToClipboard);
     connect(ui->mnCopyToClipboard, &QAction::triggered, this, &TfmMain::CopyToClipboard);
     connect(ui->btPrint, &QPushButton::clicked, this, &TfmMain::Print);
+    connect(ui->mnPrint, &QAction::triggered, this, &TfmMain::Print);
     connect(ui->mnUndoLastLoad, &QAction::triggered, this, &TfmMain::UndoLastLoad);
     connect(ui->mnEdit, &QMenu::aboutToShow, this, &TfmMain::updateUndo);
     connect(ui->mnExit, &QAction::triggered, this, &QWidget::close);
@@ -265,6 +267,8 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     // bound to the views and emptied.
     StartSession(m_options, SessionViews{ui->meFileSource, m_status.get(), m_messages.get()}, settingsFolder);
     showOptions();
+    TabOnlyToCheckedButton(
+        {ui->rbCSVOUTPDF, ui->rbCSVOUTPOSH, ui->rbCSVOUTCSV, ui->rbCSVOUTXLS, ui->rbCSVOUTXLSX, ui->rbCSVOUTCSVMint});
 
     ui->grBoxInputSettings->hide();
     ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), pcContents->tabText(0));
@@ -594,7 +598,7 @@ void TfmMain::setCommandsEnabled(bool enabled)
              ui->btReadFile, ui->btSave, ui->btPrint, ui->btCopyToClipboard, ui->ckSelectAll})
         w->setEnabled(enabled);
     ui->edFileName->setReadOnly(!enabled);
-    for (QAction* a : {ui->mnLoad, ui->mnSave, ui->mnCopyToClipboard, ui->mnLanguage->menuAction()})
+    for (QAction* a : {ui->mnLoad, ui->mnSave, ui->mnPrint, ui->mnCopyToClipboard, ui->mnLanguage->menuAction()})
         a->setEnabled(enabled);
     updateUndo();
 }
@@ -785,9 +789,12 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10300: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), text); break;
     case 10310: ui->laSharesFormat->setText(text); break;
     case 10650: ui->btPrint->setText(text); break;
+    case 10651: ui->mnPrint->setText(withAccelerator(text)); break;
     case 10652: ui->ckClean->setText(text); break;
     case 10653: ui->ckFixReferences->setText(text); break;
     case 10654: ui->grBoxOther->setTitle(text); break;
+    case 10669: ui->edFileName->setAccessibleName(text); break;
+    case 10670: ui->paCSVOUT->setAccessibleName(text); break;
     default: break;
     }
 }
@@ -796,6 +803,13 @@ void TfmMain::PostTranslate()
 {
     // Headers and section captions follow the language at once.
     m_presenter.PopulateColumnHeader();
+    const WorkspaceTexts& texts = WorkspaceMessages();
+    ui->lvImport->setAccessibleName(qs(texts.Transactions));
+    lvCategories->setAccessibleName(qs(texts.Categories));
+    lvMemorized->setAccessibleName(qs(texts.Memorized));
+    ui->meFileSource->setAccessibleName(ui->pcMain->tabText(ui->pcMain->indexOf(ui->tsFile)).remove(u'&'));
+    SpreadWindowMnemonics(this, ui->pcMain);
+    NameEditsAfterTheirLabels(this);
     updateSectionCaptions();
 }
 
