@@ -1,5 +1,6 @@
 #include "gui/row_table_model.h"
 
+#include "workspace/captions.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
@@ -46,6 +47,15 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const
         if (column == 0)
             return m_list[static_cast<std::size_t>(index.row())].IsChecked() ? Qt::Checked : Qt::Unchecked;
         return {};
+    case Qt::AccessibleDescriptionRole: {
+        // The desktop's accessibility bus carries "checked" but not
+        // "checkable": an unchecked row would sound like any other cell.
+        if (column != 0)
+            return {};
+        const WorkspaceTexts& texts = WorkspaceMessages();
+        return QString::fromStdString(
+            m_list[static_cast<std::size_t>(index.row())].IsChecked() ? texts.RowIncluded : texts.RowLeftOut);
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
             (m_list.Columns()[static_cast<std::size_t>(column)].rightAligned ? Qt::AlignRight : Qt::AlignLeft));

@@ -44,6 +44,9 @@ struct WorkspaceTexts {
     std::string Transactions = "Transactions"; // 10015
     std::string Categories = "Categories"; // 10301
     std::string Memorized = "Memorized"; // 10302
+    // What the check box of a row means, for screen readers.
+    std::string RowIncluded = "Included in the output"; // 10671
+    std::string RowLeftOut = "Left out of the output"; // 10672
 };
 WorkspaceTexts& WorkspaceMessages();
 

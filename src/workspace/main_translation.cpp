@@ -30,6 +30,8 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
     case 10015: texts.Transactions = value; break;
     case 10301: texts.Categories = value; break;
     case 10302: texts.Memorized = value; break;
+    case 10671: texts.RowIncluded = value; break;
+    case 10672: texts.RowLeftOut = value; break;
     default: break;
     }
 }

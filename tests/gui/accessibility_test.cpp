@@ -98,12 +98,20 @@ TEST_F(Accessibility, ControlsAndTableCellsAreNamedAndReportTheirState)
         }
     }
 
-    // Unchecking a row is what the accessibility layer reports next.
+    // Unchecking a row is what the accessibility layer reports next. The bus
+    // of the desktop drops "checkable", so the cell also says in words
+    // whether its row goes into the output.
+    Translator().SetLanguage("en");
     ParsedFilePresenter().ListView().SetChecked(1, false);
-    QAccessibleInterface* second = accessible(ui.lvImport)->tableInterface()->cellAt(1, 0);
-    ASSERT_TRUE(second);
+    QAccessibleTableInterface* cells = accessible(ui.lvImport)->tableInterface();
+    QAccessibleInterface* first = cells->cellAt(0, 0);
+    QAccessibleInterface* second = cells->cellAt(1, 0);
+    ASSERT_TRUE(first && second);
     EXPECT_TRUE(second->state().checkable);
     EXPECT_FALSE(second->state().checked);
+    EXPECT_EQ(first->text(QAccessible::Description), "Included in the output");
+    EXPECT_EQ(second->text(QAccessible::Description), "Left out of the output");
+    EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Description), "");
 }
 
 TEST_F(Accessibility, EveryControlThatTakesInputHasANameInEveryLanguage)
