@@ -33,7 +33,7 @@ extern const std::array<int, kMemorizedColumnCount> kMemorizedCaptionIds;
 // main window's section unless noted.
 struct WorkspaceTexts {
     std::string CannotOpenFile = "Cannot open the file"; // 10049
-    std::string NoTransactionsFound = "The file is loaded, but no bank or credit card transactions are found.";
+    std::string NoTransactionsFound = "The file is loaded, but no bank or credit card transactions are found."; // 10027
     std::string LoadedSoFar = "Loaded so far:"; // 14003, section TfmImportLoading
     std::string CannotSave = "Cannot save to this file"; // 10063
     std::string FormatInvalid = "Format is invalid"; // 10060

@@ -23,6 +23,7 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
             MemorizedCaptions()[i] = value;
     WorkspaceTexts& texts = WorkspaceMessages();
     switch (iKey) {
+    case 10027: texts.NoTransactionsFound = value; break;
     case 10049: texts.CannotOpenFile = value; break;
     case 10063: texts.CannotSave = value; break;
     case 10060: texts.FormatInvalid = value; break;

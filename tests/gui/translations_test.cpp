@@ -133,16 +133,19 @@ const Allowed kAllowed[] = {
     {"ScrollRightButton", "Qt's own control: its name comes with Qt's translations"},
 };
 
-bool allowed(const QObject* obj, const QString& text)
+// Whether a text may be the same in English and German: an entry above, or
+// nothing but numbers, signs and the names of loaded files.
+bool allowed(const QObject* obj, const QString& text, const QStringList& fileNames)
 {
     QString plain = text;
     plain.remove(u'&');
+    for (const QString& name : fileNames)
+        plain.remove(name);
     for (const Allowed& a : kAllowed) {
         const QString what = QString::fromUtf8(a.what);
         if (obj->objectName() == what || plain == what)
             return true;
     }
-    // Numbers, dates and samples of patterns have no words to translate.
     return std::none_of(plain.begin(), plain.end(), [](QChar c) { return c.isLetter(); });
 }
 
@@ -167,9 +170,18 @@ TEST_F(Translations, NoShownTextOfTheMainWindowIsTheSameInEnglishAndGerman)
         ~Restore() { Translator().SetLanguage(language); }
     } restore{before};
 
+    // A load in each language, so that what a load shows (status, title,
+    // section captions) is seen in that language.
+    // The second file holds no transactions, so the status bar speaks too.
+    const std::string file = WriteFile("one.qbo", OfxStatement({{"20240105", -5, "Alpha"}}));
+    const std::string none = WriteFile("none.csv", "Row #,Date\r\n1,2024-01-05\r\n");
+    const QStringList fileNames{QString::fromStdString(file), QString::fromStdString(none), QStringLiteral("one.qbo"),
+        QStringLiteral("none.csv")};
     Translator().SetLanguage("en");
+    window->LoadFiles({file, none});
     const Texts english = ShownTexts(*window);
     Translator().SetLanguage("de");
+    window->LoadFiles({file, none});
     const Texts german = ShownTexts(*window);
 
     // The walk reaches the controls, the menus and the three tables' headers.
@@ -180,6 +192,7 @@ TEST_F(Translations, NoShownTextOfTheMainWindowIsTheSameInEnglishAndGerman)
     EXPECT_TRUE(has(ui.ckClean, "text"));
     EXPECT_TRUE(has(ui.mnExit, "text"));
     EXPECT_TRUE(has(ui.pcMain, "tab 2"));
+    EXPECT_TRUE(has(ui.StatusBar1, "message"));
     EXPECT_TRUE(has(window->ListView(ActiveSection::Transactions), "header 31"));
     EXPECT_TRUE(has(window->ListView(ActiveSection::Categories), "header 6"));
     EXPECT_TRUE(has(window->ListView(ActiveSection::Memorized), "header 4"));
@@ -191,7 +204,7 @@ TEST_F(Translations, NoShownTextOfTheMainWindowIsTheSameInEnglishAndGerman)
             untranslated << describe(place) + QStringLiteral(": \"") + text + QStringLiteral("\" is gone in German");
             continue;
         }
-        if (found->second == text && !allowed(place.first, text))
+        if (found->second == text && !allowed(place.first, text, fileNames))
             untranslated << describe(place) + QStringLiteral(": \"") + text + u'"';
     }
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.join(u'\n').toStdString();
