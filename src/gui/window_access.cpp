@@ -76,12 +76,6 @@ std::vector<Caption> controlCaptions(QWidget* parent, const QWidget* excluded)
 
 } // namespace
 
-QChar MnemonicOf(const QString& caption)
-{
-    const qsizetype at = mnemonicAmpersand(caption);
-    return at < 0 ? QChar() : caption[at + 1].toLower();
-}
-
 void SpreadMnemonics(QStringList& captions, QSet<QChar>& taken)
 {
     for (QString& caption : captions) {

@@ -25,15 +25,13 @@ class QWidget;
 
 namespace ledgerlift {
 
-// The mnemonic of a caption in lower case: the character after the first
-// single "&" ("&&" is a plain "&"), or a null character when there is none.
-QChar MnemonicOf(const QString& caption);
-
-// Gives every caption that clashes with one before it, or with a letter in
-// taken, a free letter of its own: the first free first letter of a word,
-// else the first free letter. A caption without a free letter loses its
-// mnemonic. Captions without a mnemonic stay as they are. taken receives the
-// letters in use afterwards.
+// A caption's mnemonic is the character after its first single "&" ("&&" is a
+// plain "&"), compared without regard to case. Gives every caption whose
+// mnemonic clashes with one before it, or with a letter in taken, a free
+// letter of its own: the first free first letter of a word, else the first
+// free letter. A caption without a free letter loses its mnemonic. Captions
+// without a mnemonic stay as they are. taken receives the letters in use
+// afterwards.
 void SpreadMnemonics(QStringList& captions, QSet<QChar>& taken);
 
 // The same over the entries of a menu and its submenus, one menu at a time.
