@@ -2,6 +2,7 @@
 
 #include "settings/settings_helper.h"
 #include "workspace/captions.h"
+#include "workspace/settings_choices.h"
 
 namespace ledgerlift {
 
@@ -24,7 +25,7 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
     case 10015: texts.Transactions = value; break;
     case 10301: texts.Categories = value; break;
     case 10302: texts.Memorized = value; break;
-    default: break;
+    default: TranslateSettingsText(iKey, value); break;
     }
 }
 
