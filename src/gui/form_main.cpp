@@ -321,6 +321,10 @@ void TfmMain::showOptions()
     fill(ui->cbCurrencyFormat, m_options.CurrencyFormat);
     fill(ui->cbSharesFormat, m_options.SharesFormat);
     fill(ui->cbDateFormat, m_options.DateFormat);
+    // The samples follow the text, whose signals were held back above.
+    refreshSample(ui->cbCurrencyFormat, ui->laCurrencyFormatTest, false);
+    refreshSample(ui->cbSharesFormat, ui->laSharesFormatTest, false);
+    refreshSample(ui->cbDateFormat, ui->laDateFormatTest, true);
     ui->cbQIFDateFormat->setCurrentIndex(std::clamp(m_options.QIFDateFormatIndex, 0, 2));
     ui->ckFirstRowColumnNames->setChecked(m_options.FirstRowColumnNames);
     ui->ckClean->setChecked(m_options.Clean);
@@ -409,7 +413,17 @@ void TfmMain::commitPattern(QComboBox* box, bool isDate)
         return;
     }
     rememberPattern(box, isDate);
+    const auto inUse = [this] {
+        return m_options.CurrentCurrencyFormat + '\n' + m_options.CurrentSharesFormat + '\n' +
+            m_options.CurrentDateFormat;
+    };
+    const std::string before = inUse();
     TakeOverChangedPatterns();
+    // A new pattern in use ends what the status bar said of a refused one.
+    if (inUse() != before && !m_refusal.empty() && m_status->Text() == m_refusal) {
+        SetStatusBar({});
+        m_refusal.clear();
+    }
 }
 
 void TfmMain::refusePattern(QComboBox* box)
@@ -420,7 +434,8 @@ void TfmMain::refusePattern(QComboBox* box)
     const std::string refused = box->currentText().toStdString();
     if (refused == kept)
         return;
-    SetStatusBar(RefusedPatternMessage(refused, WorkspaceMessages().FormatInvalid, kept));
+    m_refusal = RefusedPatternMessage(refused, WorkspaceMessages().FormatInvalid, kept);
+    SetStatusBar(m_refusal);
     box->setEditText(qs(kept));
 }
 

@@ -149,6 +149,7 @@ private:
     std::vector<FileFilter> m_openFilters;
     std::string m_openTitle = "Select a transaction file(s)";
     std::string m_saveTitle = "Save data to...";
+    std::string m_refusal; // the status bar's last word on a refused pattern
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;
     bool m_closing = false;

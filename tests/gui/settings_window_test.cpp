@@ -119,16 +119,32 @@ TEST_F(Settings, AnInvalidPatternIsRefusedWithTheReasonAndNeverStored)
                 "The pattern \"" + std::string(c.refused) + "\" is refused (Format is invalid); \"" + c.kept +
                     "\" stays in use.");
         }
+        // A valid pattern taken over ends the refusal's message.
+        ui.cbDateFormat->setEditText(QStringLiteral("dd.mm.yyyy"));
+        leave(ui.cbDateFormat->lineEdit());
+        EXPECT_EQ(window->StatusText().toStdString(), "");
         // Typed and not left: the tab change refuses it as well.
         ui.cbCurrencyFormat->setEditText(QStringLiteral("abc"));
         ui.pcMain->setCurrentWidget(ui.tsGrid);
         EXPECT_EQ(ui.cbCurrencyFormat->currentText(), "0.00;-0.00");
+        EXPECT_NE(window->StatusText().toStdString().find("\"abc\""), std::string::npos);
         // Typed and closed at once: the pattern in use is stored.
         ui.cbCurrencyFormat->setEditText(QStringLiteral("abc"));
         window->close();
     }
     EXPECT_EQ(AppStorage().ReadString("CurrencyFormat", ""), "0.00;-0.00");
-    EXPECT_EQ(AppStorage().ReadString("DateFormat", ""), "YYYY-MM-DD");
+    EXPECT_EQ(AppStorage().ReadString("DateFormat", ""), "dd.mm.yyyy");
+}
+
+TEST_F(Settings, SampleLabelsShowTheStoredPatternsAtStart)
+{
+    WriteAll(m_settings + "/Mirelda/Ledgerlift.ini",
+        "[main]\r\nInstallNotifyURL=http://127.0.0.1:9/installed\r\nCurrencyFormat=#,##0.00\r\n");
+    auto window = OpenWindow();
+    Ui::TfmMain& ui = window->Form();
+    EXPECT_EQ(ui.laCurrencyFormatTest->text(), "1,234.56;-1,234.56;0.00");
+    EXPECT_EQ(ui.laSharesFormatTest->text(), "1234.5612;-1234.5612;0.0000");
+    EXPECT_EQ(ui.laDateFormatTest->text(), "2010-01-25");
 }
 
 TEST_F(Settings, AnInvalidStoredPatternWarnsOnceAndIsReplacedOnClosing)
