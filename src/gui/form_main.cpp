@@ -268,6 +268,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
         // A completion would turn "0.000" into the longer item it begins.
         p.box->setCompleter(nullptr);
         connect(p.box->lineEdit(), &QLineEdit::returnPressed, this, [this, p] { commitPattern(p.box, p.isDate); });
+        connect(p.box, &QComboBox::activated, this, [this, p](int) { commitPattern(p.box, p.isDate); });
         p.box->installEventFilter(this);
         if (p.box->lineEdit())
             p.box->lineEdit()->installEventFilter(this);

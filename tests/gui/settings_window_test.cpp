@@ -86,6 +86,11 @@ TEST_F(Settings, PatternBoxesDoNotCompleteAndTakeEffectOnEnterOrLeaving)
     EXPECT_EQ(ui.pcMain->currentWidget(), ui.tsSettings);
     EXPECT_EQ(Cell(*window, 0, "Date"), "05.01.2024");
 
+    // Choosing an item of the list takes it over at once.
+    QTest::keyClick(ui.cbDateFormat->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(ui.cbDateFormat->currentText(), "YYYY-MM-DD");
+    EXPECT_EQ(Cell(*window, 0, "Date"), "2024-01-05");
+
     // Leaving takes the currency pattern over.
     ui.cbCurrencyFormat->setEditText(QStringLiteral("0.00;(0.00)"));
     leave(ui.cbCurrencyFormat->lineEdit());
