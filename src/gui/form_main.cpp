@@ -26,11 +26,13 @@
 #include "gui/form_import_loading.h"
 #include "gui/form_self_translate.h"
 #include "gui/form_self_update.h"
+#include "gui/load_undo_shortcut.h"
 #include "gui/qt_views.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
 #include "gui/source_text_view.h"
 #include "gui/window_access.h"
+#include "gui/window_geometry.h"
 #include "model/format_patterns.h"
 #ifdef LEDGERLIFT_HAS_REPORT
 #include "report/transaction_printer.h"
@@ -45,6 +47,7 @@
 #include "workspace/captions.h"
 #include "workspace/import_loading.h"
 #include "workspace/parsed_file_presenter.h"
+#include "workspace/settings_choices.h"
 
 namespace ledgerlift {
 
@@ -101,6 +104,11 @@ QString plainLanguageName(const QLocale& locale)
     }
     cache.insert(language, best);
     return best;
+}
+
+bool validPattern(const std::string& pattern, bool isDate)
+{
+    return isDate ? TMainOptions::IsValidDateFormat(pattern) : TMainOptions::IsValidFloatFormat(pattern);
 }
 
 constexpr DateValue kSampleDate = 40203.0; // 25 January 2010, 00:00
@@ -214,6 +222,8 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     connect(ui->btPrint, &QPushButton::clicked, this, &TfmMain::Print);
     connect(ui->mnPrint, &QAction::triggered, this, &TfmMain::Print);
     connect(ui->mnUndoLastLoad, &QAction::triggered, this, &TfmMain::UndoLastLoad);
+    m_undoKey = new LoadUndoShortcut(ui->edFileName, ui->mnUndoLastLoad);
+    m_normalBounds = new NormalBounds(this);
     connect(ui->mnEdit, &QMenu::aboutToShow, this, &TfmMain::updateUndo);
     connect(ui->mnExit, &QAction::triggered, this, &QWidget::close);
     connect(ui->ckSelectAll, &QCheckBox::clicked, this, &TfmMain::SelectAll);
@@ -257,6 +267,10 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
              PatternWidgets{ui->cbDateFormat, ui->laDateFormatTest, true}}) {
         connect(p.box, &QComboBox::editTextChanged, this,
             [this, p](const QString&) { refreshSample(p.box, p.label, p.isDate); });
+        // A completion would turn "0.000" into the longer item it begins.
+        p.box->setCompleter(nullptr);
+        connect(p.box->lineEdit(), &QLineEdit::returnPressed, this, [this, p] { commitPattern(p.box, p.isDate); });
+        connect(p.box, &QComboBox::activated, this, [this, p](int) { commitPattern(p.box, p.isDate); });
         p.box->installEventFilter(this);
         if (p.box->lineEdit())
             p.box->lineEdit()->installEventFilter(this);
@@ -270,7 +284,6 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     TabOnlyToCheckedButton(
         {ui->rbCSVOUTPDF, ui->rbCSVOUTPOSH, ui->rbCSVOUTCSV, ui->rbCSVOUTXLS, ui->rbCSVOUTXLSX, ui->rbCSVOUTCSVMint});
 
-    ui->grBoxInputSettings->hide();
     ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), pcContents->tabText(0));
 
     Translator().Translate(this); // also builds the column headers (PostTranslate)
@@ -313,6 +326,10 @@ void TfmMain::showOptions()
     fill(ui->cbCurrencyFormat, m_options.CurrencyFormat);
     fill(ui->cbSharesFormat, m_options.SharesFormat);
     fill(ui->cbDateFormat, m_options.DateFormat);
+    // The samples follow the text, whose signals were held back above.
+    refreshSample(ui->cbCurrencyFormat, ui->laCurrencyFormatTest, false);
+    refreshSample(ui->cbSharesFormat, ui->laSharesFormatTest, false);
+    refreshSample(ui->cbDateFormat, ui->laDateFormatTest, true);
     ui->cbQIFDateFormat->setCurrentIndex(std::clamp(m_options.QIFDateFormatIndex, 0, 2));
     ui->ckFirstRowColumnNames->setChecked(m_options.FirstRowColumnNames);
     ui->ckClean->setChecked(m_options.Clean);
@@ -387,12 +404,44 @@ void TfmMain::rememberPattern(QComboBox* box, bool isDate)
 {
     const QString text = box->currentText();
     const std::string pattern = text.toStdString();
-    const bool valid = isDate ? TMainOptions::IsValidDateFormat(pattern) : TMainOptions::IsValidFloatFormat(pattern);
-    if (!valid || box->findText(text, Qt::MatchFixedString) >= 0)
+    if (!validPattern(pattern, isDate) || box->findText(text, Qt::MatchFixedString) >= 0)
         return;
     const QSignalBlocker block(box);
     box->insertItem(0, text);
     box->setEditText(text);
+}
+
+void TfmMain::commitPattern(QComboBox* box, bool isDate)
+{
+    if (!validPattern(box->currentText().toStdString(), isDate)) {
+        refusePattern(box);
+        return;
+    }
+    rememberPattern(box, isDate);
+    const auto inUse = [this] {
+        return m_options.CurrentCurrencyFormat + '\n' + m_options.CurrentSharesFormat + '\n' +
+            m_options.CurrentDateFormat;
+    };
+    const std::string before = inUse();
+    TakeOverChangedPatterns();
+    // A new pattern in use ends what the status bar said of a refused one.
+    if (inUse() != before && !m_refusal.empty() && m_status->Text() == m_refusal) {
+        SetStatusBar({});
+        m_refusal.clear();
+    }
+}
+
+void TfmMain::refusePattern(QComboBox* box)
+{
+    const std::string& kept = box == ui->cbDateFormat ? m_options.CurrentDateFormat
+        : box == ui->cbSharesFormat                   ? m_options.CurrentSharesFormat
+                                                      : m_options.CurrentCurrencyFormat;
+    const std::string refused = box->currentText().toStdString();
+    if (refused == kept)
+        return;
+    m_refusal = RefusedPatternMessage(refused, WorkspaceMessages().FormatInvalid, kept);
+    SetStatusBar(m_refusal);
+    box->setEditText(qs(kept));
 }
 
 void TfmMain::TakeOverChangedPatterns()
@@ -400,6 +449,9 @@ void TfmMain::TakeOverChangedPatterns()
     // Rows of a running load are not refilled; the next tab change takes over.
     if (m_presenter.IsLoading())
         return;
+    for (QComboBox* box : {ui->cbCurrencyFormat, ui->cbSharesFormat, ui->cbDateFormat})
+        if (!validPattern(box->currentText().toStdString(), box == ui->cbDateFormat))
+            refusePattern(box);
     readOptions(m_options);
     if (m_options.TakeOverPatterns()) {
         m_options.ApplyPatterns(m_presenter);
@@ -409,7 +461,7 @@ void TfmMain::TakeOverChangedPatterns()
 
 void TfmMain::setOpenFilter(const std::string& allFiles)
 {
-    m_openFilters = {{"QuickBooks (Web Connect)", "*.QBO *.qbo"}, {allFiles, "*"}};
+    m_openFilters = OpenFileFilters(allFiles);
 }
 
 template <typename F> void TfmMain::runLoad(F&& load)
@@ -438,7 +490,10 @@ bool TfmMain::loadOne(const std::string& path)
     const LoadOutcome outcome = m_presenter.ShowFile(path, "", qifIndex());
     if (timer.elapsed() > 60000)
         QApplication::beep();
-    return outcome != LoadOutcome::CannotOpen;
+    if (outcome == LoadOutcome::CannotOpen)
+        return false;
+    m_undoKey->SetLoadedName(qs(path)); // the name the box shows
+    return true;
 }
 
 void TfmMain::BrowseAndLoad()
@@ -451,7 +506,8 @@ void TfmMain::BrowseAndLoad()
 
     const std::string box = ui->edFileName->text().toStdString();
     const std::string start = !box.empty() ? box : m_options.LoadPath;
-    const std::vector<std::string> files = m_dialogs->GetOpenFileNames(m_openTitle, start, m_openFilters);
+    const std::vector<std::string> files =
+        m_dialogs->GetOpenFileNames(m_openTitle, start, m_openFilters, m_options.LoadFilterIndex);
     if (files.empty())
         return;
     m_options.LoadPath = files.front();
@@ -801,6 +857,7 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
 
 void TfmMain::PostTranslate()
 {
+    setOpenFilter(m_openFilters.back().caption); // the statement files' caption may have changed
     // Headers and section captions follow the language at once.
     m_presenter.PopulateColumnHeader();
     const WorkspaceTexts& texts = WorkspaceMessages();
@@ -818,10 +875,9 @@ void TfmMain::StoreSettings()
     readOptions(m_options);
     TStorage& storage = AppStorage();
     m_options.Store(storage);
-    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    const QRect frame = isMaximized() || isFullScreen() ? normal : frameGeometry();
-    storage.WriteInteger("formtop", frame.top());
-    storage.WriteInteger("formleft", frame.left());
+    const QRect normal = m_normalBounds->Bounds();
+    storage.WriteInteger("formtop", normal.top());
+    storage.WriteInteger("formleft", normal.left());
     storage.WriteInteger("formwidth", normal.width());
     storage.WriteInteger("formheight", normal.height());
     storage.WriteBoolean("Maximized", isMaximized());
@@ -839,9 +895,18 @@ void TfmMain::readBounds()
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back(screen->availableGeometry());
-    resize(stored.size());
-    if (!PlaceOnScreens(stored, screens).isEmpty())
-        move(stored.topLeft());
+    const bool placed = !PlaceOnScreens(stored, screens).isEmpty();
+    const QScreen* screen = placed ? QGuiApplication::screenAt(stored.topLeft()) : nullptr;
+    if (!screen)
+        screen = placed ? QGuiApplication::primaryScreen() : this->screen();
+    const QRect bounds(placed ? stored.topLeft() : pos(), stored.size());
+    const QRect fitted = screen ? FitToScreen(bounds, screen->availableGeometry()) : bounds;
+    resize(fitted.size());
+    if (placed || fitted.topLeft() != bounds.topLeft())
+        move(fitted.topLeft());
+    m_normalBounds->Restore(QRect(pos(), size()));
+    if (storage.ReadBoolean("Maximized", false))
+        setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfmMain::closeEvent(QCloseEvent* event)
@@ -897,10 +962,15 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
         }
         return QMainWindow::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving the window or opening the list is not leaving the box.
+    const auto leftBox = [event] {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::FocusOut && leftBox()) {
         for (QComboBox* box : {ui->cbCurrencyFormat, ui->cbSharesFormat, ui->cbDateFormat}) {
             if (watched == box || watched == box->lineEdit()) {
-                rememberPattern(box, box == ui->cbDateFormat);
+                commitPattern(box, box == ui->cbDateFormat);
                 break;
             }
         }

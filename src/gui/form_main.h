@@ -24,6 +24,8 @@ class TfmMain;
 namespace ledgerlift {
 
 class GuiLoadProgressHost;
+class LoadUndoShortcut;
+class NormalBounds;
 class QtBusyCursor;
 class QtFileDialogs;
 class QtMessages;
@@ -106,6 +108,10 @@ private:
     OutputKind ChosenOutputKind() const;
     void refreshSample(QComboBox* box, QLabel* label, bool isDate);
     void rememberPattern(QComboBox* box, bool isDate);
+    // A box's text takes effect when valid; otherwise the box gets its
+    // current pattern back and the status bar says why.
+    void commitPattern(QComboBox* box, bool isDate);
+    void refusePattern(QComboBox* box);
     void updateSectionCaptions();
     void chooseActiveSection();
     void setCommandsEnabled(bool enabled);
@@ -129,6 +135,8 @@ private:
     std::unique_ptr<QtFileDialogs> m_dialogs;
     std::unique_ptr<QtBusyCursor> m_busy;
     std::unique_ptr<GuiLoadProgressHost> m_progressHost;
+    LoadUndoShortcut* m_undoKey = nullptr; // a child of the file-name box
+    NormalBounds* m_normalBounds = nullptr; // a child of the window
     QTabWidget* pcContents = nullptr;
     QWidget* tsTransactions = nullptr;
     QWidget* tsCategories = nullptr;
@@ -141,6 +149,7 @@ private:
     std::vector<FileFilter> m_openFilters;
     std::string m_openTitle = "Select a transaction file(s)";
     std::string m_saveTitle = "Save data to...";
+    std::string m_refusal; // the status bar's last word on a refused pattern
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;
     bool m_closing = false;

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "ui_form_self_translate.h"
+#include "workspace/settings_choices.h"
 
 namespace ledgerlift {
 
@@ -40,6 +41,7 @@ public:
     std::string Received = "Received response:"; // 32012
     std::string Failed = "Sending the language file failed. Please send it to us by e-mail at "
                          "support@mirelda.com."; // 32013
+    std::string FileIsAt = "The language file is here: %s"; // 32100
 
     void Translate(std::uint16_t iKey, const std::string& value) override
     {
@@ -47,6 +49,8 @@ public:
             Received = value;
         else if (iKey == 32013)
             Failed = value;
+        else if (iKey == 32100)
+            FileIsAt = value;
     }
     std::string GetTranslateSectionName() const override { return "TfmSelfTranslate"; }
     void PostTranslate() override { }
@@ -408,7 +412,8 @@ bool TfmSelfTranslate::SendLanguageFile(const std::string& aLanguage, const std:
         sent = PostMultipart(aUrlHome + "lib/translate.php", parts, response);
     }
     if (!sent) {
-        messages.ShowMessage(texts.Failed, {}, MessageIcon::Information);
+        // The person can send the file only when they know where it is.
+        messages.ShowMessage(texts.Failed, FillIn(texts.FileIsAt, {aFileName}), MessageIcon::Information);
         return false;
     }
     messages.ShowMessage(texts.Received + "\r\n" + DecodeText(response), {}, MessageIcon::Information);

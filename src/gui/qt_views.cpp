@@ -5,6 +5,9 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
+#include <utility>
+
+#include "gui/open_dialog.h"
 #include "online/app_identity.h"
 
 namespace ledgerlift {
@@ -74,26 +77,26 @@ bool QtMessages::AskYesNo(const std::string& text)
 }
 
 std::vector<std::string> QtFileDialogs::GetOpenFileNames(
-    const std::string& title, const std::string& folder, const std::vector<FileFilter>& filters)
+    const std::string& title, const std::string& folder, const std::vector<FileFilter>& filters, int& filterIndex)
 {
     if (Dialogs().testMode) {
+        Dialogs().lastOpenFolder = folder;
+        Dialogs().lastOpenFilters = filters;
+        Dialogs().lastOpenFilterIndex = filterIndex;
+        if (Dialogs().nextOpenFilterIndex >= 0)
+            filterIndex = std::exchange(Dialogs().nextOpenFilterIndex, -1);
         if (Dialogs().nextOpenFileNames.empty())
             return {};
         std::vector<std::string> names = std::move(Dialogs().nextOpenFileNames.front());
         Dialogs().nextOpenFileNames.pop_front();
         return names;
     }
-    QFileDialog dialog(m_parent, QString::fromStdString(title), QString::fromStdString(folder),
-        QString::fromStdString(QtFilterText(filters)));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDefaultSuffix(QStringLiteral("qfx"));
+    QFileDialog dialog(m_parent, QString::fromStdString(title), QString::fromStdString(folder));
+    ConfigureOpenDialog(dialog, filters, filterIndex);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    std::vector<std::string> names;
-    for (const QString& name : dialog.selectedFiles())
-        names.push_back(name.toStdString());
-    return names;
+    filterIndex = ChosenFilterIndex(dialog, filters);
+    return ChosenOpenFiles(dialog);
 }
 
 std::string QtFileDialogs::GetSaveFileName(const std::string& title, const std::string& folder,

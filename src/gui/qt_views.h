@@ -30,6 +30,12 @@ struct DialogSeams {
     // What the last save dialog was offered.
     std::string lastProposedSaveName;
     std::vector<FileFilter> lastSaveFilters;
+    // What the last open dialog was offered, and the filter the person picks
+    // in the next one (none: the offered one stays).
+    std::string lastOpenFolder;
+    std::vector<FileFilter> lastOpenFilters;
+    int lastOpenFilterIndex = -1;
+    int nextOpenFilterIndex = -1;
 
     void reset() { *this = DialogSeams{}; }
 };
@@ -65,8 +71,8 @@ private:
 class QtFileDialogs : public IFileDialogs {
 public:
     explicit QtFileDialogs(QWidget* parent) : m_parent(parent) { }
-    std::vector<std::string> GetOpenFileNames(
-        const std::string& title, const std::string& folder, const std::vector<FileFilter>& filters) override;
+    std::vector<std::string> GetOpenFileNames(const std::string& title, const std::string& folder,
+        const std::vector<FileFilter>& filters, int& filterIndex) override;
     std::string GetSaveFileName(const std::string& title, const std::string& folder, const std::string& proposedName,
         const std::vector<FileFilter>& filters, int& filterIndex) override;
 

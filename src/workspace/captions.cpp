@@ -1,5 +1,7 @@
 #include "workspace/captions.h"
 
+#include "workspace/settings_choices.h"
+
 namespace ledgerlift {
 
 namespace {
@@ -128,6 +130,7 @@ void ResetWorkspaceCaptions()
     CategoryCaptions() = kBuiltInCategoryCaptions;
     MemorizedCaptions() = kBuiltInMemorizedCaptions;
     WorkspaceMessages() = WorkspaceTexts{};
+    SettingsMessages() = SettingsTexts{};
 }
 
 } // namespace ledgerlift

@@ -1,5 +1,6 @@
 #include "workspace/main_options.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "model/date_helper.h"
@@ -87,6 +88,7 @@ void TMainOptions::Restore(const TStorage& storage)
 {
     LoadPath = storage.ReadString("loadpath", LoadPath);
     SavePath = storage.ReadString("savepath", SavePath);
+    LoadFilterIndex = std::max(0, storage.ReadInteger("loadfilter", LoadFilterIndex));
 
     int index = parseInt(storage.ReadString("inputdateformat", ""), -1);
     if (index == -1)
@@ -98,9 +100,12 @@ void TMainOptions::Restore(const TStorage& storage)
     restoreBox(storage, "DateFormatList", "DateFormat", DateFormat);
     TakeOverPatterns();
     RejectedPatterns.clear();
-    auto noteRejected = [this](const char* key, const PatternBox& box, const std::string& current) {
-        if (box.text != current)
+    // A rejected text leaves the box too: the box shows the pattern in use.
+    auto noteRejected = [this](const char* key, PatternBox& box, const std::string& current) {
+        if (box.text != current) {
             RejectedPatterns.push_back({key, box.text});
+            box.text = current;
+        }
     };
     noteRejected("CurrencyFormat", CurrencyFormat, CurrentCurrencyFormat);
     noteRejected("SharesFormat", SharesFormat, CurrentSharesFormat);
@@ -115,13 +120,16 @@ void TMainOptions::Store(TStorage& storage) const
 {
     storage.WriteString("loadpath", LoadPath);
     storage.WriteString("savepath", SavePath);
+    storage.WriteInteger("loadfilter", LoadFilterIndex);
     storage.WriteString("inputdateformat", std::to_string(QIFDateFormatIndex));
     storage.WriteStringList("CurrencyFormatList", CurrencyFormat.items);
-    storage.WriteString("CurrencyFormat", CurrencyFormat.text);
+    storage.WriteString(
+        "CurrencyFormat", IsValidFloatFormat(CurrencyFormat.text) ? CurrencyFormat.text : CurrentCurrencyFormat);
     storage.WriteStringList("SharesFormatList", SharesFormat.items);
-    storage.WriteString("SharesFormat", SharesFormat.text);
+    storage.WriteString(
+        "SharesFormat", IsValidFloatFormat(SharesFormat.text) ? SharesFormat.text : CurrentSharesFormat);
     storage.WriteStringList("DateFormatList", DateFormat.items);
-    storage.WriteString("DateFormat", DateFormat.text);
+    storage.WriteString("DateFormat", IsValidDateFormat(DateFormat.text) ? DateFormat.text : CurrentDateFormat);
     storage.WriteBoolean("OpenAfterSave", OpenAfterSave);
     storage.WriteBoolean("cleanforquotes", Clean);
     storage.WriteBoolean("fixreferences", FixReferences);

@@ -43,6 +43,7 @@ public:
 
     int QIFDateFormatIndex = 0; // 0 "MM/DD/YYYY", 1 "DD/MM/YYYY", 2 "YYYY/MM/DD"
     std::string LoadPath;
+    int LoadFilterIndex = 0; // the open dialog's last filter, 0 "Statement files"
     std::string SavePath;
 
     // What the last Restore found invalid among the stored pattern texts.
@@ -60,7 +61,9 @@ public:
     // Reads the keys as the window does at start: paths, QIF date order, the
     // pattern lists and texts (then taken over), and the three check boxes.
     void Restore(const TStorage& storage);
-    // Writes the keys the window stores on closing (all but its bounds).
+    // Writes the keys the window stores on closing (all but its bounds). A
+    // pattern box text that is not valid is never stored: its current pattern
+    // is.
     void Store(TStorage& storage) const;
 
     // Each box text that is a valid pattern becomes the current one of its kind;

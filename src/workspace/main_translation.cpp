@@ -2,6 +2,7 @@
 
 #include "settings/settings_helper.h"
 #include "workspace/captions.h"
+#include "workspace/settings_choices.h"
 
 namespace ledgerlift {
 
@@ -33,7 +34,7 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
     case 10302: texts.Memorized = value; break;
     case 10671: texts.RowIncluded = value; break;
     case 10672: texts.RowLeftOut = value; break;
-    default: break;
+    default: TranslateSettingsText(iKey, value); break;
     }
 }
 

@@ -48,9 +48,10 @@ struct FileFilter {
 class IFileDialogs {
 public:
     virtual ~IFileDialogs() = default;
-    // The files chosen to open; empty when the person cancelled.
-    virtual std::vector<std::string> GetOpenFileNames(
-        const std::string& title, const std::string& folder, const std::vector<FileFilter>& filters) = 0;
+    // The files chosen to open; empty when the person cancelled. filterIndex
+    // comes in as the proposed filter and goes out as the chosen one.
+    virtual std::vector<std::string> GetOpenFileNames(const std::string& title, const std::string& folder,
+        const std::vector<FileFilter>& filters, int& filterIndex) = 0;
     // The file chosen to save to; empty when the person cancelled. filterIndex
     // comes in as the proposed filter and goes out as the chosen one.
     virtual std::string GetSaveFileName(const std::string& title, const std::string& folder,

@@ -40,7 +40,7 @@ TEST_F(Main, FirstStartShowsTheBuiltInStateAndOpensTheFileDialog)
     EXPECT_FALSE(ui.ckClean->isChecked());
     EXPECT_FALSE(ui.ckFixReferences->isChecked());
     EXPECT_TRUE(ui.ckSelectAll->isChecked());
-    EXPECT_FALSE(ui.grBoxInputSettings->isVisibleTo(window.get()));
+    EXPECT_TRUE(ui.grBoxInputSettings->isVisibleTo(ui.tsSettings));
     EXPECT_EQ(window->Section(), ActiveSection::Transactions);
     EXPECT_FALSE(ui.mnUndoLastLoad->isEnabled());
 }
