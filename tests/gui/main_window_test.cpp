@@ -315,8 +315,8 @@ TEST_F(Main, AmountSortsByValueAndInByText)
     EXPECT_EQ(amounts(), (std::vector<std::string>{"100.00", "10.00", "9.00"}));
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    emit view->horizontalHeader()->sectionClicked(Column(*window, "In"));
-    EXPECT_EQ(amounts(), (std::vector<std::string>{"10.00", "100.00", "9.00"}));
+    emit view->horizontalHeader()->sectionClicked(Column(*window, "In")); // by value, not "10.00" < "9.00"
+    EXPECT_EQ(amounts(), (std::vector<std::string>{"9.00", "10.00", "100.00"}));
 }
 
 TEST_F(Main, CheckBoxesAndSelectAllChangeTheRows)
