@@ -295,7 +295,7 @@ TEST_F(Main, AStoredPlaceOffEveryScreenIsIgnored)
     EXPECT_TRUE(PlaceOnScreens(QRect(100, -500, 600, 400), screens).isEmpty());
 }
 
-TEST_F(Main, AmountSortsByValueAndInByText)
+TEST_F(Main, AmountAndInSortByValue)
 {
     const std::string file =
         WriteFile("s.ofx", OfxStatement({{"20240105", 9, "A"}, {"20240106", 100, "B"}, {"20240107", 10, "C"}}));
