@@ -26,6 +26,7 @@
 #include "gui/form_import_loading.h"
 #include "gui/form_self_translate.h"
 #include "gui/form_self_update.h"
+#include "gui/main_window_features.h"
 #include "gui/qt_views.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
@@ -135,6 +136,7 @@ TfmMain::TfmMain(std::vector<std::string> args, const std::string& settingsFolde
 
 TfmMain::~TfmMain()
 {
+    m_features.reset();
     Translator().RemoveForm(this);
     TfmImportLoading::SetHost(nullptr);
     m_presenter.ClearListView(nullptr);
@@ -280,6 +282,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     updateMakerLabel(false);
     readBounds();
     updateUndo();
+    m_features = std::make_unique<MainWindowFeatures>(*this, *ui, m_presenter);
     m_firstTime = m_args.empty();
     QTimer::singleShot(0, this, &TfmMain::FirstIdle);
 }
@@ -423,6 +426,7 @@ template <typename F> void TfmMain::runLoad(F&& load)
     }
     m_busy->SetBusy(false);
     setCommandsEnabled(true);
+    m_features->LoadsEnded();
     if (m_closeAfterLoad)
         QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -432,6 +436,7 @@ bool TfmMain::loadOne(const std::string& path)
     QElapsedTimer timer;
     timer.start();
     const LoadOutcome outcome = m_presenter.ShowFile(path, "", qifIndex());
+    m_features->FileLoaded(path, outcome);
     if (timer.elapsed() > 60000)
         QApplication::beep();
     return outcome != LoadOutcome::CannotOpen;
@@ -520,6 +525,7 @@ void TfmMain::UndoLastLoad()
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
     m_presenter.ResetToPreviousState();
+    m_features->LoadUndone();
     updateUndo();
 }
 
@@ -648,6 +654,8 @@ void TfmMain::Convert()
         // is as it was.
         ReportCannotSave(m_messages.get(), path, std::strerror(ENOMEM));
     }
+    if (written)
+        m_features->Saved(path, section);
     if (written && options.OpenAfterSave)
         ShellOpen(path);
 }

@@ -24,6 +24,7 @@ class TfmMain;
 namespace ledgerlift {
 
 class GuiLoadProgressHost;
+class MainWindowFeatures;
 class QtBusyCursor;
 class QtFileDialogs;
 class QtMessages;
@@ -85,6 +86,7 @@ public:
     SourceTextView* SourceView() const;
     GuiLoadProgressHost& ProgressHost() { return *m_progressHost; }
     QString StatusText() const;
+    MainWindowFeatures& Features() { return *m_features; }
 
     // ITranslatable
     void Translate(std::uint16_t iKey, const std::string& value) override;
@@ -145,6 +147,7 @@ private:
     bool m_closeAfterLoad = false;
     bool m_closing = false;
     int m_lastTab = 0;
+    std::unique_ptr<MainWindowFeatures> m_features;
 };
 
 } // namespace ledgerlift
