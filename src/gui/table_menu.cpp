@@ -131,31 +131,27 @@ std::unique_ptr<QMenu> TableMenu::BuildMenu()
     if (rows.empty())
         return menu;
     const bool canEdit = editable();
-    const auto add = [&](const QString& text, const char* name, auto&& slot, bool enabled = true) {
+    const auto add = [&](const QString& text, const char* name, bool enabled, auto&& slot) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    QAction* check = add(
-        m_texts.check, "mnCheckRows", [this] { CheckSelected(true); }, canEdit);
-    check->setShortcut(QKeySequence(Qt::Key_Space));
-    add(
-        m_texts.uncheck, "mnUncheckRows", [this] { CheckSelected(false); }, canEdit);
-    add(
-        m_texts.checkOnly, "mnCheckOnlyRows", [this] { CheckOnlySelected(); }, canEdit);
+    add(m_texts.check, "mnCheckRows", canEdit, [this] { CheckSelected(true); });
+    add(m_texts.uncheck, "mnUncheckRows", canEdit, [this] { CheckSelected(false); });
+    add(m_texts.checkOnly, "mnCheckOnlyRows", canEdit, [this] { CheckOnlySelected(); });
     menu->addSeparator();
-    QAction* copy = add(m_texts.copyRows, "mnCopyRows", [this] { CopySelectedRows(); });
+    QAction* copy = add(m_texts.copyRows, "mnCopyRows", true, [this] { CopySelectedRows(); });
     copy->setShortcut(QKeySequence::Copy);
     const std::size_t first = rows.front();
     if (m_showInSource && m_canShowInSource && rows.size() == 1 && m_canShowInSource(first)) {
         menu->addSeparator();
-        add(m_texts.showInSource, "mnShowInSource", [this, first] { m_showInSource(first); });
+        add(m_texts.showInSource, "mnShowInSource", true, [this, first] { m_showInSource(first); });
     }
     if (m_findOriginal && rows.size() == 1) {
         if (const std::optional<std::size_t> original = m_findOriginal(first))
-            add(m_texts.showOriginal, "mnShowOriginal", [this, row = *original] { GoToRow(row); });
+            add(m_texts.showOriginal, "mnShowOriginal", true, [this, row = *original] { GoToRow(row); });
     }
     return menu;
 }

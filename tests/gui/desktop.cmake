@@ -7,3 +7,7 @@ ll_test(desktop_tests
   DEPENDS ll_gui Qt6::Test
   LABELS gui
 )
+
+# Not a test: photographs the window on a real display (see its header).
+add_executable(desktop_screens EXCLUDE_FROM_ALL screens_desktop.cpp)
+target_link_libraries(desktop_screens PRIVATE ll_gui ll_warnings ll_sanitize)

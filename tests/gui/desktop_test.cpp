@@ -7,11 +7,13 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -89,6 +91,15 @@ TEST_F(Desktop, TitleAndStatusSayWhatIsLoadedAndWhatWasSaved)
     ASSERT_FALSE(MyApp().Version.empty());
     EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 a.ofx");
     EXPECT_EQ(window->StatusText().toStdString(), "3 transactions from 1 file");
+    // A menu's status tip covers the text only while it shows.
+    window->show();
+    QStatusTipEvent tip(QStringLiteral("Check for updates")), tipGone{QString()};
+    QApplication::sendEvent(window.get(), &tip);
+    QApplication::sendEvent(window.get(), &tipGone);
+    const QLabel* shown = window->findChild<QLabel*>(QStringLiteral("laStatusText"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(), "3 transactions from 1 file");
 
     window->LoadFiles({b, c});
     EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 a.ofx and 2 more");
