@@ -177,8 +177,8 @@ MainWindowFeatures::MainWindowFeatures(TfmMain& window, Ui::TfmMain& ui, TParsed
         // The workspace emptied (Browse and Load, undo of everything): the
         // title names no file.
         const auto emptied = [this] {
-            if (m_presenter.ListView().Count() == 0 && m_presenter.ListViewCategories().Count() == 0 &&
-                m_presenter.ListViewMemorized().Count() == 0)
+            m_rowsSeen = shownRows();
+            if (m_rowsSeen == 0)
                 m_files.clear();
         };
         connect(model, &QAbstractItemModel::rowsRemoved, this, emptied);
@@ -231,11 +231,17 @@ RowList& MainWindowFeatures::listOf(ActiveSection section) const
     }
 }
 
+std::size_t MainWindowFeatures::shownRows() const
+{
+    return m_presenter.ListView().Count() + m_presenter.ListViewCategories().Count() +
+        m_presenter.ListViewMemorized().Count();
+}
+
 void MainWindowFeatures::syncLoadedFiles()
 {
-    // Undo takes loads off the end of the workspace's history.
-    if (m_files.size() > m_presenter.LoadList().size())
-        m_files.resize(m_presenter.LoadList().size());
+    const std::size_t history = m_presenter.LoadList().size();
+    while (!m_files.empty() && m_files.back().history > history)
+        m_files.pop_back();
 }
 
 void MainWindowFeatures::FileLoaded(const std::string& path, LoadOutcome outcome)
@@ -244,18 +250,22 @@ void MainWindowFeatures::FileLoaded(const std::string& path, LoadOutcome outcome
         return;
     m_lastLoaded = path;
     syncLoadedFiles();
-    if (m_presenter.LoadList().size() > m_files.size())
-        m_files.push_back(path);
+    const std::size_t history = m_presenter.LoadList().size();
+    const std::size_t rows = shownRows();
+    const bool recorded = m_files.empty() ? history > 0 : history > m_files.back().history;
+    if (recorded || rows > m_rowsSeen)
+        m_files.push_back({path, history});
+    m_rowsSeen = rows;
     if (outcome == LoadOutcome::Loaded)
         m_loadedInRun = true;
     m_recent.Add(path);
-    m_recent.Store(AppStorage());
     showSaveLinks(false);
     updateTitle();
 }
 
 void MainWindowFeatures::LoadsEnded()
 {
+    m_recent.Store(AppStorage());
     syncLoadedFiles();
     updateTitle();
     if (!std::exchange(m_loadedInRun, false))
@@ -295,7 +305,7 @@ QString MainWindowFeatures::TitleText() const
 {
     std::string title = "Ledgerlift (" + MyApp().Version + ")";
     if (!m_files.empty()) {
-        title += " \u2013 " + std::string(NamePart(m_files.front()));
+        title += " \u2013 " + std::string(NamePart(m_files.front().path));
         if (m_files.size() > 1)
             title += " " +
                 CountText(m_texts->titleMore, Translator().Language(), static_cast<long long>(m_files.size() - 1));

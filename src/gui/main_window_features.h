@@ -82,8 +82,18 @@ private:
     TParsedFilePresenter& m_presenter;
     std::unique_ptr<Texts> m_texts;
     RecentFiles m_recent;
-    // The file of every load the workspace keeps, in load order.
-    std::vector<std::string> m_files;
+    // The file of every load whose rows the workspace keeps, in load order,
+    // with the length of the workspace's load history once it was loaded:
+    // undo takes the loads beyond the history's length away. A file of
+    // categories or memorized transactions only adds no history entry; its
+    // rows go with the load before it.
+    struct LoadedFile {
+        std::string path;
+        std::size_t history = 0;
+    };
+    std::vector<LoadedFile> m_files;
+    std::size_t shownRows() const;
+    std::size_t m_rowsSeen = 0; // the rows of the three lists after the last change seen
     std::string m_lastLoaded; // the file the Source tab shows
     bool m_loadedInRun = false;
     std::string m_savedPath;

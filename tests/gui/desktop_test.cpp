@@ -147,6 +147,12 @@ TEST_F(Desktop, TitleAndStatusSayWhatIsLoadedAndWhatWasSaved)
     EXPECT_EQ(window->ListView(ActiveSection::Transactions)->model()->rowCount(), 0);
     EXPECT_EQ(window->ListView(ActiveSection::Transactions)->placeholderText().toStdString(),
         "Drop statement files here or press Ctrl+O");
+
+    // A file of categories only adds no load to undo, but it is shown.
+    window->LoadFiles({WriteFile("cats.qif", "!Type:Cat\nNFood\nE\n^\n")});
+    EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 cats.qif");
+    window->LoadFiles({a});
+    EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 cats.qif and 1 more");
 }
 
 TEST_F(Desktop, CountedTextsTakeEachLanguagesForms)
