@@ -105,6 +105,20 @@ int main(int argc, char** argv)
     Dialogs().nextSaveFileNames.push_back(out.path().toStdString() + "/statement.csv");
     window.Convert();
     shoot(QStringLiteral("saved"));
+
+    // A second file, loaded and then deleted: File > Recent Files greys it.
+    const std::string gone = settings.path().toStdString() + "/gone.ofx";
+    std::filesystem::copy_file(statement, gone);
+    window.LoadFiles({gone});
+    std::printf("title: %s\nstatus: %s\n", qPrintable(window.windowTitle()), qPrintable(window.StatusText()));
+    std::filesystem::remove(gone);
+    window.menuBar()->setActiveAction(window.Form().mnFile->menuAction());
+    settle(200);
+    window.Form().mnFile->setActiveAction(window.Features().RecentMenu()->menuAction());
+    window.Features().RecentMenu()->popup(window.Form().mnFile->geometry().topRight());
+    shoot(QStringLiteral("recent-files"));
+    window.Features().RecentMenu()->hide();
+    window.Form().mnFile->hide();
     window.close();
     return 0;
 }
