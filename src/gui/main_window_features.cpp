@@ -174,15 +174,16 @@ MainWindowFeatures::MainWindowFeatures(TfmMain& window, Ui::TfmMain& ui, TParsed
         auto* menu = new TableMenu(*view, *model, presenter, this);
         menu->SetEditableCheck(editable);
         m_tableMenus[static_cast<std::size_t>(section)] = menu;
-        // The workspace emptied (Browse and Load, undo of everything): the
-        // title names no file.
-        const auto emptied = [this] {
+        // Rows removed: the next load's new rows are counted from here, and
+        // an emptied workspace (Browse and Load, undo of everything) leaves
+        // the title without a file.
+        const auto removed = [this] {
             m_rowsSeen = shownRows();
             if (m_rowsSeen == 0)
                 m_files.clear();
         };
-        connect(model, &QAbstractItemModel::rowsRemoved, this, emptied);
-        connect(model, &QAbstractItemModel::modelReset, this, emptied);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, removed);
+        connect(model, &QAbstractItemModel::modelReset, this, removed);
     }
     m_tableMenus[0]->SetShowInSource(
         [this](std::size_t row) { return canShowInSource(row); }, [this](std::size_t row) { ShowInSource(row); });
