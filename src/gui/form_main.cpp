@@ -27,6 +27,7 @@
 #include "gui/form_self_translate.h"
 #include "gui/form_self_update.h"
 #include "gui/load_undo_shortcut.h"
+#include "gui/main_window_features.h"
 #include "gui/qt_views.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
@@ -144,6 +145,7 @@ TfmMain::TfmMain(std::vector<std::string> args, const std::string& settingsFolde
 
 TfmMain::~TfmMain()
 {
+    m_features.reset();
     Translator().RemoveForm(this);
     TfmImportLoading::SetHost(nullptr);
     m_presenter.ClearListView(nullptr);
@@ -297,6 +299,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     updateMakerLabel(false);
     readBounds();
     updateUndo();
+    m_features = std::make_unique<MainWindowFeatures>(*this, *ui, m_presenter);
     m_firstTime = m_args.empty();
     QTimer::singleShot(0, this, &TfmMain::FirstIdle);
 }
@@ -479,6 +482,7 @@ template <typename F> void TfmMain::runLoad(F&& load)
     }
     m_busy->SetBusy(false);
     setCommandsEnabled(true);
+    m_features->LoadsEnded();
     if (m_closeAfterLoad)
         QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -488,6 +492,7 @@ bool TfmMain::loadOne(const std::string& path)
     QElapsedTimer timer;
     timer.start();
     const LoadOutcome outcome = m_presenter.ShowFile(path, "", qifIndex());
+    m_features->FileLoaded(path, outcome);
     if (timer.elapsed() > 60000)
         QApplication::beep();
     if (outcome == LoadOutcome::CannotOpen)
@@ -580,6 +585,7 @@ void TfmMain::UndoLastLoad()
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
     m_presenter.ResetToPreviousState();
+    m_features->LoadUndone();
     updateUndo();
 }
 
@@ -708,6 +714,8 @@ void TfmMain::Convert()
         // is as it was.
         ReportCannotSave(m_messages.get(), path, std::strerror(ENOMEM));
     }
+    if (written)
+        m_features->Saved(path, section);
     if (written && options.OpenAfterSave)
         ShellOpen(path);
 }

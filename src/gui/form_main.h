@@ -26,6 +26,7 @@ namespace ledgerlift {
 class GuiLoadProgressHost;
 class LoadUndoShortcut;
 class NormalBounds;
+class MainWindowFeatures;
 class QtBusyCursor;
 class QtFileDialogs;
 class QtMessages;
@@ -87,6 +88,7 @@ public:
     SourceTextView* SourceView() const;
     GuiLoadProgressHost& ProgressHost() { return *m_progressHost; }
     QString StatusText() const;
+    MainWindowFeatures& Features() { return *m_features; }
 
     // ITranslatable
     void Translate(std::uint16_t iKey, const std::string& value) override;
@@ -154,6 +156,7 @@ private:
     bool m_closeAfterLoad = false;
     bool m_closing = false;
     int m_lastTab = 0;
+    std::unique_ptr<MainWindowFeatures> m_features;
 };
 
 } // namespace ledgerlift

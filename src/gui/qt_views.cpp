@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -41,8 +42,17 @@ void ShowStandardError(QWidget* parent, const std::string& text)
 void QtStatusBar::SetStatusText(const std::string& text)
 {
     m_text = text;
-    if (m_bar)
-        m_bar->showMessage(QString::fromStdString(text));
+    if (!m_bar)
+        return;
+    // A label rather than the bar's message: the status tips of menus and
+    // buttons cover it while they show instead of wiping it out.
+    if (!m_label) {
+        m_label = new QLabel(m_bar);
+        m_label->setObjectName(QStringLiteral("laStatusText"));
+        m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_bar->addWidget(m_label, 1);
+    }
+    m_label->setText(QString::fromStdString(text));
 }
 
 void QtMessages::ShowMessage(const std::string& text, const std::string& detail, MessageIcon icon)

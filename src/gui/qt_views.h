@@ -10,6 +10,7 @@
 
 #include "workspace/view_interfaces.h"
 
+class QLabel;
 class QStatusBar;
 class QWidget;
 
@@ -55,6 +56,7 @@ public:
 
 private:
     QStatusBar* m_bar;
+    QLabel* m_label = nullptr; // owned by the bar
     std::string m_text;
 };
 

@@ -100,9 +100,22 @@ void RowTableView::changeEvent(QEvent* event)
         verticalHeader()->setDefaultSectionSize(std::max(21, fontMetrics().height() + 6));
 }
 
+void RowTableView::setPlaceholderText(const QString& text)
+{
+    m_placeholder = text;
+    viewport()->update();
+}
+
 void RowTableView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    if (!m_placeholder.isEmpty() && (!model() || model()->rowCount() == 0)) {
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(
+            viewport()->rect().adjusted(16, 16, -16, -16), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+        return;
+    }
     if (!m_shaded || !model() || model()->rowCount() == 0)
         return;
     // Rows end at the last column; the shading goes on to the right edge.

@@ -32,6 +32,10 @@ public:
     void fitColumns(int minExtra);
     static constexpr int kExactFitRows = 5000;
 
+    // The text shown in the middle of the table while it has no rows.
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return m_placeholder; }
+
 signals:
     void columnClicked(int column);
 
@@ -42,6 +46,7 @@ protected:
 private:
     RowTableModel* m_model = nullptr;
     bool m_shaded = false;
+    QString m_placeholder;
     // The delegate that shades every second row; owned here, not by Qt's parent.
     std::unique_ptr<QStyledItemDelegate> m_shading;
 };

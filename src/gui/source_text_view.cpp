@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cctype>
 
 namespace ledgerlift {
 
@@ -26,6 +27,8 @@ void SourceTextView::SetSourceText(std::string text)
         m_text.resize(UINT32_MAX);
     m_lineStarts.clear();
     m_longestLine = 0;
+    m_matchLine = kNoMatch;
+    m_matchOffset = m_matchLength = 0;
     if (!m_text.empty()) {
         // Lines end at LF, CR LF or CR.
         m_lineStarts.reserve(m_text.size() / 40 + 1);
@@ -68,6 +71,103 @@ std::size_t SourceTextView::TopLine() const
     return static_cast<std::size_t>(verticalScrollBar()->value());
 }
 
+namespace {
+
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameFolded(char a, char b)
+{
+    return foldAscii(a) == foldAscii(b);
+}
+
+} // namespace
+
+std::size_t SourceTextView::lineOf(std::size_t offset) const
+{
+    const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    return next == m_lineStarts.begin() ? 0 : static_cast<std::size_t>(next - m_lineStarts.begin() - 1);
+}
+
+void SourceTextView::showMatch(std::size_t offset, std::size_t length)
+{
+    m_matchOffset = offset;
+    m_matchLength = length;
+    m_matchLine = lineOf(offset);
+    QScrollBar* v = verticalScrollBar();
+    const int line = static_cast<int>(m_matchLine);
+    if (line < v->value() || line >= v->value() + v->pageStep())
+        v->setValue(std::max(0, line - v->pageStep() / 2));
+    // The match in sight across too.
+    const std::size_t start = m_lineStarts[m_matchLine];
+    const QFontMetrics metrics = fontMetrics();
+    const int before =
+        metrics.horizontalAdvance(QString::fromUtf8(m_text.data() + start, static_cast<qsizetype>(offset - start)));
+    const int width =
+        metrics.horizontalAdvance(QString::fromUtf8(m_text.data() + offset, static_cast<qsizetype>(length)));
+    QScrollBar* h = horizontalScrollBar();
+    if (before < h->value() || before + width + 8 > h->value() + viewport()->width())
+        h->setValue(std::max(0, before - viewport()->width() / 3));
+    viewport()->update();
+}
+
+bool SourceTextView::FindNext(const std::string& text, bool fromStart, bool wholeValue)
+{
+    if (text.empty() || m_text.empty())
+        return false;
+    const std::size_t from = fromStart || m_matchLine == kNoMatch ? 0 : m_matchOffset + 1;
+    const auto search = [&](std::size_t begin, std::size_t end) -> std::size_t {
+        const auto last = m_text.begin() + static_cast<std::ptrdiff_t>(end);
+        for (auto first = m_text.begin() + static_cast<std::ptrdiff_t>(begin);; ++first) {
+            const auto found = std::search(first, last, text.begin(), text.end(), sameFolded);
+            if (found == last)
+                return kNoMatch;
+            const std::size_t at = static_cast<std::size_t>(found - m_text.begin());
+            const std::size_t after = at + text.size();
+            if (!wholeValue || after >= m_text.size() || !std::isalnum(static_cast<unsigned char>(m_text[after])))
+                return at;
+            first = found;
+        }
+    };
+    std::size_t found = search(std::min(from, m_text.size()), m_text.size());
+    if (found == kNoMatch && from > 0)
+        found = search(0, std::min(m_text.size(), from - 1 + text.size()));
+    if (found == kNoMatch) {
+        m_matchLine = kNoMatch;
+        viewport()->update();
+        return false;
+    }
+    showMatch(found, text.size());
+    return true;
+}
+
+bool SourceTextView::FindPrevious(const std::string& text)
+{
+    if (text.empty() || m_text.size() < text.size())
+        return false;
+    const auto last = [&](std::size_t end) -> std::size_t {
+        // The last match that ends at or before end.
+        const auto first = m_text.begin();
+        const auto stop = m_text.begin() + static_cast<std::ptrdiff_t>(end);
+        const auto found = std::find_end(first, stop, text.begin(), text.end(), sameFolded);
+        return found == stop ? kNoMatch : static_cast<std::size_t>(found - m_text.begin());
+    };
+    const std::size_t before =
+        m_matchLine == kNoMatch ? m_text.size() : std::min(m_text.size(), m_matchOffset + text.size() - 1);
+    std::size_t found = last(before);
+    if (found == kNoMatch)
+        found = last(m_text.size());
+    if (found == kNoMatch) {
+        m_matchLine = kNoMatch;
+        viewport()->update();
+        return false;
+    }
+    showMatch(found, text.size());
+    return true;
+}
+
 int SourceTextView::lineHeight() const
 {
     return fontMetrics().lineSpacing();
@@ -97,6 +197,26 @@ void SourceTextView::paintEvent(QPaintEvent*)
     std::size_t line = TopLine();
     for (int y = 0; y < viewport()->height() && line < m_lineStarts.size(); y += height, ++line) {
         const std::string text = Line(line);
+        if (line == m_matchLine) {
+            const std::size_t start = m_matchOffset - m_lineStarts[line];
+            const QFontMetrics metrics = fontMetrics();
+            const int before = metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(start)));
+            const int width = metrics.horizontalAdvance(QString::fromUtf8(
+                text.data() + start, static_cast<qsizetype>(std::min(m_matchLength, text.size() - start))));
+            painter.fillRect(QRect(x + before, y, width, height), palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(QPalette::HighlightedText));
+            painter.drawText(x + before, y + ascent,
+                QString::fromUtf8(
+                    text.data() + start, static_cast<qsizetype>(std::min(m_matchLength, text.size() - start))));
+            painter.setPen(palette().color(QPalette::Text));
+            // The rest of the line is drawn around the match.
+            painter.save();
+            painter.setClipRegion(QRegion(viewport()->rect()).subtracted(QRect(x + before, y, width, height)));
+            painter.drawText(x, y + ascent,
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min<std::size_t>(text.size(), 100000))));
+            painter.restore();
+            continue;
+        }
         // Very long lines are cut where no screen reaches.
         const std::size_t shown = std::min<std::size_t>(text.size(), 100000);
         painter.drawText(x, y + ascent, QString::fromUtf8(text.data(), static_cast<qsizetype>(shown)));

@@ -25,6 +25,23 @@ public:
     // Index of the first line in sight.
     std::size_t TopLine() const;
 
+    // Finds text (ASCII letters in any case, other characters as they are)
+    // after the current match, or from the start when fromStart or when there
+    // is none, going round to the start at the end. The match is highlighted
+    // and scrolled into sight. False when the text holds no match (the old
+    // one is then no longer highlighted). With wholeValue a match must not
+    // be followed by a letter or digit ("<FITID>1" does not match in
+    // "<FITID>12").
+    bool FindNext(const std::string& text, bool fromStart = false, bool wholeValue = false);
+    // Same, backwards from the current match.
+    bool FindPrevious(const std::string& text);
+    // The line of the match and its byte range within the text (line
+    // kNoMatch when there is none).
+    static constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
+    std::size_t MatchLine() const { return m_matchLine; }
+    std::size_t MatchOffset() const { return m_matchOffset; }
+    std::size_t MatchLength() const { return m_matchLength; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -34,9 +51,14 @@ protected:
 private:
     void updateScrollBars();
     int lineHeight() const;
+    std::size_t lineOf(std::size_t offset) const;
+    void showMatch(std::size_t offset, std::size_t length);
     std::string m_text;
     std::vector<std::uint32_t> m_lineStarts; // texts past 4 GB are cut there
     std::size_t m_longestLine = 0; // in bytes
+    std::size_t m_matchLine = kNoMatch;
+    std::size_t m_matchOffset = 0;
+    std::size_t m_matchLength = 0;
 };
 
 } // namespace ledgerlift

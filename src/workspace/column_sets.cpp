@@ -197,7 +197,23 @@ std::optional<DateValue> TransactionCellDate(const TParsedTransaction& T, int co
     }
 }
 
+bool IsTransactionDateColumn(int column)
+{
+    switch (column) {
+    case kColDate:
+    case kColTradeDate:
+    case kColInitiated:
+    case kColSettleDate: return true;
+    default: return false;
+    }
+}
+
 bool IsTransactionColumnRightAligned(int column)
+{
+    return IsTransactionNumberColumn(column);
+}
+
+bool IsTransactionNumberColumn(int column)
 {
     switch (column) {
     case kColRow:

@@ -100,6 +100,11 @@ std::vector<std::string> MemorizedHeader();
 std::optional<double> TransactionCellNumber(const TParsedTransaction& T, int column);
 std::optional<DateValue> TransactionCellDate(const TParsedTransaction& T, int column);
 
+// The columns that have a number (TransactionCellNumber) or a date
+// (TransactionCellDate); they sort by it.
+bool IsTransactionNumberColumn(int column);
+bool IsTransactionDateColumn(int column);
+
 bool IsTransactionColumnRightAligned(int column);
 bool IsCategoryColumnRightAligned(int column);
 bool IsMemorizedColumnRightAligned(int column);

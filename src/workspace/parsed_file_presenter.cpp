@@ -358,17 +358,14 @@ double TParsedFilePresenter::sortValue(const RowList& lv, const Row& row, int Co
     if (!row.transaction)
         return 0;
     // The memorized list's value columns (Row # and Amount) stand where the
-    // transactions' do.
+    // transactions' do. A cell sorts by the number or date it shows, whatever
+    // the pattern makes of it (day-first dates, thousands separators).
     const TParsedTransaction& t = *row.transaction;
-    switch (Column) {
-    case kColRow: return t.Row();
-    case kColDate: return t.Date();
-    case kColAmount: return t.Amount();
-    case kColPrice: return t.Price();
-    case kColQuantity: return t.Quantity();
-    case kColCommission: return t.Commission();
-    default: return 0;
-    }
+    if (const std::optional<double> number = TransactionCellNumber(t, Column))
+        return *number;
+    if (const std::optional<DateValue> date = TransactionCellDate(t, Column))
+        return *date;
+    return 0;
 }
 
 int TParsedFilePresenter::compareByValue(
@@ -405,15 +402,7 @@ bool TParsedFilePresenter::ValueSortedColumn(const RowList& lv, int Column) cons
         return Column == kCatRow || Column == kCatBudget;
     if (&lv == &FListViewMemorized)
         return Column == kMemRow || Column == kMemAmount;
-    switch (Column) {
-    case kColRow:
-    case kColDate:
-    case kColAmount:
-    case kColPrice:
-    case kColQuantity:
-    case kColCommission: return true;
-    default: return false;
-    }
+    return IsTransactionNumberColumn(Column) || IsTransactionDateColumn(Column);
 }
 
 void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection direction)

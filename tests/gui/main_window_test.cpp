@@ -295,7 +295,7 @@ TEST_F(Main, AStoredPlaceOffEveryScreenIsIgnored)
     EXPECT_TRUE(PlaceOnScreens(QRect(100, -500, 600, 400), screens).isEmpty());
 }
 
-TEST_F(Main, AmountSortsByValueAndInByText)
+TEST_F(Main, AmountAndInSortByValue)
 {
     const std::string file =
         WriteFile("s.ofx", OfxStatement({{"20240105", 9, "A"}, {"20240106", 100, "B"}, {"20240107", 10, "C"}}));
@@ -315,8 +315,8 @@ TEST_F(Main, AmountSortsByValueAndInByText)
     EXPECT_EQ(amounts(), (std::vector<std::string>{"100.00", "10.00", "9.00"}));
     EXPECT_EQ(view->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 
-    emit view->horizontalHeader()->sectionClicked(Column(*window, "In"));
-    EXPECT_EQ(amounts(), (std::vector<std::string>{"10.00", "100.00", "9.00"}));
+    emit view->horizontalHeader()->sectionClicked(Column(*window, "In")); // by value, not "10.00" < "9.00"
+    EXPECT_EQ(amounts(), (std::vector<std::string>{"9.00", "10.00", "100.00"}));
 }
 
 TEST_F(Main, CheckBoxesAndSelectAllChangeTheRows)

@@ -192,7 +192,7 @@ TEST_F(Translations, NoShownTextOfTheMainWindowIsTheSameInEnglishAndGerman)
     EXPECT_TRUE(has(ui.ckClean, "text"));
     EXPECT_TRUE(has(ui.mnExit, "text"));
     EXPECT_TRUE(has(ui.pcMain, "tab 2"));
-    EXPECT_TRUE(has(ui.StatusBar1, "message"));
+    EXPECT_TRUE(has(ui.StatusBar1->findChild<QLabel*>(QStringLiteral("laStatusText")), "text"));
     EXPECT_TRUE(has(window->ListView(ActiveSection::Transactions), "header 31"));
     EXPECT_TRUE(has(window->ListView(ActiveSection::Categories), "header 6"));
     EXPECT_TRUE(has(window->ListView(ActiveSection::Memorized), "header 4"));

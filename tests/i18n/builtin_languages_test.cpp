@@ -37,13 +37,27 @@ std::string builtIn(const std::string& code)
 }
 
 // The placeholders and accelerator marks of a text, in order: "%s", "%d", "&".
+// A counted text holds one form per plural form of its language ("1 file|%d
+// files"); its marks are those of its forms when they all have the same.
 std::string marks(const std::string& text)
 {
     static const std::regex mark("%[sd]|&");
-    std::string found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), mark); it != std::sregex_iterator(); ++it)
-        found += it->str();
-    return found;
+    std::string all;
+    std::string previous;
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t bar = text.find('|', start);
+        const std::string form = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        std::string found;
+        for (auto it = std::sregex_iterator(form.begin(), form.end(), mark); it != std::sregex_iterator(); ++it)
+            found += it->str();
+        if (!first && found != previous)
+            return text; // forms that differ match nothing but the same text
+        previous = found;
+        if (bar == std::string::npos)
+            return found;
+        start = bar + 1;
+    }
 }
 
 const char* const kCodes[] = {"de", "en", "en-ca", "es", "fr", "it", "pl", "pt", "ru", "uk"};

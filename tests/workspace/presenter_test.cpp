@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -145,62 +146,117 @@ TEST_F(PresenterTest, SortByValueOrByText)
     presenter.ColumnClicked(presenter.ListView(), kColAmount); // descending
     EXPECT_EQ(cell(0, kColAmount), "100.00");
 
-    presenter.ColumnClicked(presenter.ListView(), kColIn); // "In" sorts by its text
+    presenter.ColumnClicked(presenter.ListView(), kColIn); // "In" sorts by value too
     EXPECT_EQ(cell(0, kColIn), "");
     EXPECT_EQ(cell(1, kColIn), "10.00");
     EXPECT_EQ(cell(2, kColIn), "100.00");
     EXPECT_EQ(presenter.ListView().Columns()[kColAmount].sortDirection, SortDirection::None);
+    presenter.ColumnClicked(presenter.ListView(), kColPayee); // a text column
+    EXPECT_EQ(cell(0, kColPayee), "Payee 1");
+    EXPECT_EQ(cell(2, kColPayee), "Payee 3");
+}
+
+// Texts that sort otherwise than their values: thousands separators and
+// day-first dates.
+TEST_F(PresenterTest, NumberAndDateColumnsSortByValueWhateverThePattern)
+{
+    presenter.SetCurrencyFormat("#,##0.00;-#,##0.00");
+    presenter.SetDateFormat("dd.mm.yyyy");
+    const DateValue june1 = EncodeDate(2024, 6, 1), may2 = EncodeDate(2024, 5, 2);
+    for (const auto& [amount, date] : {std::pair{4834.97, june1}, std::pair{916.91, may2}}) {
+        auto T = std::make_unique<TParsedTransaction>();
+        T->SetAmount(amount);
+        T->SetBalance(amount);
+        T->SetDate(date);
+        T->SetTradeDate(date);
+        T->SetInitiatedDate(date);
+        T->SetSettleDate(date);
+        presenter.TryImportCallback(std::move(T));
+    }
+    ASSERT_EQ(cell(0, kColIn), "4,834.97");
+    ASSERT_EQ(cell(0, kColDate), "01.06.2024");
+    for (const int column : {kColAmount, kColIn, kColBalance, kColDate, kColTradeDate, kColInitiated, kColSettleDate}) {
+        SCOPED_TRACE(column);
+        presenter.SortBy(presenter.ListView(), column, SortDirection::Ascending);
+        EXPECT_EQ(presenter.ListView()[0].transaction->Row(), 2);
+        presenter.SortBy(presenter.ListView(), column, SortDirection::Descending);
+        EXPECT_EQ(presenter.ListView()[0].transaction->Row(), 1);
+    }
 }
 
 // Big lists sort on both cores; the order must be that of one stable sort,
-// ties (repeated payees, equal amounts) keeping their load order.
+// ties (repeated payees, equal amounts, equal dates) keeping their load order.
+// Every number and date column sorts by value in both directions.
 TEST_F(PresenterTest, BigListsSortStablyByTextAndByValue)
 {
     const char* payees[] = {"zeta", "Alpha", "beta", "alpha",
         "\xC3\xA9"
         "clair",
         "Beta"};
-    for (int i = 0; i < 60000; ++i) {
+    presenter.SetCurrencyFormat("#,##0.00;-#,##0.00");
+    presenter.SetDateFormat("dd.mm.yyyy");
+    constexpr int kRows = 60000;
+    // The values each row was given, by column, in load order.
+    std::map<int, std::vector<double>> values;
+    const DateValue start = EncodeDate(2020, 1, 1);
+    for (int i = 0; i < kRows; ++i) {
         auto T = std::make_unique<TParsedTransaction>();
         T->SetPayee(payees[(i * 7) % 6]);
-        T->SetAmount((i * 13) % 101 - 50);
+        const double amount = ((i * 13) % 101 - 50) * 97.31; // up to 4,865.50 either way
+        T->SetAmount(amount);
+        const std::vector<std::pair<int, double>> row = {
+            {kColRow, i + 1.0},
+            {kColAmount, amount},
+            {kColIn, amount > 0 ? amount : 0},
+            {kColOut, amount < 0 ? -amount : 0},
+            {kColBalance, (i * 31) % 997 * 10.5 - 3000},
+            {kColPrice, ((i * 17) % 89 + 1) * 1.25}, // never 0: a price of 0 is derived
+            {kColQuantity, (i * 19) % 53 * 100.0},
+            {kColCommission, (i * 23) % 7 * 0.5},
+            {kColDate, start + (i * 37) % 400},
+            {kColTradeDate, start + (i * 41) % 61},
+            {kColInitiated, (i % 5 == 0) ? 0 : start + (i * 43) % 30}, // some rows without one
+            {kColSettleDate, start + (i * 47) % 800},
+        };
+        for (const auto& [column, value] : row)
+            values[column].push_back(value);
+        T->SetBalance(values[kColBalance].back());
+        T->SetPrice(values[kColPrice].back());
+        T->SetQuantity(values[kColQuantity].back());
+        T->SetCommission(values[kColCommission].back());
+        T->SetDate(values[kColDate].back());
+        T->SetTradeDate(values[kColTradeDate].back());
+        T->SetInitiatedDate(values[kColInitiated].back());
+        T->SetSettleDate(values[kColSettleDate].back());
         presenter.TryImportCallback(std::move(T));
     }
     RowList& list = presenter.ListView();
-    auto snapshot = [&](int column) {
-        std::vector<std::pair<std::string, std::int32_t>> rows;
-        for (std::size_t i = 0; i < list.Count(); ++i)
-            rows.emplace_back(cell(i, column), list[i].transaction->Row());
-        return rows;
-    };
-    for (const int column : {kColPayee, kColAmount}) {
+    std::vector<int> columns = {kColPayee};
+    for (const auto& [column, unused] : values)
+        columns.push_back(column);
+    for (const int column : columns) {
         for (const SortDirection direction : {SortDirection::Ascending, SortDirection::Descending}) {
-            SCOPED_TRACE(column);
+            SCOPED_TRACE(
+                testing::Message() << "column " << column << (direction == SortDirection::Ascending ? " up" : " down"));
             presenter.SortBy(list, kColRow, SortDirection::Ascending);
             // The expected order: one stable sort of the load order.
             std::vector<std::size_t> expected(list.Count());
             for (std::size_t i = 0; i < expected.size(); ++i)
                 expected[i] = i;
-            auto key = [&](std::size_t i) {
-                return column == kColPayee ? UpperCaseFull(list[i].transaction->Payee()) : std::string();
-            };
             std::vector<std::string> texts(list.Count());
-            for (std::size_t i = 0; i < texts.size(); ++i)
-                texts[i] = key(i);
+            if (column == kColPayee)
+                for (std::size_t i = 0; i < texts.size(); ++i)
+                    texts[i] = UpperCaseFull(list[i].transaction->Payee());
             const bool up = direction == SortDirection::Ascending;
             std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
                 if (column == kColPayee)
                     return up ? texts[a] < texts[b] : texts[b] < texts[a];
-                const double x = list[a].transaction->Amount(), y = list[b].transaction->Amount();
+                const double x = values[column][a], y = values[column][b];
                 return up ? x < y : y < x;
             });
-            std::vector<std::int32_t> expectedRows;
-            for (const std::size_t i : expected)
-                expectedRows.push_back(list[i].transaction->Row());
             presenter.SortBy(list, column, direction);
-            const auto rows = snapshot(column);
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                ASSERT_EQ(rows[i].second, expectedRows[i]) << "position " << i;
+            for (std::size_t i = 0; i < list.Count(); ++i)
+                ASSERT_EQ(list[i].transaction->Row(), static_cast<std::int32_t>(expected[i] + 1)) << "position " << i;
         }
     }
 }
@@ -301,8 +357,9 @@ TEST_F(PresenterTest, EveryOperationTellsTheObserverWhatChanged)
                 p.ColumnClicked(l, kColAmount);
             },
             {"reordered 0,2,4,1,3", "sort 3 asc", "reordered 4,3,2,1,0", "sort 3 desc"}},
-        {"sort by text", [](auto& p, RowList& l) { p.SortBy(l, kColOut, SortDirection::Descending); },
-            {"reordered 2,0,1,3,4", "sort 5 desc"}},
+        {"sort Out by value (10 before 5)",
+            [](auto& p, RowList& l) { p.SortBy(l, kColOut, SortDirection::Descending); },
+            {"reordered 0,2,1,3,4", "sort 5 desc"}},
         {"sort in the order shown moves nothing",
             [](auto& p, RowList& l) { p.SortBy(l, kColRow, SortDirection::Ascending); }, {"sort 0 asc"}},
         {"clear the sort indicator", [](auto& p, RowList& l) { p.SortBy(l, kColAmount, SortDirection::None); },
