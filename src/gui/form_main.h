@@ -30,6 +30,7 @@ class QtMessages;
 class QtStatusBar;
 class RowTableModel;
 class RowTableView;
+class SectionPages;
 class SourceTextView;
 class TParsedFilePresenter;
 
@@ -109,6 +110,7 @@ private:
     void updateSectionCaptions();
     void chooseActiveSection();
     void setCommandsEnabled(bool enabled);
+    void updatePrint();
     void updateUndo();
     void updateMakerLabel(bool hover);
     void setOpenFilter(const std::string& allFiles);
@@ -138,11 +140,13 @@ private:
     RowTableModel* m_transactions = nullptr;
     RowTableModel* m_categories = nullptr;
     RowTableModel* m_memorized = nullptr;
+    std::unique_ptr<SectionPages> m_sections;
     std::vector<FileFilter> m_openFilters;
     std::string m_openTitle = "Select a transaction file(s)";
     std::string m_saveTitle = "Save data to...";
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;
+    bool m_loadCancelled = false; // the person cancelled a load of the running batch
     bool m_closing = false;
     int m_lastTab = 0;
 };

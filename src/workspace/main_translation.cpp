@@ -24,6 +24,8 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
     case 10015: texts.Transactions = value; break;
     case 10301: texts.Categories = value; break;
     case 10302: texts.Memorized = value; break;
+    case 10400: texts.LoadCancelled = value; break;
+    case 10401: texts.NotAStatement = value; break;
     default: break;
     }
 }
