@@ -3,6 +3,7 @@ ll_test(gui_tests
   SOURCES
     gui_fixture.cpp
     main_window_test.cpp
+    sections_test.cpp
     views_test.cpp
   DEPENDS ll_gui Qt6::Test
   LABELS gui
