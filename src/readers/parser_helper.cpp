@@ -34,9 +34,11 @@ bool LooksLikeOfxStatement(std::string_view decodedStart)
 bool LooksLikeStatementFile(std::string_view filename, std::string_view decodedText)
 {
     const std::string extension = StatementFileExtension(filename);
-    if (kOfxExtensions.find(extension + ",") != std::string_view::npos)
-        return LooksLikeOfxStatement(decodedText);
-    if (extension != "QIF" && extension != "QMTF")
+    const bool ofxFamily = kOfxExtensions.find(extension + ",") != std::string_view::npos;
+    const bool qif = extension == "QIF" || extension == "QMTF";
+    if (!qif && LooksLikeOfxStatement(decodedText))
+        return true;
+    if (ofxFamily)
         return false;
     const std::size_t start = decodedText.find_first_not_of(" \t\r\n");
     return start != std::string_view::npos && decodedText[start] == '!';

@@ -36,10 +36,10 @@ int ParseStatementDocument(const TextDocument& document, std::string_view filena
 bool LooksLikeOfxStatement(std::string_view decodedStart);
 
 // Whether a file that gave no record at all still reads as a statement (one
-// without transactions) rather than as something else under a statement's
-// name: for the OFX family the marks of LooksLikeOfxStatement, for QIF a
-// header ("!Type:Bank") on its first line that is not blank. Any other
-// extension is no statement.
+// without transactions, or one under a name no reader takes) rather than as
+// something else: for the OFX family the marks of LooksLikeOfxStatement, for
+// QIF a header ("!Type:Bank") on its first line that is not blank, for any
+// other extension either.
 bool LooksLikeStatementFile(std::string_view filename, std::string_view decodedText);
 
 // The text after the last "." of the name part of a path (after the last

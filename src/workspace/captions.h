@@ -39,7 +39,7 @@ struct WorkspaceTexts {
     std::string Categories = "Categories"; // 10301
     std::string Memorized = "Memorized"; // 10302
     std::string LoadCancelled = "Loading was cancelled: nothing of %s was kept."; // 10400
-    std::string NotAStatement = "The file is not a bank statement that can be read (OFX, QFX, QBO or QIF):"; // 10401
+    std::string NotAStatement = "The file is not a bank statement that can be read (OFX, QFX, QBO or QIF)"; // 10401
 };
 WorkspaceTexts& WorkspaceMessages();
 

@@ -628,14 +628,10 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
             [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "");
-        const ListCounts after = listCounts();
-        const bool nothingCame = after.transactions == before.transactions && after.categories == before.categories &&
-            after.memorized == before.memorized;
-        noStatement = !m_loadCancelled && nothingCame && !LooksLikeStatementFile(aFileName, document.Text());
         if (m_loadCancelled)
             dropLoad(before);
-        else if (!noStatement)
-            recordLoad(found);
+        else
+            noStatement = recordOrRefuse(before, found, LooksLikeStatementFile(aFileName, document.Text()), aFileName);
     }
     m_loading = false;
     if (m_loadCancelled) {
@@ -643,15 +639,25 @@ LoadOutcome TParsedFilePresenter::ShowFile(
         SetStatusBar(filledIn(WorkspaceMessages().LoadCancelled, NamePart(aFileName)));
         return LoadOutcome::Cancelled;
     }
-    if (noStatement) {
-        const std::string& text = WorkspaceMessages().NotAStatement;
-        SetStatusBar(text + " " + std::string(NamePart(aFileName)));
-        if (m_messages)
-            m_messages->ShowMessage(text, aFileName, MessageIcon::Error);
-        finishLoad(0, document.TakeText());
-        return LoadOutcome::NotAStatement;
+    const LoadOutcome outcome = finishLoad(found, document.TakeText());
+    return noStatement ? LoadOutcome::NotAStatement : outcome;
+}
+
+bool TParsedFilePresenter::recordOrRefuse(
+    const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName)
+{
+    const ListCounts after = listCounts();
+    const bool nothingCame = after.transactions == before.transactions && after.categories == before.categories &&
+        after.memorized == before.memorized;
+    if (!nothingCame || looksLikeStatement) {
+        recordLoad(found);
+        return false;
     }
-    return finishLoad(found, document.TakeText());
+    const std::string& text = WorkspaceMessages().NotAStatement;
+    SetStatusBar(text + ": " + std::string(NamePart(fileName)));
+    if (m_messages)
+        m_messages->ShowMessage(text, fileName, MessageIcon::Error);
+    return true;
 }
 
 TParsedFilePresenter::ListCounts TParsedFilePresenter::listCounts() const
@@ -676,7 +682,9 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
 {
     LoadingFlag loading(m_loading);
 
+    const ListCounts before = listCounts();
     int found = 0;
+    bool noStatement = false;
     {
         UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
         std::size_t parts = 0;
@@ -693,10 +701,11 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
         if (records.error)
             std::rethrow_exception(records.error);
         found = records.found;
-        recordLoad(found);
+        noStatement = recordOrRefuse(before, found, records.looksLikeStatement, records.fileName);
     }
     m_loading = false;
-    return finishLoad(found, std::move(records.sourceText));
+    const LoadOutcome outcome = finishLoad(found, std::move(records.sourceText));
+    return noStatement ? LoadOutcome::NotAStatement : outcome;
 }
 
 void TParsedFilePresenter::recordLoad(int found)

@@ -39,6 +39,8 @@ struct ParsedFileRecords {
     int found = 0; // the reader's count
     std::exception_ptr error; // what the reader threw, after handing these over
     std::string sourceText; // the text for the source view, when one is bound
+    std::string fileName; // the file read, for the message when it is no statement
+    bool looksLikeStatement = true; // LooksLikeStatementFile of the file read
 };
 
 class TParsedFilePresenter {
@@ -178,6 +180,10 @@ private:
     };
     ListCounts listCounts() const;
     void dropLoad(const ListCounts& before);
+    // The end of the records of one file that the person did not cancel:
+    // true, with the message, when nothing came of a file that does not read
+    // as a statement; otherwise its load is recorded.
+    bool recordOrRefuse(const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName);
     LoadOutcome finishLoad(int found, std::string sourceText);
     // The number a row sorts by in a column that sorts by value, and the
     // comparison of two rows by it (the comparers above).

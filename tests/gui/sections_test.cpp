@@ -246,7 +246,7 @@ TEST_F(Sections, MessagesAreOfTheLastLoad)
     EXPECT_EQ(Dialogs().messages[0].text, WorkspaceMessages().NotAStatement);
     EXPECT_EQ(Dialogs().messages[0].detail, noise);
     EXPECT_EQ(Dialogs().messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(window->StatusText().toStdString(), WorkspaceMessages().NotAStatement + " noise.qbo");
+    EXPECT_EQ(window->StatusText().toStdString(), WorkspaceMessages().NotAStatement + ": noise.qbo");
     EXPECT_EQ(ParsedFilePresenter().LoadList().size(), 1u);
 }
 

@@ -111,7 +111,7 @@ TEST_F(PresenterTest, UnreadableAndEmptyFiles)
     // A file that is no statement fails: it is not an empty statement.
     const std::string text = write("notes.txt", "just some text\n");
     EXPECT_EQ(presenter.ShowFile(text, "", 0), LoadOutcome::NotAStatement);
-    EXPECT_EQ(recorder.status, WorkspaceMessages().NotAStatement + " notes.txt");
+    EXPECT_EQ(recorder.status, WorkspaceMessages().NotAStatement + ": notes.txt");
     ASSERT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.source, "just some text\n");
     EXPECT_EQ(presenter.LoadList().size(), 1u);

@@ -240,6 +240,8 @@ TEST_F(UndoCancelTest, EachLoadSaysWhatItFoundAndAFileThatIsNoStatementFails)
         {"header.qif", "!Type:Bank\n", LoadOutcome::NoTransactions},
         {"cats.qif", "!Type:Cat\nNFood\nE\n^\n", LoadOutcome::NoTransactions},
         {"nothing.ofx", "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX></OFX>\n", LoadOutcome::NoTransactions},
+        // A statement under a name no reader takes is still a statement.
+        {"statement.xml", bankStatement({"A1"}, {"-10"}), LoadOutcome::NoTransactions},
     };
     for (const Case& c : cases) {
         recorder.errors = 0;
@@ -248,7 +250,7 @@ TEST_F(UndoCancelTest, EachLoadSaysWhatItFoundAndAFileThatIsNoStatementFails)
         EXPECT_EQ(presenter.ShowFile(write(c.name, c.bytes), "", 0), c.outcome) << c.name;
         EXPECT_EQ(presenter.LoadList(), loads) << c.name;
         if (c.outcome == LoadOutcome::NotAStatement) {
-            EXPECT_EQ(recorder.status, WorkspaceMessages().NotAStatement + " " + c.name);
+            EXPECT_EQ(recorder.status, WorkspaceMessages().NotAStatement + ": " + c.name);
             EXPECT_EQ(recorder.errors, 1) << c.name;
         } else {
             EXPECT_EQ(recorder.status, WorkspaceMessages().NoTransactionsFound) << c.name;
