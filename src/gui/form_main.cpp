@@ -31,6 +31,7 @@
 #include "gui/qt_views.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
+#include "gui/section_pages.h"
 #include "gui/source_text_view.h"
 #include "gui/window_access.h"
 #include "gui/window_geometry.h"
@@ -174,11 +175,10 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     m_progressHost = std::make_unique<GuiLoadProgressHost>(this);
     TfmImportLoading::SetHost(m_progressHost.get());
 
-    // The hidden sections: the category and memorized lists hold rows there
-    // without being seen; the active page is the active section.
-    pcContents = new QTabWidget(this);
+    // The sections above the table: the page on screen is the active section.
+    pcContents = new QTabWidget(ui->tsGrid);
     pcContents->setObjectName(QStringLiteral("pcContents"));
-    pcContents->hide();
+    pcContents->setDocumentMode(true);
     tsTransactions = new QWidget;
     tsTransactions->setObjectName(QStringLiteral("tsTransactions"));
     tsCategories = new QWidget;
@@ -192,6 +192,17 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     lvCategories->setObjectName(QStringLiteral("lvCategories"));
     lvMemorized = new RowTableView(tsMemorized);
     lvMemorized->setObjectName(QStringLiteral("lvMemorized"));
+    ui->layoutGrid->removeWidget(ui->lvImport);
+    for (const auto& [page, view] : {std::pair<QWidget*, QWidget*>{tsTransactions, ui->lvImport},
+             std::pair<QWidget*, QWidget*>{tsCategories, lvCategories},
+             std::pair<QWidget*, QWidget*>{tsMemorized, lvMemorized}}) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+    ui->layoutGrid->insertWidget(0, pcContents);
+    m_sections = std::make_unique<SectionPages>(*pcContents, m_presenter);
+    connect(pcContents, &QTabWidget::currentChanged, this, [this](int) { updatePrint(); });
 
     m_transactions = new RowTableModel(m_presenter, m_presenter.ListView());
     m_categories = new RowTableModel(m_presenter, m_presenter.ListViewCategories());
@@ -295,6 +306,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     ui->pcMain->setCurrentWidget(ui->tsGrid);
     m_lastTab = ui->pcMain->currentIndex();
     pcContents->setCurrentIndex(0);
+    m_sections->Update();
 
     updateMakerLabel(false);
     readBounds();
@@ -473,6 +485,8 @@ template <typename F> void TfmMain::runLoad(F&& load)
         return;
     setCommandsEnabled(false);
     m_busy->SetBusy(true);
+    m_sections->LoadStarts();
+    m_loadCancelled = false;
     try {
         load();
     } catch (const std::exception& e) {
@@ -480,6 +494,7 @@ template <typename F> void TfmMain::runLoad(F&& load)
         m_messages->ShowMessage(e.what(), {}, MessageIcon::Error);
         m_busy->SetBusy(true);
     }
+    m_sections->ShowLoaded();
     m_busy->SetBusy(false);
     setCommandsEnabled(true);
     m_features->LoadsEnded();
@@ -495,7 +510,11 @@ bool TfmMain::loadOne(const std::string& path)
     m_features->FileLoaded(path, outcome);
     if (timer.elapsed() > 60000)
         QApplication::beep();
-    if (outcome == LoadOutcome::CannotOpen)
+    // A cancel stops the files still to come as well.
+    if (outcome == LoadOutcome::Cancelled)
+        m_loadCancelled = true;
+    if (outcome == LoadOutcome::CannotOpen || outcome == LoadOutcome::NotAStatement ||
+        outcome == LoadOutcome::Cancelled)
         return false;
     m_undoKey->SetLoadedName(qs(path)); // the name the box shows
     return true;
@@ -519,8 +538,9 @@ void TfmMain::BrowseAndLoad()
 
     runLoad([&] {
         m_presenter.ClearListView(nullptr);
+        m_sections->LoadStarts();
         for (const std::string& path : files) {
-            if (m_closeAfterLoad)
+            if (m_closeAfterLoad || m_loadCancelled)
                 break;
             ui->edFileName->setText(qs(path));
             if (!fileExists(path))
@@ -549,7 +569,7 @@ void TfmMain::LoadFiles(const std::vector<std::string>& files)
 {
     runLoad([&] {
         for (const std::string& path : files) {
-            if (m_closeAfterLoad)
+            if (m_closeAfterLoad || m_loadCancelled)
                 break;
             if (!fileExists(path))
                 continue;
@@ -566,7 +586,7 @@ bool TfmMain::LoadFromCommandLine()
     runLoad([&] {
         for (const std::string& argument : m_args) {
             for (const std::string& path : ExpandInputArgument(argument).files) {
-                if (m_closeAfterLoad)
+                if (m_closeAfterLoad || m_loadCancelled)
                     return;
                 ui->edFileName->setText(qs(path));
                 loadOne(path);
@@ -585,6 +605,7 @@ void TfmMain::UndoLastLoad()
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
     m_presenter.ResetToPreviousState();
+    m_sections->Update();
     m_features->LoadUndone();
     updateUndo();
 }
@@ -598,11 +619,7 @@ void TfmMain::SelectAll(bool checked)
 
 ActiveSection TfmMain::Section() const
 {
-    switch (pcContents->currentIndex()) {
-    case 1: return ActiveSection::Categories;
-    case 2: return ActiveSection::Memorized;
-    default: return ActiveSection::Transactions;
-    }
+    return m_sections->Shown();
 }
 
 QString TfmMain::SectionCaption(ActiveSection section) const
@@ -631,22 +648,18 @@ QString TfmMain::StatusText() const
 
 void TfmMain::updateSectionCaptions()
 {
-    const WorkspaceTexts& texts = WorkspaceMessages();
-    pcContents->setTabText(0, qs(texts.Transactions + " (" + std::to_string(m_presenter.ListView().Count()) + ")"));
-    pcContents->setTabText(
-        1, qs(texts.Categories + " (" + std::to_string(m_presenter.ListViewCategories().Count()) + ")"));
-    pcContents->setTabText(
-        2, qs(texts.Memorized + " (" + std::to_string(m_presenter.ListViewMemorized().Count()) + ")"));
+    m_sections->Update();
 }
 
 void TfmMain::chooseActiveSection()
 {
-    if (m_presenter.ListView().Count() > 0)
-        pcContents->setCurrentIndex(0);
-    else if (m_presenter.ListViewCategories().Count() > 0)
-        pcContents->setCurrentIndex(1);
-    else if (m_presenter.ListViewMemorized().Count() > 0)
-        pcContents->setCurrentIndex(2);
+    m_sections->ShowLoaded();
+}
+
+void TfmMain::updatePrint()
+{
+    // The report lays out transactions: it is for the transactions' page.
+    ui->btPrint->setEnabled(CommandsEnabled() && Section() == ActiveSection::Transactions);
 }
 
 bool TfmMain::CommandsEnabled() const
@@ -662,6 +675,7 @@ void TfmMain::setCommandsEnabled(bool enabled)
     ui->edFileName->setReadOnly(!enabled);
     for (QAction* a : {ui->mnLoad, ui->mnSave, ui->mnPrint, ui->mnCopyToClipboard, ui->mnLanguage->menuAction()})
         a->setEnabled(enabled);
+    updatePrint();
     updateUndo();
 }
 
@@ -732,7 +746,7 @@ void TfmMain::CopyToClipboard()
 
 void TfmMain::Print()
 {
-    if (m_presenter.IsLoading() || !CommandsEnabled())
+    if (m_presenter.IsLoading() || !CommandsEnabled() || Section() != ActiveSection::Transactions)
         return;
 #ifdef LEDGERLIFT_HAS_PRINT_PREVIEW
     TTransactionPrinter printer;
@@ -875,7 +889,8 @@ void TfmMain::PostTranslate()
     ui->meFileSource->setAccessibleName(ui->pcMain->tabText(ui->pcMain->indexOf(ui->tsFile)).remove(u'&'));
     SpreadWindowMnemonics(this, ui->pcMain);
     NameEditsAfterTheirLabels(this);
-    updateSectionCaptions();
+    if (m_sections)
+        m_sections->Update();
 }
 
 void TfmMain::StoreSettings()

@@ -33,6 +33,7 @@ class QtMessages;
 class QtStatusBar;
 class RowTableModel;
 class RowTableView;
+class SectionPages;
 class SourceTextView;
 class TParsedFilePresenter;
 
@@ -117,6 +118,7 @@ private:
     void updateSectionCaptions();
     void chooseActiveSection();
     void setCommandsEnabled(bool enabled);
+    void updatePrint();
     void updateUndo();
     void updateMakerLabel(bool hover);
     void setOpenFilter(const std::string& allFiles);
@@ -148,12 +150,14 @@ private:
     RowTableModel* m_transactions = nullptr;
     RowTableModel* m_categories = nullptr;
     RowTableModel* m_memorized = nullptr;
+    std::unique_ptr<SectionPages> m_sections;
     std::vector<FileFilter> m_openFilters;
     std::string m_openTitle = "Select a transaction file(s)";
     std::string m_saveTitle = "Save data to...";
     std::string m_refusal; // the status bar's last word on a refused pattern
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;
+    bool m_loadCancelled = false; // the person cancelled a load of the running batch
     bool m_closing = false;
     int m_lastTab = 0;
     std::unique_ptr<MainWindowFeatures> m_features;

@@ -110,9 +110,17 @@ void RowTableModel::RowsAboutToBeRemoved(std::size_t first, std::size_t last)
 {
     m_removeFirst = first;
     m_removeLast = std::min<std::size_t>(last, m_rows > 0 ? static_cast<std::size_t>(m_rows - 1) : 0);
+    m_resetting = false;
     if (m_rows == 0 || first > m_removeLast) {
         m_removeLast = first; // nothing announced to remove
         m_removeFirst = first + 1;
+        return;
+    }
+    // Views and accessibility clients take a removal row by row; past a few
+    // screens of rows starting afresh costs them less.
+    if (m_removeLast - m_removeFirst + 1 > kRemovalRowsBeforeReset) {
+        m_resetting = true;
+        beginResetModel();
         return;
     }
     beginRemoveRows({}, static_cast<int>(m_removeFirst), static_cast<int>(m_removeLast));
@@ -125,7 +133,24 @@ void RowTableModel::RowsRemoved(std::size_t, std::size_t)
     m_rows -= static_cast<int>(m_removeLast - m_removeFirst + 1);
     m_removeFirst = 1;
     m_removeLast = 0;
+    if (m_resetting) {
+        m_resetting = false;
+        endResetModel();
+        return;
+    }
     endRemoveRows();
+}
+
+void RowTableModel::RunsAboutToBeRemoved(const std::vector<RowRun>&)
+{
+    // Rows from all over the list: one reset instead of a removal per run.
+    beginResetModel();
+}
+
+void RowTableModel::RunsRemoved(const std::vector<RowRun>&)
+{
+    m_rows = static_cast<int>(m_list.ReportedCount());
+    endResetModel();
 }
 
 void RowTableModel::RowsReordered(const std::vector<std::size_t>& order)

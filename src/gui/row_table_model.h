@@ -16,6 +16,10 @@ class TParsedFilePresenter;
 class RowTableModel : public QAbstractTableModel, public IRowListObserver {
     Q_OBJECT
 public:
+    // A removal of more rows than this is announced as a reset, as is one
+    // from several places of the list.
+    static constexpr std::size_t kRemovalRowsBeforeReset = 1000;
+
     RowTableModel(TParsedFilePresenter& presenter, RowList& list, QObject* parent = nullptr);
     ~RowTableModel() override;
 
@@ -34,6 +38,8 @@ public:
     void RowsAppended(std::size_t first, std::size_t last) override;
     void RowsAboutToBeRemoved(std::size_t first, std::size_t last) override;
     void RowsRemoved(std::size_t first, std::size_t last) override;
+    void RunsAboutToBeRemoved(const std::vector<RowRun>& runs) override;
+    void RunsRemoved(const std::vector<RowRun>& runs) override;
     void RowsReordered(const std::vector<std::size_t>& order) override;
     void RowsChanged(std::size_t first, std::size_t last) override;
     void ColumnsChanged() override;
@@ -53,6 +59,7 @@ private:
     int m_columns = 0;
     std::size_t m_removeFirst = 0;
     std::size_t m_removeLast = 0;
+    bool m_resetting = false;
 };
 
 } // namespace ledgerlift

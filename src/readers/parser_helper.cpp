@@ -31,6 +31,19 @@ bool LooksLikeOfxStatement(std::string_view decodedStart)
     return false;
 }
 
+bool LooksLikeStatementFile(std::string_view filename, std::string_view decodedText)
+{
+    const std::string extension = StatementFileExtension(filename);
+    const bool ofxFamily = kOfxExtensions.find(extension + ",") != std::string_view::npos;
+    const bool qif = extension == "QIF" || extension == "QMTF";
+    if (!qif && LooksLikeOfxStatement(decodedText))
+        return true;
+    if (ofxFamily)
+        return false;
+    const std::size_t start = decodedText.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos && decodedText[start] == '!';
+}
+
 int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,

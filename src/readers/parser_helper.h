@@ -35,6 +35,13 @@ int ParseStatementDocument(const TextDocument& document, std::string_view filena
 // "<OFX>" or "<?xml" within its first 4096 bytes. Anything else is read as QIF.
 bool LooksLikeOfxStatement(std::string_view decodedStart);
 
+// Whether a file that gave no record at all still reads as a statement (one
+// without transactions, or one under a name no reader takes) rather than as
+// something else: for the OFX family the marks of LooksLikeOfxStatement, for
+// QIF a header ("!Type:Bank") on its first line that is not blank, for any
+// other extension either.
+bool LooksLikeStatementFile(std::string_view filename, std::string_view decodedText);
+
 // The text after the last "." of the name part of a path (after the last
 // "/"), upper-cased (a to z); empty when the name has no ".".
 std::string StatementFileExtension(std::string_view filename);

@@ -47,6 +47,8 @@ struct WorkspaceTexts {
     // What the check box of a row means, for screen readers.
     std::string RowIncluded = "Included in the output"; // 10671
     std::string RowLeftOut = "Left out of the output"; // 10672
+    std::string LoadCancelled = "Loading was cancelled: nothing of %s was kept."; // 10400
+    std::string NotAStatement = "The file is not a bank statement that can be read (OFX, QFX, QBO or QIF)"; // 10401
 };
 WorkspaceTexts& WorkspaceMessages();
 

@@ -34,6 +34,8 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
     case 10302: texts.Memorized = value; break;
     case 10671: texts.RowIncluded = value; break;
     case 10672: texts.RowLeftOut = value; break;
+    case 10400: texts.LoadCancelled = value; break;
+    case 10401: texts.NotAStatement = value; break;
     default: TranslateSettingsText(iKey, value); break;
     }
 }

@@ -205,6 +205,8 @@ private:
         // reset callback is given.
         records.found = ParseStatementDocument(
             document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
+        records.fileName = name;
+        records.looksLikeStatement = LooksLikeStatementFile(name, document.Text());
         if (m_keepText)
             records.sourceText = document.TakeText();
     }

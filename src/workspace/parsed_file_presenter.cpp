@@ -14,6 +14,7 @@
 #include "model/record_memory.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "platform/unicode_case.h"
 #include "readers/parser_helper.h"
@@ -151,6 +152,15 @@ std::vector<ColumnInfo> makeColumns(const std::vector<std::string>& captions, bo
     for (std::size_t i = 0; i < captions.size(); ++i)
         columns.push_back(ColumnInfo{captions[i], rightAligned(static_cast<int>(i)), SortDirection::None, false});
     return columns;
+}
+
+// pattern with its first "%s" replaced by value.
+std::string filledIn(const std::string& pattern, std::string_view value)
+{
+    const std::size_t at = pattern.find("%s");
+    if (at == std::string::npos)
+        return pattern;
+    return pattern.substr(0, at) + std::string(value) + pattern.substr(at + 2);
 }
 
 } // namespace
@@ -589,8 +599,13 @@ LoadOutcome TParsedFilePresenter::ShowFile(
     }
 
     LoadingFlag loading(m_loading);
+    // What the status bar said of an earlier load is out of date.
+    SetStatusBar(std::string());
+    const ListCounts before = listCounts();
+    m_loadCancelled = false;
 
     int found = 0;
+    bool noStatement = false;
     {
         // The records of this load go into memory of its own, which goes
         // when the last of them does.
@@ -602,10 +617,48 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
             [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "");
-        recordLoad(found);
+        if (m_loadCancelled)
+            dropLoad(before);
+        else
+            noStatement = recordOrRefuse(before, found, LooksLikeStatementFile(aFileName, document.Text()), aFileName);
     }
     m_loading = false;
-    return finishLoad(found, document.TakeText());
+    if (m_loadCancelled) {
+        releaseAccounts(m_releaseAfterLoad);
+        SetStatusBar(filledIn(WorkspaceMessages().LoadCancelled, NamePart(aFileName)));
+        return LoadOutcome::Cancelled;
+    }
+    const LoadOutcome outcome = finishLoad(found, document.TakeText());
+    return noStatement ? LoadOutcome::NotAStatement : outcome;
+}
+
+bool TParsedFilePresenter::recordOrRefuse(
+    const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName)
+{
+    const ListCounts after = listCounts();
+    const bool nothingCame = after.transactions == before.transactions && after.categories == before.categories &&
+        after.memorized == before.memorized;
+    if (!nothingCame || looksLikeStatement) {
+        recordLoad(found);
+        return false;
+    }
+    const std::string& text = WorkspaceMessages().NotAStatement;
+    SetStatusBar(text + ": " + std::string(NamePart(fileName)));
+    if (m_messages)
+        m_messages->ShowMessage(text, fileName, MessageIcon::Error);
+    return true;
+}
+
+TParsedFilePresenter::ListCounts TParsedFilePresenter::listCounts() const
+{
+    return {FListView.Count(), FListViewCategories.Count(), FListViewMemorized.Count()};
+}
+
+void TParsedFilePresenter::dropLoad(const ListCounts& before)
+{
+    truncateList(FListView, before.transactions);
+    truncateList(FListViewCategories, before.categories);
+    truncateList(FListViewMemorized, before.memorized);
 }
 
 void TParsedFilePresenter::ReportCannotOpen(const std::string& aFileName, const std::string& reason)
@@ -618,7 +671,9 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
 {
     LoadingFlag loading(m_loading);
 
+    const ListCounts before = listCounts();
     int found = 0;
+    bool noStatement = false;
     {
         UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
         std::size_t parts = 0;
@@ -635,10 +690,11 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
         if (records.error)
             std::rethrow_exception(records.error);
         found = records.found;
-        recordLoad(found);
+        noStatement = recordOrRefuse(before, found, records.looksLikeStatement, records.fileName);
     }
     m_loading = false;
-    return finishLoad(found, std::move(records.sourceText));
+    const LoadOutcome outcome = finishLoad(found, std::move(records.sourceText));
+    return noStatement ? LoadOutcome::NotAStatement : outcome;
 }
 
 void TParsedFilePresenter::recordLoad(int found)
@@ -712,11 +768,14 @@ void TParsedFilePresenter::ChangeDateFormat()
 bool TParsedFilePresenter::LoadingProgress(int mode, int progress)
 {
     // On the throttled ticks the views hear of the rows read so far.
-    return TfmImportLoading::Loading(mode, progress, [this] {
+    const bool goOn = TfmImportLoading::Loading(mode, progress, [this] {
         FListView.FlushAppended();
         FListViewCategories.FlushAppended();
         FListViewMemorized.FlushAppended();
     });
+    if (!goOn)
+        m_loadCancelled = true;
+    return goOn;
 }
 
 unsigned TParsedFilePresenter::GetLastLoadCount() const
@@ -754,16 +813,28 @@ void TParsedFilePresenter::ClearListView(RowList* lv, std::size_t aLastCount)
 
 void TParsedFilePresenter::truncateList(RowList& lv, std::size_t count)
 {
+    if (lv.Count() <= count)
+        return;
+    // The rows that go are those appended after the first count, wherever a
+    // sort has put them.
+    const bool atTheEnd = lv.AppendedLast(count);
     std::vector<TParsedAccount*> accounts;
-    for (std::size_t i = count; i < lv.Count(); ++i) {
+    for (std::size_t i = atTheEnd ? count : 0; i < lv.Count(); ++i) {
+        if (lv[i].appended < count)
+            continue;
         const TParsedTransaction* t = lv[i].transaction.get();
         TParsedAccount* account = t ? t->Account() : nullptr;
         if (account && (accounts.empty() || accounts.back() != account))
             accounts.push_back(account);
     }
     lv.TruncateTo(count);
-    if (&lv == &FListView)
+    if (&lv == &FListView) {
         m_securityRowsDone = std::min(m_securityRowsDone, count);
+        // The rows waiting for a security are known by position, and the
+        // rows left have moved.
+        if (!atTheEnd)
+            m_securityIndexed = false;
+    }
     if (m_loading)
         m_releaseAfterLoad.insert(m_releaseAfterLoad.end(), accounts.begin(), accounts.end());
     else

@@ -26,6 +26,8 @@ enum class LoadOutcome {
     Loaded, // transactions were found
     NoTransactions, // read, but no transactions (categories or memorized ones may have come)
     CannotOpen, // the file could not be read; nothing changed
+    NotAStatement, // read, but it is no statement (nothing came of it); nothing changed
+    Cancelled, // the person stopped the load; nothing of the file was kept
 };
 
 // The records one file's reader handed over away from the workspace (on a
@@ -37,6 +39,8 @@ struct ParsedFileRecords {
     int found = 0; // the reader's count
     std::exception_ptr error; // what the reader threw, after handing these over
     std::string sourceText; // the text for the source view, when one is bound
+    std::string fileName; // the file read, for the message when it is no statement
+    bool looksLikeStatement = true; // LooksLikeStatementFile of the file read
 };
 
 class TParsedFilePresenter {
@@ -126,6 +130,12 @@ public:
     // ----- loading and undo -----
     // Reads one statement file and appends its records. DateFormatIndex picks
     // the QIF date order (0 m/d/y, 1 d/m/y, 2 y/m/d). Currency is not used.
+    // A load the person cancels keeps nothing: a statement cut off part way
+    // has no closing balance for its rows (OFX gives it at the end), so its
+    // rows would show balances no full load shows. It is no load then (undo
+    // goes to the load before), and the status bar says so. A file that gives
+    // no record and does not read as a statement (LooksLikeStatementFile) is
+    // reported as an error, not as a statement without transactions.
     LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex);
     // The second half of ShowFile for a file read elsewhere: appends the
     // records as the reader's callbacks would have, with the same rows,
@@ -164,6 +174,16 @@ private:
     // The end of every load: its history entry (or the status text when it
     // found nothing), then accounts, column widths and the source view.
     void recordLoad(int found);
+    // The rows of the three lists, to go back to when a load is cancelled.
+    struct ListCounts {
+        std::size_t transactions, categories, memorized;
+    };
+    ListCounts listCounts() const;
+    void dropLoad(const ListCounts& before);
+    // The end of the records of one file that the person did not cancel:
+    // true, with the message, when nothing came of a file that does not read
+    // as a statement; otherwise its load is recorded.
+    bool recordOrRefuse(const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName);
     LoadOutcome finishLoad(int found, std::string sourceText);
     // The number a row sorts by in a column that sorts by value, and the
     // comparison of two rows by it (the comparers above).
@@ -194,6 +214,8 @@ private:
     ISourceView* FSourceView = nullptr;
     IMessageSink* m_messages = nullptr;
     bool m_loading = false;
+    // The person stopped the running load (LoadingProgress answered false).
+    bool m_loadCancelled = false;
     // PopulateSecurityDetails has looked at the first m_securityRowsDone rows
     // under this registry generation. Those it left without a ticker but with
     // a security name wait, by the key they were looked up under, for a change

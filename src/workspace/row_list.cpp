@@ -54,42 +54,97 @@ void RowList::Reserve(std::size_t count)
 std::size_t RowList::Append(Row row)
 {
     row.checked = true;
+    row.appended = m_rows.size();
     m_rows.push_back(std::move(row));
     if (m_updateDepth == 0)
         FlushAppended();
     return m_rows.size() - 1;
 }
 
+bool RowList::AppendedLast(std::size_t count) const
+{
+    // As many rows as stand from count on carry an `appended` of count or
+    // more: they are the last ones exactly when none of them carries less.
+    for (std::size_t i = count; i < m_rows.size(); ++i)
+        if (m_rows[i].appended < count)
+            return false;
+    return true;
+}
+
+namespace {
+
+void destroyRecords(Row& row)
+{
+    try {
+        row.transaction.reset();
+    } catch (...) {
+        // Destroying a record must not keep its row alive.
+    }
+    row.category.reset();
+}
+
+} // namespace
+
 void RowList::TruncateTo(std::size_t count)
 {
     if (m_rows.size() <= count)
         return;
-    // Rows the observer never heard of go silently.
-    const bool reportedGo = count < m_reported;
-    const std::size_t first = count, last = m_reported - 1;
-    if (reportedGo && m_observer)
-        m_observer->RowsAboutToBeRemoved(first, last);
-    while (m_rows.size() > count) {
-        Row& back = m_rows.back();
-        try {
-            back.transaction.reset();
-        } catch (...) {
-            // Destroying a record must not keep its row alive.
+    std::vector<RowRun> runs;
+    const bool atTheEnd = AppendedLast(count);
+    if (atTheEnd) {
+        if (count < m_reported)
+            runs.push_back({count, m_reported - 1});
+    } else {
+        // Sorted since: the rows go from wherever they stand. Rows the
+        // observer never heard of go silently.
+        for (std::size_t i = 0; i < m_reported; ++i) {
+            if (m_rows[i].appended < count)
+                continue;
+            if (!runs.empty() && runs.back().last + 1 == i)
+                runs.back().last = i;
+            else
+                runs.push_back({i, i});
         }
-        back.category.reset();
-        m_rows.pop_back();
     }
-    if (m_changedLast != kNone && m_changedFirst >= count) {
+    if (m_observer && runs.size() == 1)
+        m_observer->RowsAboutToBeRemoved(runs.front().first, runs.front().last);
+    else if (m_observer && runs.size() > 1)
+        m_observer->RunsAboutToBeRemoved(runs);
+    if (atTheEnd) {
+        while (m_rows.size() > count) {
+            destroyRecords(m_rows.back());
+            m_rows.pop_back();
+        }
+    } else {
+        std::vector<Row> kept;
+        kept.reserve(count);
+        for (Row& row : m_rows) {
+            if (row.appended < count)
+                kept.push_back(std::move(row));
+            else
+                destroyRecords(row);
+        }
+        m_rows.swap(kept);
+    }
+    // After a removal from all over the list, pending changes are reported
+    // for every row left: a few more than changed is harmless, one missed is not.
+    if (m_changedLast != kNone && (count == 0 || (atTheEnd && m_changedFirst >= count))) {
         m_changedFirst = kNone;
         m_changedLast = kNone;
+    } else if (m_changedLast != kNone && !atTheEnd) {
+        m_changedFirst = 0;
+        m_changedLast = count - 1;
     } else if (m_changedLast != kNone) {
         m_changedLast = std::min(m_changedLast, count - 1);
     }
-    if (reportedGo) {
-        m_reported = count;
-        if (m_observer)
-            m_observer->RowsRemoved(first, last);
-    }
+    std::size_t removedReported = 0;
+    for (const RowRun& run : runs)
+        removedReported += run.last - run.first + 1;
+    m_reported -= removedReported;
+    if (m_observer && runs.size() == 1)
+        m_observer->RowsRemoved(runs.front().first, runs.front().last);
+    else if (m_observer && runs.size() > 1)
+        m_observer->RunsRemoved(runs);
 }
 
 void RowList::SetChecked(std::size_t index, bool checked)

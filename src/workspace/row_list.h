@@ -51,8 +51,17 @@ struct Row {
     std::unique_ptr<TParsedCategory> category;
     std::shared_ptr<const CellFormats> formats;
     CheckMark checked; // read-only outside RowList; new rows are checked
+    // The row's place in the order the rows were appended (set by RowList):
+    // the rows held always carry 0..Count()-1, whatever order they are shown in.
+    std::size_t appended = 0;
 
     bool IsChecked() const { return checked; }
+};
+
+// Positions first..last of a list, both included.
+struct RowRun {
+    std::size_t first;
+    std::size_t last;
 };
 
 class IRowListObserver {
@@ -64,6 +73,11 @@ public:
     // Rows first..last are about to go / have gone (undo, clear, browse).
     virtual void RowsAboutToBeRemoved(std::size_t first, std::size_t last) = 0;
     virtual void RowsRemoved(std::size_t first, std::size_t last) = 0;
+    // Rows in more than one run are about to go / have gone (undo after a
+    // sort): the runs are ascending, in positions before the removal. A single
+    // run comes as RowsAboutToBeRemoved and RowsRemoved.
+    virtual void RunsAboutToBeRemoved(const std::vector<RowRun>& runs) = 0;
+    virtual void RunsRemoved(const std::vector<RowRun>& runs) = 0;
     // The rows were put in a new order: order[i] is the old position of the row now
     // at i (after the fact). A Qt model turns it into layoutAboutToBeChanged /
     // changePersistentIndexList / layoutChanged.
@@ -105,9 +119,13 @@ public:
     // Makes room for count rows in all, so a large load appends without
     // moving the rows again and again.
     void Reserve(std::size_t count);
-    // Deletes rows from the end until count remain, destroying their records.
-    // A record whose destruction throws is still removed.
+    // Deletes the rows appended after the first count (those whose `appended`
+    // is count or more), wherever they stand now, destroying their records;
+    // the others keep their order. A record whose destruction throws is still
+    // removed.
     void TruncateTo(std::size_t count);
+    // Whether the rows TruncateTo(count) deletes are the last ones shown.
+    bool AppendedLast(std::size_t count) const;
     void SetChecked(std::size_t index, bool checked);
     void SetAllChecked(bool checked);
     void ToggleChecked(std::size_t index);

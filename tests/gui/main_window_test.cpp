@@ -57,10 +57,10 @@ TEST_F(Main, CommandLineFilesLoadWithoutTheFileDialog)
         EXPECT_EQ(window->Form().edFileName->text().toStdString(), b);
         EXPECT_EQ(Dialogs().nextOpenFileNames.size(), 1u) << "the file dialog opened";
     }
-    // A lone CSV argument is a statement to load, not a conversion: no rows.
+    // A lone CSV argument is a file to load, not a conversion: it is no statement.
     auto window = OpenWindow({csv});
     EXPECT_EQ(window->ListView(ActiveSection::Transactions)->model()->rowCount(), 0);
-    EXPECT_EQ(window->StatusText().toStdString(), WorkspaceMessages().NoTransactionsFound);
+    EXPECT_EQ(window->StatusText().toStdString(), WorkspaceMessages().NotAStatement + ": out.csv");
     EXPECT_EQ(Dialogs().nextOpenFileNames.size(), 1u) << "the file dialog opened";
 }
 

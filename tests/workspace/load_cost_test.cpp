@@ -36,6 +36,8 @@ struct CountingHost : ILoadProgressHost, IRowListObserver {
     }
     void RowsAboutToBeRemoved(std::size_t, std::size_t) override { }
     void RowsRemoved(std::size_t first, std::size_t) override { shown = first; }
+    void RunsAboutToBeRemoved(const std::vector<RowRun>&) override { }
+    void RunsRemoved(const std::vector<RowRun>&) override { }
     void RowsReordered(const std::vector<std::size_t>&) override { }
     void RowsChanged(std::size_t, std::size_t) override { }
     void ColumnsChanged() override { }

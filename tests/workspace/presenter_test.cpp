@@ -103,9 +103,17 @@ TEST_F(PresenterTest, UnreadableAndEmptyFiles)
     EXPECT_EQ(recorder.messages[0].rfind("Cannot open the file: " + (dir / "missing.ofx").string(), 0), 0u);
     EXPECT_EQ(presenter.ListView().Count(), 1u);
 
-    const std::string text = write("notes.txt", "just some text\n");
-    EXPECT_EQ(presenter.ShowFile(text, "", 0), LoadOutcome::NoTransactions);
+    const std::string empty = write("empty.qif", "!Type:Bank\n");
+    EXPECT_EQ(presenter.ShowFile(empty, "", 0), LoadOutcome::NoTransactions);
     EXPECT_EQ(recorder.status, "The file is loaded, but no bank or credit card transactions are found.");
+    EXPECT_EQ(recorder.source, "!Type:Bank\n");
+    EXPECT_EQ(presenter.LoadList().size(), 1u);
+
+    // A file that is no statement fails: it is not an empty statement.
+    const std::string text = write("notes.txt", "just some text\n");
+    EXPECT_EQ(presenter.ShowFile(text, "", 0), LoadOutcome::NotAStatement);
+    EXPECT_EQ(recorder.status, WorkspaceMessages().NotAStatement + ": notes.txt");
+    ASSERT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.source, "just some text\n");
     EXPECT_EQ(presenter.LoadList().size(), 1u);
 }
@@ -290,6 +298,15 @@ struct EventLog : IRowListObserver {
         events.push_back(range("removing", first, last));
     }
     void RowsRemoved(std::size_t first, std::size_t last) override { events.push_back(range("removed", first, last)); }
+    void RunsAboutToBeRemoved(const std::vector<RowRun>& runs) override { events.push_back(text("removing", runs)); }
+    void RunsRemoved(const std::vector<RowRun>& runs) override { events.push_back(text("removed", runs)); }
+    static std::string text(const char* what, const std::vector<RowRun>& runs)
+    {
+        std::string out = what;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            out += (i ? "," : " ") + std::to_string(runs[i].first) + "-" + std::to_string(runs[i].last);
+        return out;
+    }
     void RowsReordered(const std::vector<std::size_t>& order) override
     {
         std::string text = "reordered";

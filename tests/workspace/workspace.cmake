@@ -4,8 +4,9 @@ ll_test(workspace_tests
     import_loading_test.cpp
     main_options_test.cpp
     presenter_test.cpp
+    undo_cancel_test.cpp
   DEPENDS ll_workspace
-  TSAN_FILTER "PresenterTest.*"
+  TSAN_FILTER "PresenterTest.*:UndoCancelTest.*"
 )
 
 # A load of a million generated transactions: slow, so apart from the others.
