@@ -602,6 +602,7 @@ LoadOutcome TParsedFilePresenter::ShowFile(
     LoadingFlag loading(m_loading);
 
     int found = 0;
+    LoadNotes notes;
     {
         // The records of this load go into memory of its own, which goes
         // when the last of them does.
@@ -612,7 +613,8 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
-            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "");
+            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes);
+        m_notes.Append(notes);
         recordLoad(found);
     }
     m_loading = false;
@@ -643,6 +645,7 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
             TryImportCategoryCallback(std::move(C));
         for (auto& M : records.memorized)
             TryImportMemorizedCallback(std::move(M));
+        m_notes.Append(records.notes);
         if (records.error)
             std::rethrow_exception(records.error);
         found = records.found;

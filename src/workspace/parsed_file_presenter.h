@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/load_notes.h"
 #include "workspace/row_list.h"
 #include "workspace/view_interfaces.h"
 
@@ -37,6 +38,7 @@ struct ParsedFileRecords {
     int found = 0; // the reader's count
     std::exception_ptr error; // what the reader threw, after handing these over
     std::string sourceText; // the text for the source view, when one is bound
+    LoadNotes notes; // what the reader told beside the records
 };
 
 class TParsedFilePresenter {
@@ -135,6 +137,12 @@ public:
     // Shows "Cannot open the file" with the file and the reason, as ShowFile
     // does for a file it cannot read.
     void ReportCannotOpen(const std::string& aFileName, const std::string& reason);
+    // The notes of the files loaded since ClearNotes, in load order: what
+    // their readers repaired, guessed or could not read. A file whose notes
+    // hold a failure was not read as a statement (its rows, if any, are
+    // appended all the same); a face decides what to do with it.
+    const LoadNotes& Notes() const { return m_notes; }
+    void ClearNotes() { m_notes.Clear(); }
     // Whether a source view is bound (a batch load then keeps the texts).
     bool HasSourceView() const { return FSourceView != nullptr; }
 
@@ -206,6 +214,7 @@ private:
     bool m_securityIndexed = false;
     // Accounts whose rows a running load deleted; its reader may still fill them.
     std::vector<TParsedAccount*> m_releaseAfterLoad;
+    LoadNotes m_notes;
 };
 
 // The one workspace of the process, created on first use.
