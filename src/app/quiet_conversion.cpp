@@ -378,11 +378,27 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     load.paths = inputs.paths;
     // Told in batch order: the n-th call is about the n-th file.
     std::size_t told = 0;
+    std::size_t notesTold = 0;
     load.onFile = [&](const std::string& file, LoadOutcome outcome) {
         const bool isStandardInput = inputs.fromStandardInput[told++];
+        const std::vector<LoadNote>& notes = presenter.Notes().All();
+        const bool anyNote = notesTold < notes.size();
+        for (; notesTold < notes.size(); ++notesTold) {
+            LoadNote note = notes[notesTold];
+            if (request.strict && note.kind == NoteKind::Warning)
+                note.kind = NoteKind::Failure;
+            if (note.kind == NoteKind::Failure)
+                allRead = false;
+            else if (request.quiet)
+                continue;
+            if (isStandardInput)
+                note.file = kStandardInputName;
+            const std::string line = request.notesJson ? NoteJson(note) : NoteLine(note);
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
         if (outcome == LoadOutcome::CannotOpen)
             allRead = false;
-        else if (outcome == LoadOutcome::NoTransactions)
+        else if (outcome == LoadOutcome::NoTransactions && !anyNote)
             warn((isStandardInput ? std::string(kStandardInputName) : file) + ": " +
                 WorkspaceMessages().NoTransactionsFound);
     };
