@@ -164,6 +164,9 @@ public:
         m_section = Section::Transactions;
         m_lines = lines;
         std::size_t recordStart = from;
+        // The unreadable dates of the records read whole, which the reader
+        // takes over.
+        std::uint64_t datesAtRecordStart = 0;
         std::size_t count = 0;
         for (m_line = from; m_line < lines.end(); m_line = m_next) {
             if ((count++ & 1023) == 0 && stop.load(std::memory_order_relaxed))
@@ -173,8 +176,10 @@ public:
             if (!m_tailOwn) {
                 if (tv.Tag != "!") {
                     fieldLine(tv);
-                    if (tv.Tag == "^")
+                    if (tv.Tag == "^") {
                         recordStart = m_next;
+                        datesAtRecordStart = m_unreadableDates;
+                    }
                     continue;
                 }
                 // Only an account block starts afresh, and only after a whole record.
@@ -190,10 +195,11 @@ public:
             m_tailEnd = lines.end();
             return;
         }
-        // A record still open is read again by the reader.
+        // A record still open is read again by the reader, its dates too.
         m_record.reset();
         m_splitPart = nullptr;
         m_tailEnd = recordStart;
+        m_unreadableDates = datesAtRecordStart;
     }
 
     // After an error: what is open cannot be delivered any more. A record

@@ -156,6 +156,27 @@ TEST(QifNotes, ARepeatedFaultIsOneNoteWithItsCount)
     }
 }
 
+// A record that the second thread leaves open where its part ends is read
+// again by the reader: its unreadable date counts once.
+TEST(QifNotes, ARecordReadAgainCountsItsDateOnce)
+{
+    test::PinnedDates pin;
+    std::string text = "!Type:Bank\n";
+    for (int i = 0; i < 100; ++i)
+        text += "D01/05/2024\nT-1.00\n^\n";
+    text += "Dbad\nT-1.00\n!Type:Bank\nD01/05/2024\nT-1.00\n^\n";
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        SetStatementSplitting(threads, 1);
+        const TextDocument document = MakeTextDocument(text);
+        const Read read = readDocument(document, "open.qif");
+        SetStatementSplitting(0);
+        EXPECT_EQ(read.rows.size(), 101u); // the open record goes on after the header
+        ASSERT_EQ(read.notes.Size(), 1u);
+        EXPECT_EQ(NoteLine(read.notes.All()[0]), "open.qif:302: the date \"bad\" could not be read and is left blank");
+    }
+}
+
 // A statement split across threads tells where it ends as one read in one go.
 TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
 {
