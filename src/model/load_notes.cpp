@@ -115,10 +115,16 @@ bool NoteNamesFile(NoteCode code)
 
 std::string NoteText(const LoadNote& note)
 {
-    const std::string more = note.count > 1 ? " (" + std::to_string(note.count) + " times; the first shown)" : "";
+    const std::string count = std::to_string(note.count);
     switch (note.code) {
-    case NoteCode::BankError: return "error response from the bank in " + note.file + ": " + bankAnswer(note) + more;
-    case NoteCode::BankWarning: return "the bank answered with a warning: " + bankAnswer(note) + more;
+    case NoteCode::BankError:
+        if (note.count > 1)
+            return count + " error responses from the bank in " + note.file + "; the first: " + bankAnswer(note);
+        return "error response from the bank in " + note.file + ": " + bankAnswer(note);
+    case NoteCode::BankWarning:
+        if (note.count > 1)
+            return "the bank answered with " + count + " warnings; the first: " + bankAnswer(note);
+        return "the bank answered with a warning: " + bankAnswer(note);
     case NoteCode::NotOfxStatement:
     case NoteCode::NotQifStatement: {
         std::string text = note.code == NoteCode::NotOfxStatement ? "not an OFX statement: " : "not a QIF statement: ";
@@ -136,8 +142,8 @@ std::string NoteText(const LoadNote& note)
     case NoteCode::EndsBeforeOfxEnd: return "the file ends before the end of its OFX data" + lastTransaction(note);
     case NoteCode::UnreadableDate:
         if (note.count > 1)
-            return std::to_string(note.count) + " dates could not be read and are left blank (the first: \"" +
-                std::string(arg(note, 0)) + "\")";
+            return count + " dates could not be read and are left blank (the first: \"" + std::string(arg(note, 0)) +
+                "\")";
         return "the date \"" + std::string(arg(note, 0)) + "\" could not be read and is left blank";
     }
     return {};

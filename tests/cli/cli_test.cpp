@@ -501,7 +501,7 @@ TEST_F(CliTest, EveryCorpusStatementConverts)
         for (const auto& file : ledgerlift::test::CorpusFiles(kind)) {
             SCOPED_TRACE(file.string());
             const ProgramRun r = run({file.string(), "out.csv"});
-            if (r.err.find("error response from the bank in " + file.string() + ": code ") == 0) {
+            if (r.err.find("from the bank in " + file.string()) != std::string::npos) {
                 ++bankErrors;
                 EXPECT_EQ(r.status, 1) << r.err;
                 EXPECT_FALSE(fs::exists(work / "out.csv"));

@@ -84,6 +84,11 @@ TEST(OfxNotes, EachShapeGivesItsRowsAndNotes)
             {code(NoteCode::BankError, 0, 1) +
                 "error response from the bank in bank-error-response.ofx: code 2000 (Account temporarily "
                 "unavailable)"}},
+        // Two answers, one note: the count and the first answer.
+        {"bank-errors-at-sign-on-and-request.ofx", {},
+            {code(NoteCode::BankError, 0, 2) +
+                "2 error responses from the bank in bank-errors-at-sign-on-and-request.ofx; the first: code 15500 "
+                "(Signon invalid)"}},
         {"bank-warning-with-statement.ofx", {-12.50},
             {code(NoteCode::BankWarning, 0, 1) +
                 "bank-warning-with-statement.ofx: the bank answered with a warning: code 2010 (Some transactions "
