@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 #include "platform/locale_facts.h"
 #include "platform/text_file.h"
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::unique_ptr<TParsedTransaction>> items;
         int steps = 0;
         int ends = 0;
+        LoadNotes notes;
         const int kept = TOFXParser::ParseStrings(
             SplitLines(text), "fuzz.ofx",
             [&](int mode, int) {
@@ -38,10 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (t->AmountIn() < 0 || t->AmountOut() < 0 || !t->Account())
                     std::abort();
                 items.push_back(std::move(t));
-            });
+            },
+            &notes);
         if (ends != 1 || kept < static_cast<int>(items.size()) ||
             (cancelAt == 0 && kept != static_cast<int>(items.size())))
             std::abort();
+        // One note per code and file, each of them with words.
+        if (notes.Size() > 9)
+            std::abort();
+        for (const LoadNote& note : notes.All())
+            if (note.count == 0 || NoteLine(note).empty() || NoteJson(note).empty())
+                std::abort();
     }
     // Accounts live until the end of the process; drop this run's ones so that
     // a long fuzzing session does not grow without bound.

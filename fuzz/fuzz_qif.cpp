@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/load_notes.h"
 #include "pinned_dates.h"
 #include "platform/text_file.h"
 #include "readers/qif_parser.h"
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t categories = 0;
     int progressCalls = 0;
     bool ended = false;
+    LoadNotes notes;
     const int result = TQIFParser::ParseStrings(
         doc.lines, "fuzz.qif",
         [&](int mode, int) {
@@ -55,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         (flags & 0x08) ? TImportMemorizedItemCallback()
                        : [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); },
-        {}, kFormats[flags & 3], "");
+        {}, kFormats[flags & 3], "", &notes);
     check(ended);
+    // One note per code and file, with words and a line inside the file.
+    check(notes.Size() <= 2);
+    for (const LoadNote& note : notes.All())
+        check(note.count > 0 && note.line >= 0 && static_cast<std::size_t>(note.line) <= doc.lines.size() &&
+            !NoteLine(note).empty() && !NoteJson(note).empty());
     if (!(flags & 0x08))
         check(result == static_cast<int>(items.size()));
     for (std::size_t i = 0; i < items.size(); ++i) {

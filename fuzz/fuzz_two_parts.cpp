@@ -2,7 +2,7 @@
 // on two threads (cut wherever the input allows; QIF in two, OFX in up to
 // eight), QIF also from its text cut into lines as it goes: the records,
 // their order, rows, balances and accounts, and the calls made must be the
-// same.
+// same, and so must the notes.
 // OFX data joined into one line is read the same as joined in two halves.
 // The first byte picks the reader and the locale.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 #include "pinned_dates.h"
 #include "platform/locale_facts.h"
@@ -54,6 +55,7 @@ Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
     const std::size_t accountsBefore = AccountRegistry().Count();
     Reading r;
     const TLoadCallback progress = [](int, int) { return true; };
+    LoadNotes notes;
     // Records are described once every account is complete; their place
     // among the categories is noted as they come.
     const TImportItemCallback view = [&](std::unique_ptr<TParsedTransaction> t) {
@@ -69,12 +71,15 @@ Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
             r.kept.push_back(std::move(m));
         };
         r.result = byText
-            ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "")
+            ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "", &notes)
             : TQIFParser::ParseStrings(
-                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "");
+                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "", &notes);
     } else {
-        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view);
+        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view, &notes);
     }
+    // The notes too, with their lines and counts.
+    for (const LoadNote& note : notes.All())
+        r.seen.push_back(NoteJson(note));
     for (const auto& t : r.kept)
         r.seen.push_back(describe(*t));
     r.kept.clear();

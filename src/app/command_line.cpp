@@ -142,6 +142,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.fixReferences);
         } else if (arg == "-q" || arg == "--quiet") {
             failed = flag(r.quiet);
+        } else if (arg == "--strict") {
+            failed = flag(r.strict);
+        } else if (arg == "--notes-json") {
+            failed = flag(r.notesJson);
         } else {
             return usageError("unknown option '" + arg + "'");
         }

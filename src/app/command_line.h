@@ -28,7 +28,9 @@ struct QuietRequest {
     bool fixReferences = false;
     std::string language; // empty: the stored one
     std::string configFile; // empty: the user's settings
-    bool quiet = false;
+    bool quiet = false; // failures only on standard error
+    bool strict = false; // a warning of a reader fails the input
+    bool notesJson = false; // the readers' notes as JSON lines
     InputKind inputKind = InputKind::Recognise;
 };
 

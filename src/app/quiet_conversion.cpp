@@ -315,6 +315,7 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     Translator().Translate(&mainTexts);
     Translator().Translate(&loadingTexts);
     TParsedFilePresenter& presenter = ParsedFilePresenter();
+    presenter.SetFailuresAsMessages(false);
 
     // The overrides of this run; nothing of them is stored.
     if (request.dateFormat)
@@ -378,11 +379,27 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     load.paths = inputs.paths;
     // Told in batch order: the n-th call is about the n-th file.
     std::size_t told = 0;
+    std::size_t notesTold = 0;
     load.onFile = [&](const std::string& file, LoadOutcome outcome) {
         const bool isStandardInput = inputs.fromStandardInput[told++];
+        const std::vector<LoadNote>& notes = presenter.Notes().All();
+        const bool anyNote = notesTold < notes.size();
+        for (; notesTold < notes.size(); ++notesTold) {
+            LoadNote note = notes[notesTold];
+            if (request.strict && note.kind == NoteKind::Warning)
+                note.kind = NoteKind::Failure;
+            if (note.kind == NoteKind::Failure)
+                allRead = false;
+            else if (request.quiet)
+                continue;
+            if (isStandardInput)
+                note.file = kStandardInputName;
+            const std::string line = request.notesJson ? NoteJson(note) : NoteLine(note);
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
         if (outcome == LoadOutcome::CannotOpen)
             allRead = false;
-        else if (outcome == LoadOutcome::NoTransactions)
+        else if (outcome == LoadOutcome::NoTransactions && !anyNote)
             warn((isStandardInput ? std::string(kStandardInputName) : file) + ": " +
                 WorkspaceMessages().NoTransactionsFound);
     };

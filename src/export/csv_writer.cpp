@@ -284,7 +284,8 @@ void writePosh(LineSink& sink, TParsedFilePresenter& presenter)
             continue;
         const TParsedTransaction& T = *row.transaction;
         std::string& line = sink.line();
-        date.AppendTo(line, T.Date(), dates);
+        if (T.Date() != 0) // no date: a blank cell, not the first day of the calendar
+            date.AppendTo(line, T.Date(), dates);
         line.push_back(',');
         amount.AppendTo(line, T.Amount(), numbers);
         line.push_back(',');
@@ -392,7 +393,8 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
                 description = T.RawCategory();
             for (auto& v : values)
                 v.clear();
-            date.AppendTo(values[0], T.Date(), dates);
+            if (T.Date() != 0)
+                date.AppendTo(values[0], T.Date(), dates);
             values[1] = description;
             values[2] = description;
             amount.AppendTo(values[3], std::fabs(T.Amount()), numbers);

@@ -41,6 +41,8 @@ TagTable::TagTable()
         {"MEMO", Tag::Memo}, {"CHECKNUM", Tag::CheckNum}, {"UNITS", Tag::Units},
         {"UNITPRICE", Tag::UnitPrice}, {"MARKUP", Tag::Markup}, {"COMMISSION", Tag::Commission},
         {"OPTSELLTYPE", Tag::OptSellType}, {"OPTBUYTYPE", Tag::OptBuyType}, {"FEES", Tag::Fees},
+        {"STATUS", Tag::Status}, {"/STATUS", Tag::StatusEnd}, {"CODE", Tag::Code}, {"SEVERITY", Tag::Severity},
+        {"MESSAGE", Tag::Message}, {"/OFX", Tag::OfxEnd},
     };
     // Common elements and aggregates that the reader ignores; listed so
     // that they, and every closing tag, skip the boundary search.

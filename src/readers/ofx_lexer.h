@@ -73,6 +73,12 @@ enum class Tag : std::uint8_t {
     OptSellType,
     OptBuyType,
     Fees,
+    Status,
+    StatusEnd,
+    Code,
+    Severity,
+    Message,
+    OfxEnd,
 };
 
 struct TagInfo {

@@ -6,13 +6,16 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "model/amount_helper.h"
+#include "model/format_patterns.h"
 #include "model/parsed_number.h"
 #include "platform/locale_facts.h"
+#include "platform/unicode_case.h"
 #include "readers/ofx_lexer.h"
 #include "readers/reader_threads.h"
 
@@ -64,9 +67,17 @@ public:
 
     ~OfxReader() { abandon(); }
 
+    // Where the reader tells what it could not read; none tells nothing.
+    void setNotes(LoadNotes* notes, std::string_view filename)
+    {
+        m_notes = notes;
+        m_noteFile = filename;
+    }
+
     int run()
     {
         scan();
+        noteEnd();
         deliver();
         discardEmptyCurrent();
         return m_kept;
@@ -103,7 +114,15 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> enhancedByTails;
     };
 
-    bool progress() { return m_tailStop ? !m_tailStop->load(std::memory_order_relaxed) : m_load(1, m_kept); }
+    bool progress()
+    {
+        if (m_tailStop)
+            return !m_tailStop->load(std::memory_order_relaxed);
+        if (m_load(1, m_kept))
+            return true;
+        m_stopped = true;
+        return false;
+    }
 
     void scan();
     void readTags(LineStream& stream, LineStream::Pos pos, TailParts* parts);
@@ -115,6 +134,14 @@ private:
     // account's tags and transaction bounds, the open transaction's texts.
     void handle();
     void handleSecurityList(Tag id);
+    void handleStatus(Tag id);
+    void finishStatus();
+    void noteEnd();
+    void note(NoteCode code, std::vector<std::string> args = {})
+    {
+        if (m_notes)
+            m_notes->Add(code, m_noteFile, 0, std::move(args));
+    }
     void handleStatementBounds(Tag id);
     void handleAccountTag(Tag id);
     void storeTransactionText(Tag id);
@@ -198,6 +225,20 @@ private:
     std::string m_action;
     std::array<TextSlot, kTxnTextCount> m_txn;
     std::array<TextSlot, kSecTextCount> m_sec;
+
+    // What the notes need: the bank's status answers, whether the data and a
+    // statement were found, whether a statement is open and whether the OFX
+    // element was closed.
+    LoadNotes* m_notes = nullptr;
+    std::string_view m_noteFile;
+    bool m_dataFound = false;
+    bool m_stopped = false;
+    bool m_statementSeen = false;
+    bool m_statementOpen = false;
+    bool m_ofxClosed = false;
+    bool m_bankError = false;
+    bool m_inStatus = false;
+    std::string m_statusCode, m_statusSeverity, m_statusMessage;
 
     // A tail reader (reading a later part of the file on another thread)
     // keeps its transactions here, without an account, and stops where the
@@ -315,8 +356,22 @@ void OfxReader::scan()
             break;
         }
     }
-    if (startLine == m_list.size())
+    if (startLine == m_list.size()) {
+        if (m_notes) {
+            // What the file looks like, from its first lines.
+            std::string start;
+            for (std::size_t i = 0; i < m_list.size() && start.size() < 4096; ++i) {
+                start.append(m_list[i]);
+                start.push_back('\n');
+            }
+            std::string look(ContentLook(start));
+            if (look == "ofx")
+                look.clear(); // a header without data
+            note(NoteCode::NotOfxStatement, {look});
+        }
         return;
+    }
+    m_dataFound = true;
 
     LineStream stream(m_list, startLine, startOffset);
     const LineStream::Pos pos = stream.begin();
@@ -485,6 +540,9 @@ bool OfxReader::endsTail(Tag id)
     case Tag::SecInfoEnd:
     case Tag::SecName:
     case Tag::Ticker:
+    case Tag::Status:
+    case Tag::StatusEnd:
+    case Tag::OfxEnd:
     case Tag::AcctId:
     case Tag::CcAcctTo:
     case Tag::CcAcctToEnd:
@@ -561,6 +619,7 @@ void OfxReader::handle()
 {
     const Tag id = m_tag.id;
     handleSecurityList(id);
+    handleStatus(id);
     handleStatementBounds(id);
     if (!m_inStatement) {
         if (TParsedAccount* account = current(); account && !account->HasTransactions())
@@ -625,6 +684,95 @@ void OfxReader::handleSecurityList(Tag id)
     }
 }
 
+// A status answer (of the sign-on or of a statement request) with a code
+// other than 0 is the bank's error or warning.
+void OfxReader::handleStatus(Tag id)
+{
+    switch (id) {
+    case Tag::Status:
+        if (m_inStatus)
+            finishStatus();
+        m_inStatus = true;
+        m_statusCode.clear();
+        m_statusSeverity.clear();
+        m_statusMessage.clear();
+        break;
+    case Tag::Code:
+        if (m_inStatus)
+            m_statusCode.assign(m_value);
+        break;
+    case Tag::Severity:
+        if (m_inStatus)
+            m_statusSeverity = UpperCaseAscii(m_value);
+        break;
+    case Tag::Message:
+        if (m_inStatus)
+            m_statusMessage =
+                m_value.find('&') != std::string_view::npos ? DecodeAmpersands(m_value) : std::string(m_value);
+        break;
+    case Tag::StatusEnd:
+        if (m_inStatus)
+            finishStatus();
+        break;
+    case Tag::OfxEnd: m_ofxClosed = true; break;
+    default: break;
+    }
+}
+
+void OfxReader::finishStatus()
+{
+    m_inStatus = false;
+    const bool zero = std::all_of(m_statusCode.begin(), m_statusCode.end(), [](char c) { return c == '0'; });
+    if (m_statusCode.empty() || zero)
+        return;
+    if (m_statusSeverity == "ERROR") {
+        m_bankError = true;
+        note(NoteCode::BankError, {m_statusCode, m_statusMessage});
+    } else if (m_statusSeverity == "WARN") {
+        note(NoteCode::BankWarning, {m_statusCode, m_statusMessage});
+    }
+}
+
+// At the end of the data: whether it ended where it should, and whether it
+// held a statement. A load stopped by its user says nothing.
+void OfxReader::noteEnd()
+{
+    if (!m_notes || !m_dataFound || m_stopped)
+        return;
+    if (m_inStatus)
+        finishStatus();
+    if (!m_statementSeen && m_kept == 0) {
+        if (!m_bankError)
+            note(NoteCode::NoStatements);
+        return;
+    }
+    NoteCode code;
+    if (m_txnOpen)
+        code = NoteCode::EndsInTransaction;
+    else if (m_statementOpen)
+        code = NoteCode::EndsInStatement;
+    else if (!m_ofxClosed)
+        code = NoteCode::EndsBeforeOfxEnd;
+    else
+        return;
+    // The last transaction completed: the current account's last, else the
+    // last of the account made last that has one.
+    const TParsedTransaction* last = nullptr;
+    if (m_current >= 0 && !m_accounts[static_cast<std::size_t>(m_current)].owned.empty())
+        last = m_accounts[static_cast<std::size_t>(m_current)].owned.back().get();
+    for (auto entry = m_accounts.rbegin(); !last && entry != m_accounts.rend(); ++entry)
+        if (!entry->owned.empty())
+            last = entry->owned.back().get();
+    std::vector<std::string> args;
+    if (last) {
+        char amount[64];
+        std::snprintf(amount, sizeof amount, "%.2f", last->Amount());
+        args = {last->Date() != 0 ? FormatDate("yyyy-mm-dd", last->Date()) : std::string(), amount,
+            std::string(last->Payee())};
+    }
+    note(code, std::move(args));
+}
+
 void OfxReader::handleStatementBounds(Tag id)
 {
     switch (id) {
@@ -633,6 +781,7 @@ void OfxReader::handleStatementBounds(Tag id)
     case Tag::InvStmtRs:
         if (!m_inStatement) {
             m_inStatement = true;
+            m_statementSeen = m_statementOpen = true;
             TParsedAccount& account = newAccount();
             if (id == Tag::StmtRs) {
                 account.AccountType = kAccountTypeBank;
@@ -657,6 +806,7 @@ void OfxReader::handleStatementBounds(Tag id)
     case Tag::StmtRsEnd:
     case Tag::CcStmtRsEnd:
     case Tag::InvStmtRsEnd:
+        m_statementOpen = false;
         if (m_inStatement) {
             if (m_txnOpen)
                 completeTransaction();
@@ -907,12 +1057,13 @@ void OfxReader::deliver()
 } // namespace
 
 int TOFXParser::ParseStrings(std::span<const std::string_view> list, std::string_view filename,
-    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback)
+    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes)
 {
     int kept = 0;
     try {
         LoadCallback(0, 0);
         OfxReader reader(list, filename, LoadCallback, ViewCallback);
+        reader.setNotes(Notes, filename);
         kept = reader.run();
     } catch (...) {
         // The reader has left what it could not deliver with its accounts.

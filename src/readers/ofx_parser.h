@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 #include "platform/date_value.h"
 
@@ -24,8 +25,15 @@ public:
     // Returns the number of transactions completed in the file (0 for a file
     // without OFX data). Errors of the callbacks pass on to the caller after
     // LoadCallback(2, 0) has been made.
+    //
+    // Notes, when given, hears what the file holds besides transactions: a
+    // file without OFX data (a failure, with what it looks like), the bank's
+    // error and warning answers (a STATUS whose CODE is not 0, by its
+    // SEVERITY), OFX data without a statement, and data that ends inside a
+    // transaction, a statement or the OFX element (with the last transaction
+    // read). Notes name the file as filename does.
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
-        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
+        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes = nullptr);
 
     // An OFX date-time such as "20170115123000.000[-5:EST]", as written (the
     // time zone is ignored); 0 when it is not a valid date.

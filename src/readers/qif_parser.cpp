@@ -15,6 +15,7 @@
 
 #include "model/amount_helper.h"
 #include "model/date_helper.h"
+#include "model/load_notes.h"
 #include "platform/text_file.h"
 #include "platform/unicode_case.h"
 #include "readers/reader_threads.h"
@@ -94,6 +95,16 @@ public:
     // The line before position at (at > 0); at moves to it.
     std::string_view previous(std::size_t& at) const { return m_isList ? m_list[--at] : PreviousLine(m_text, at); }
     std::string_view line(std::size_t at) const { return next(at); }
+    // The 1-based number of the line at position at.
+    int lineNumber(std::size_t at) const
+    {
+        if (m_isList)
+            return static_cast<int>(at + 1);
+        int number = 1;
+        for (std::size_t pos = 0; pos < at && pos < m_text.size(); ++number)
+            NextLine(m_text, pos);
+        return number;
+    }
     // The first line at or after the middle.
     std::size_t middle() const
     {
@@ -135,6 +146,13 @@ public:
 
     void read(const QifLines& lines);
 
+    // Where the reader tells what it could not read; none tells nothing.
+    void setNotes(LoadNotes* notes, std::string_view filename)
+    {
+        m_notes = notes;
+        m_noteFile = filename;
+    }
+
     // Reads from line from on as a tail reader (see QifTail): first
     // transaction records of the reader's account, detached, up to the next
     // header line; from an account block on, the rest of the file with
@@ -146,6 +164,9 @@ public:
         m_section = Section::Transactions;
         m_lines = lines;
         std::size_t recordStart = from;
+        // The unreadable dates of the records read whole, which the reader
+        // takes over.
+        std::uint64_t datesAtRecordStart = 0;
         std::size_t count = 0;
         for (m_line = from; m_line < lines.end(); m_line = m_next) {
             if ((count++ & 1023) == 0 && stop.load(std::memory_order_relaxed))
@@ -155,8 +176,10 @@ public:
             if (!m_tailOwn) {
                 if (tv.Tag != "!") {
                     fieldLine(tv);
-                    if (tv.Tag == "^")
+                    if (tv.Tag == "^") {
                         recordStart = m_next;
+                        datesAtRecordStart = m_unreadableDates;
+                    }
                     continue;
                 }
                 // Only an account block starts afresh, and only after a whole record.
@@ -172,10 +195,11 @@ public:
             m_tailEnd = lines.end();
             return;
         }
-        // A record still open is read again by the reader.
+        // A record still open is read again by the reader, its dates too.
         m_record.reset();
         m_splitPart = nullptr;
         m_tailEnd = recordStart;
+        m_unreadableDates = datesAtRecordStart;
     }
 
     // After an error: what is open cannot be delivered any more. A record
@@ -441,7 +465,7 @@ private:
     }
 
     // Quicken writes " 1/ 5'17": spaces go before the date is read. A date that
-    // cannot be read becomes today's.
+    // cannot be read is left blank (0).
     void setDate(TParsedTransaction& r, std::string_view value)
     {
         std::string compact;
@@ -458,9 +482,13 @@ private:
         }
         DateValue date = 0;
         if (!TDateHelper::ConvertDate(compact, date, m_dateFormat, 0)) {
-            if (m_today == 0)
-                m_today = std::floor(Now());
-            r.SetDate(m_today);
+            // A date the file does not give is none: the record keeps no
+            // date, and the first such line is told.
+            r.SetDate(0);
+            if (m_unreadableDates++ == 0) {
+                m_firstUnreadableDate.assign(TrimBlanks(value));
+                m_firstUnreadableDateAt = m_line;
+            }
             return;
         }
         cached.text = compact;
@@ -578,7 +606,18 @@ private:
     std::string m_securityName, m_securitySymbol, m_securityType;
     int m_delivered = 0;
     int m_categoriesCreated = 0;
-    DateValue m_today = 0;
+    // For the notes: dates that could not be read (the first one's text and
+    // position), whether any line, header and record end was seen, and
+    // whether the reading was stopped.
+    LoadNotes* m_notes = nullptr;
+    std::string_view m_noteFile;
+    std::uint64_t m_unreadableDates = 0;
+    std::string m_firstUnreadableDate;
+    std::size_t m_firstUnreadableDateAt = 0;
+    bool m_sawContent = false;
+    bool m_sawStructure = false; // a "!" header or a "^"
+    bool m_stopped = false;
+    void noteEnd();
     bool m_ended = false;
     QifLines m_lines;
     std::size_t m_line = 0; // the position of the line being read
@@ -730,15 +769,49 @@ void QifReader::read(const QifLines& lines)
             if (m_line >= lines.end())
                 break;
         }
-        if (!progress(1, m_delivered))
+        if (!progress(1, m_delivered)) {
+            m_stopped = true;
             break;
+        }
         m_next = m_line;
         const TQIFParser::TagValue tv = TQIFParser::SplitTagValue(lines.next(m_next));
+        if (!tv.Tag.empty()) {
+            m_sawContent = true;
+            if (tv.Tag == "!" || tv.Tag == "^")
+                m_sawStructure = true;
+        }
         if (tv.Tag == "!" && header(tv))
             continue;
         fieldLine(tv);
     }
     endOfInput();
+    noteEnd();
+}
+
+void QifReader::noteEnd()
+{
+    if (!m_notes)
+        return;
+    // Lines without a single header or record end are no QIF file (a CSV
+    // table, a page saved under the name): that alone is told. A stopped
+    // reading is not judged.
+    if (m_sawContent && !m_sawStructure && !m_stopped) {
+        std::size_t at = 0;
+        std::string start;
+        while (at < m_lines.end() && start.size() < 4096) {
+            start.append(m_lines.next(at));
+            start.push_back('\n');
+        }
+        std::string look(ContentLook(start));
+        if (look == "qif")
+            look.clear();
+        m_notes->Add(NoteCode::NotQifStatement, m_noteFile, 0, {look});
+        return;
+    }
+    // One note for all the dates that could not be read, with their count.
+    if (m_unreadableDates > 0)
+        m_notes->Add(NoteCode::UnreadableDate, m_noteFile, m_lines.lineNumber(m_firstUnreadableDateAt),
+            {m_firstUnreadableDate}, m_unreadableDates);
 }
 
 namespace {
@@ -820,6 +893,13 @@ std::size_t QifReader::joinTail(QifTail& tail)
         return m_line; // read on here as if there were no tail
     }
     QifReader& other = tail.reader();
+    // The tail starts after a record end or at an account block.
+    m_sawContent = m_sawStructure = true;
+    if (other.m_unreadableDates > 0 && m_unreadableDates == 0) {
+        m_firstUnreadableDate = other.m_firstUnreadableDate;
+        m_firstUnreadableDateAt = other.m_firstUnreadableDateAt;
+    }
+    m_unreadableDates += other.m_unreadableDates;
     for (auto& r : other.m_detached) {
         // Listed in the account as if made here: the record, then its parts.
         m_account->AddTransaction(r.get());
@@ -893,11 +973,13 @@ TQIFParser::TagValue TQIFParser::SplitTagValue(std::string_view line)
 int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
-    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency)
+    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    LoadNotes* Notes)
 {
     (void)ResetCallback; // one call reads the file once: nothing to discard
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
+    reader.setNotes(Notes, filename);
     try {
         reader.read(QifLines(list));
     } catch (...) {
@@ -909,10 +991,12 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
-    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency)
+    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    LoadNotes* Notes)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
+    reader.setNotes(Notes, filename);
     try {
         reader.read(QifLines(text));
     } catch (...) {

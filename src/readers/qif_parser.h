@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 
 namespace ledgerlift {
@@ -39,18 +40,23 @@ public:
     // ResetCallback is never called. aDateFormat is the date order for "D"
     // fields ("m/d/y", "d/m/y", "y/m/d"); aCurrency goes to every account made
     // here. Returns the number of transaction and memorized records delivered.
+    // A date that cannot be read is left blank (0). Notes, when given, hears
+    // of those dates (one warning with their count, at the first one's line)
+    // and of a file that is no QIF file: lines without a single "!" header
+    // or "^" (a failure, with what the text looks like). Notes name the file
+    // as filename does.
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
         const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-        std::string_view aDateFormat, std::string_view aCurrency);
+        std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes = nullptr);
 
     // ParseStrings on the lines of a text (as SplitLines cuts them), taken
     // one at a time: a large file needs no list of its lines.
     static int ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
         const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
-        std::string_view aCurrency);
+        std::string_view aCurrency, LoadNotes* Notes = nullptr);
 };
 
 } // namespace ledgerlift

@@ -204,7 +204,7 @@ private:
         // No reader starts over (the QIF reader reads a file once), so no
         // reset callback is given.
         records.found = ParseStatementDocument(
-            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
+            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "", &records.notes);
         records.fileName = name;
         records.looksLikeStatement = LooksLikeStatementFile(name, document.Text());
         if (m_keepText)

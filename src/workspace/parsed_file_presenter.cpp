@@ -606,6 +606,7 @@ LoadOutcome TParsedFilePresenter::ShowFile(
 
     int found = 0;
     bool noStatement = false;
+    LoadNotes notes;
     {
         // The records of this load go into memory of its own, which goes
         // when the last of them does.
@@ -616,11 +617,14 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
-            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "");
-        if (m_loadCancelled)
+            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes);
+        if (m_loadCancelled) {
             dropLoad(before);
-        else
-            noStatement = recordOrRefuse(before, found, LooksLikeStatementFile(aFileName, document.Text()), aFileName);
+        } else {
+            m_notes.Append(notes);
+            noStatement =
+                recordOrRefuse(before, found, LooksLikeStatementFile(aFileName, document.Text()), aFileName, notes);
+        }
     }
     m_loading = false;
     if (m_loadCancelled) {
@@ -633,15 +637,30 @@ LoadOutcome TParsedFilePresenter::ShowFile(
 }
 
 bool TParsedFilePresenter::recordOrRefuse(
-    const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName)
+    const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName, const LoadNotes& notes)
 {
     const ListCounts after = listCounts();
     const bool nothingCame = after.transactions == before.transactions && after.categories == before.categories &&
         after.memorized == before.memorized;
-    if (!nothingCame || looksLikeStatement) {
+    // A failure the reader noted (a bank's error) is said in its words, once:
+    // the command line tells the notes itself. A file that is no statement
+    // gets the window's own message below.
+    const auto& all = notes.All();
+    const auto failure =
+        std::find_if(all.begin(), all.end(), [](const LoadNote& n) { return n.kind == NoteKind::Failure; });
+    const bool noStatement = failure != all.end() &&
+        (failure->code == NoteCode::NotOfxStatement || failure->code == NoteCode::NotQifStatement);
+    if (failure != all.end() && !noStatement && m_failuresAsMessages) {
+        SetStatusBar(NoteLine(*failure));
+        if (m_messages)
+            m_messages->ShowMessage(NoteText(*failure), fileName, MessageIcon::Error);
+    }
+    if (!nothingCame || (looksLikeStatement && failure == all.end())) {
         recordLoad(found);
         return false;
     }
+    if (failure != all.end() && (!noStatement || !m_failuresAsMessages))
+        return true;
     const std::string& text = WorkspaceMessages().NotAStatement;
     SetStatusBar(text + ": " + std::string(NamePart(fileName)));
     if (m_messages)
@@ -687,10 +706,11 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
             TryImportCategoryCallback(std::move(C));
         for (auto& M : records.memorized)
             TryImportMemorizedCallback(std::move(M));
+        m_notes.Append(records.notes);
         if (records.error)
             std::rethrow_exception(records.error);
         found = records.found;
-        noStatement = recordOrRefuse(before, found, records.looksLikeStatement, records.fileName);
+        noStatement = recordOrRefuse(before, found, records.looksLikeStatement, records.fileName, records.notes);
     }
     m_loading = false;
     const LoadOutcome outcome = finishLoad(found, std::move(records.sourceText));

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/load_notes.h"
 #include "workspace/row_list.h"
 #include "workspace/view_interfaces.h"
 
@@ -41,6 +42,7 @@ struct ParsedFileRecords {
     std::string sourceText; // the text for the source view, when one is bound
     std::string fileName; // the file read, for the message when it is no statement
     bool looksLikeStatement = true; // LooksLikeStatementFile of the file read
+    LoadNotes notes; // what the reader told beside the records
 };
 
 class TParsedFilePresenter {
@@ -145,6 +147,15 @@ public:
     // Shows "Cannot open the file" with the file and the reason, as ShowFile
     // does for a file it cannot read.
     void ReportCannotOpen(const std::string& aFileName, const std::string& reason);
+    // The notes of the files loaded since ClearNotes, in load order: what
+    // their readers repaired, guessed or could not read. A file whose notes
+    // hold a failure was not read as a statement (its rows, if any, are
+    // appended all the same); a face decides what to do with it.
+    const LoadNotes& Notes() const { return m_notes; }
+    void ClearNotes() { m_notes.Clear(); }
+    // Whether a reader's failure is also shown as a message (the window);
+    // the command line tells every note itself.
+    void SetFailuresAsMessages(bool shown) { m_failuresAsMessages = shown; }
     // Whether a source view is bound (a batch load then keeps the texts).
     bool HasSourceView() const { return FSourceView != nullptr; }
 
@@ -182,8 +193,10 @@ private:
     void dropLoad(const ListCounts& before);
     // The end of the records of one file that the person did not cancel:
     // true, with the message, when nothing came of a file that does not read
-    // as a statement; otherwise its load is recorded.
-    bool recordOrRefuse(const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName);
+    // as a statement or that the reader failed on; otherwise its load is
+    // recorded. A failure the reader noted is shown in its words.
+    bool recordOrRefuse(const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName,
+        const LoadNotes& notes);
     LoadOutcome finishLoad(int found, std::string sourceText);
     // The number a row sorts by in a column that sorts by value, and the
     // comparison of two rows by it (the comparers above).
@@ -228,6 +241,8 @@ private:
     bool m_securityIndexed = false;
     // Accounts whose rows a running load deleted; its reader may still fill them.
     std::vector<TParsedAccount*> m_releaseAfterLoad;
+    LoadNotes m_notes;
+    bool m_failuresAsMessages = true;
 };
 
 // The one workspace of the process, created on first use.

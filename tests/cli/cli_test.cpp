@@ -491,18 +491,100 @@ TEST_F(CliTest, AnInvalidStoredPatternIsReplacedWithAWarning)
     EXPECT_EQ(lines(ReadAll(work / "out.csv"))[1].rfind("1,2017-01-15,Payee 1,-1234.50", 0), 0u);
 }
 
+// Every corpus statement converts, but for the bank's error responses, which
+// fail with the bank's answer and write nothing.
 TEST_F(CliTest, EveryCorpusStatementConverts)
 {
     LL_REQUIRE_CORPUS();
+    int bankErrors = 0;
     for (const char* kind : {"ofx", "qif"}) {
         for (const auto& file : ledgerlift::test::CorpusFiles(kind)) {
             SCOPED_TRACE(file.string());
             const ProgramRun r = run({file.string(), "out.csv"});
+            if (r.err.find("from the bank in " + file.string()) != std::string::npos) {
+                ++bankErrors;
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_FALSE(fs::exists(work / "out.csv"));
+                continue;
+            }
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(fs::exists(work / "out.csv"));
             fs::remove(work / "out.csv");
         }
     }
+    EXPECT_EQ(bankErrors, 3);
+}
+
+// ----- the readers' notes -----
+
+namespace {
+std::string readerFixture(const char* name)
+{
+    return ReadAll(fs::path(LEDGERLIFT_SOURCE_DIR) / "tests" / "readers" / "data" / name);
+}
+} // namespace
+
+// Failures fail the input whatever -q says; warnings and information go to
+// standard error as FILE:LINE: text unless -q; --strict makes warnings fail.
+TEST_F(CliTest, NotesGoToStandardErrorAndDecideTheExitStatus)
+{
+    WriteAll(work / "bank.ofx", readerFixture("bank-error-response.ofx"));
+    WriteAll(work / "page.qfx", readerFixture("html-sign-in-page-saved-as.qfx"));
+    WriteAll(work / "cut.ofx", readerFixture("truncated-inside-transaction.ofx"));
+    WriteAll(work / "dates.qif", readerFixture("unreadable-dates.qif"));
+    WriteAll(work / "good.ofx", statement("1", {"1"}));
+    const std::string cut = "cut.ofx: the file ends inside a transaction; the last transaction read: 2024-01-06, "
+                            "40.00, Salary\n";
+    const std::string dates = "dates.qif:6: 2 dates could not be read and are left blank (the first: "
+                              "\"31/31/2024\")\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // all of standard error
+        std::size_t rows; // of out.csv with its header; 0: left as it was
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"bank.ofx", "out.csv"}, 1,
+            "error response from the bank in bank.ofx: code 2000 (Account temporarily unavailable)\n", 0},
+        {{"-q", "good.ofx", "bank.ofx", "out.csv"}, 1,
+            "error response from the bank in bank.ofx: code 2000 (Account temporarily unavailable)\n", 0},
+        {{"page.qfx", "good.ofx", "out.csv"}, 1,
+            "not an OFX statement: page.qfx (it looks like an HTML page)\n", 0},
+        {{"cut.ofx", "out.csv"}, 0, cut, 3},
+        {{"-q", "cut.ofx", "out.csv"}, 0, "", 3},
+        {{"--strict", "cut.ofx", "out.csv"}, 1, cut, 0},
+        {{"--strict", "-q", "good.ofx", "cut.ofx", "out.csv"}, 1, cut, 0},
+        {{"dates.qif", "out.csv"}, 0, dates, 4},
+        {{"--strict", "dates.qif", "out.csv"}, 1, dates, 0},
+        {{"--notes-json", "cut.ofx", "dates.qif", "out.csv"}, 0,
+            "{\"file\":\"cut.ofx\",\"line\":0,\"kind\":\"warning\",\"text\":\"the file ends inside a "
+            "transaction; the last transaction read: 2024-01-06, 40.00, Salary\",\"count\":1}\n"
+            "{\"file\":\"dates.qif\",\"line\":6,\"kind\":\"warning\",\"text\":\"2 dates could not be read "
+            "and are left blank (the first: \\\"31/31/2024\\\")\",\"count\":2}\n", 6},
+        {{"--notes-json", "--strict", "-q", "cut.ofx", "out.csv"}, 1,
+            "{\"file\":\"cut.ofx\",\"line\":0,\"kind\":\"failure\",\"text\":\"the file ends inside a "
+            "transaction; the last transaction read: 2024-01-06, 40.00, Salary\",\"count\":1}\n", 0},
+        {{"good.ofx", "out.csv"}, 0, "", 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        WriteAll(work / "out.csv", "precious");
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.rows == 0)
+            EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+        else
+            EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), c.rows);
+    }
+    // A statement on standard input is named so.
+    RunOptions fromStandardInput;
+    fromStandardInput.stdinPath = (work / "cut.ofx").string();
+    const ProgramRun r = run({"-", "out.csv"}, fromStandardInput);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "standard input" + cut.substr(cut.find(':')));
 }
 
 TEST_F(CliTest, MessagesComeInTheStoredLanguage)
@@ -989,5 +1071,31 @@ TEST_F(CliTest, WithoutADisplayTheWindowSaysHowToConvert)
 #else
         EXPECT_EQ(r.status, 2) << r.err;
 #endif
+    }
+}
+
+// A date the file does not give is a blank cell in every output, not the
+// first day of the calendar, and no key in JSON.
+TEST_F(CliTest, AnUnreadableDateIsBlankInEveryOutput)
+{
+    WriteAll(work / "a.qif", "!Type:Bank\nDsoon\nT-3.50\nPGrocer\n^\n");
+    for (const char* format : {"csv", "posh", "mint", "json"}) {
+        SCOPED_TRACE(format);
+        const ProgramRun r = run({"-q", "-f", format, "-o", "-", "a.qif"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("1899"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("12/30"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("30/12"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\"date\""), std::string::npos) << r.out;
+    }
+    ASSERT_EQ(run({"-q", "a.qif", "out.csv"}).status, 0);
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).at(1).rfind("1,,Grocer,-3.50", 0), 0u);
+    std::string expected;
+    for (const auto& line : lines(ReadAll(work / "out.csv")))
+        expected += line + "\n";
+    for (const char* name : {"out.xlsx", "out.xls"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run({"-q", "a.qif", name}).status, 0);
+        EXPECT_EQ(dumpWorkbook(work / name), expected);
     }
 }

@@ -250,5 +250,22 @@ TEST_F(Sections, MessagesAreOfTheLastLoad)
     EXPECT_EQ(ParsedFilePresenter().LoadList().size(), 1u);
 }
 
+TEST_F(Sections, ABanksErrorAnswerIsShownInItsWords)
+{
+    const std::string answer = WriteFile("answer.ofx",
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1\n"
+        "<STATUS><CODE>2000<SEVERITY>ERROR<MESSAGE>Account temporarily unavailable</STATUS>\n"
+        "</STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+    auto window = OpenWindow();
+    Dialogs().messages.clear();
+    window->LoadFiles({answer});
+    ASSERT_EQ(Dialogs().messages.size(), 1u);
+    EXPECT_NE(Dialogs().messages[0].text.find("Account temporarily unavailable"), std::string::npos)
+        << Dialogs().messages[0].text;
+    EXPECT_EQ(Dialogs().messages[0].icon, MessageIcon::Error);
+    EXPECT_NE(window->StatusText().toStdString().find("2000"), std::string::npos);
+    EXPECT_TRUE(ParsedFilePresenter().LoadList().empty()); // not counted as a load
+}
+
 } // namespace
 } // namespace ledgerlift::test

@@ -77,7 +77,7 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
   want='ledgerlift |B.QFX a.ofx c.qif e.csv f.xlsx folder 
 ledgerlift --ver|--version 
 ledgerlift a.ofx --ver| 
-ledgerlift a.ofx --no|--no-header 
+ledgerlift a.ofx --no|--no-header --notes-json 
 ledgerlift -o |e.csv f.xlsx folder 
 ledgerlift -f p|pdf posh 
 ledgerlift --section c|categories 

@@ -20,6 +20,7 @@ struct OfxLoad {
     std::vector<std::string> calls; // "L0,0", "L1,2", "T1" (Row), "L2,0"
     int result = -1;
     int progressCalls = 0; // LoadCallback(1, n) calls
+    LoadNotes notes;
 
     // The accounts of the delivered transactions, in first-seen order.
     std::vector<TParsedAccount*> accounts() const
@@ -57,7 +58,7 @@ inline OfxLoad ReadOfxLines(const std::vector<std::string_view>& lines, const Of
         load.calls.push_back("T" + std::to_string(t->Row()));
         load.items.push_back(std::move(t));
     };
-    load.result = TOFXParser::ParseStrings(lines, options.fileName, progress, view);
+    load.result = TOFXParser::ParseStrings(lines, options.fileName, progress, view, &load.notes);
     return load;
 }
 

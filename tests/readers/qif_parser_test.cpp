@@ -238,15 +238,12 @@ TEST_F(QifReader, DatesFollowTheChosenOrder)
         ASSERT_EQ(load.items.size(), 1u) << c.line;
         EXPECT_EQ(load.items[0]->Date(), c.date) << c.line;
     }
-    // A date that cannot be read becomes today's, without a time of day
-    // (four-digit years before 1902 are not read at all).
+    // A date that cannot be read is left blank: a date the file does not give
+    // is none (four-digit years before 1902 are not read at all).
     for (const char* line : {"Dsoon", "D2/29/1900", "D1/5/1900"}) {
-        const DateValue before = std::floor(Now());
         const auto load = ReadQif(std::string(line) + "\n^\n");
         ASSERT_EQ(load.items.size(), 1u);
-        EXPECT_GE(load.items[0]->Date(), before) << line;
-        EXPECT_LE(load.items[0]->Date(), std::floor(Now())) << line;
-        EXPECT_EQ(load.items[0]->Date(), std::floor(load.items[0]->Date())) << line;
+        EXPECT_EQ(load.items[0]->Date(), 0) << line;
     }
 }
 

@@ -22,6 +22,7 @@ struct QifLoad {
     std::vector<std::unique_ptr<TParsedCategory>> categories;
     std::vector<std::string> calls; // "L0,0", "L1,2", "T1", "M1", "C<name>", "L2,0"
     int result = -1;
+    LoadNotes notes;
 };
 
 struct QifOptions {
@@ -64,10 +65,10 @@ inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
     const TImportMemorizedItemCallback memorizedItems =
         options.memorizedReceiver ? memorized : TImportMemorizedItemCallback();
     load.result = options.byText ? TQIFParser::ParseText(text, options.fileName, progress, view, categories,
-                                       memorizedItems, options.dateFormat, options.currency)
+                                       memorizedItems, options.dateFormat, options.currency, &load.notes)
                                  : TQIFParser::ParseStrings(
                                        lines, options.fileName, progress, view, categories, memorizedItems, [] {},
-                                       options.dateFormat, options.currency);
+                                       options.dateFormat, options.currency, &load.notes);
     return load;
 }
 

@@ -1,0 +1,243 @@
+#include "model/load_notes.h"
+
+#include <algorithm>
+
+#include "platform/unicode_case.h"
+
+namespace ledgerlift {
+
+namespace {
+
+std::string_view arg(const LoadNote& note, std::size_t index)
+{
+    return index < note.args.size() ? std::string_view(note.args[index]) : std::string_view();
+}
+
+std::string_view lookText(std::string_view look)
+{
+    if (look == "html")
+        return "an HTML page";
+    if (look == "pdf")
+        return "a PDF document";
+    if (look == "csv")
+        return "a CSV table";
+    if (look == "ofx")
+        return "an OFX statement";
+    if (look == "qif")
+        return "a QIF statement";
+    if (look == "binary")
+        return "a binary file";
+    return {};
+}
+
+// "code 2000 (General Server Error)"
+std::string bankAnswer(const LoadNote& note)
+{
+    std::string text = "code ";
+    text += arg(note, 0);
+    if (!arg(note, 1).empty()) {
+        text += " (";
+        text += arg(note, 1);
+        text += ')';
+    }
+    return text;
+}
+
+// "; the last transaction read: 2017-01-15, -10.00, Payee"
+std::string lastTransaction(const LoadNote& note)
+{
+    if (note.args.empty())
+        return "; no transaction was read";
+    std::string text = "; the last transaction read: ";
+    text += arg(note, 0).empty() ? std::string_view("no date") : arg(note, 0);
+    text += ", ";
+    text += arg(note, 1);
+    if (!arg(note, 2).empty()) {
+        text += ", ";
+        text += arg(note, 2);
+    }
+    return text;
+}
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 15]);
+            } else {
+                out.push_back(ch);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+NoteKind NoteKindOf(NoteCode code)
+{
+    switch (code) {
+    case NoteCode::BankError:
+    case NoteCode::NotOfxStatement:
+    case NoteCode::NotQifStatement: return NoteKind::Failure;
+    case NoteCode::NoStatements: return NoteKind::Information;
+    case NoteCode::BankWarning:
+    case NoteCode::EndsInTransaction:
+    case NoteCode::EndsInStatement:
+    case NoteCode::EndsBeforeOfxEnd:
+    case NoteCode::UnreadableDate: return NoteKind::Warning;
+    }
+    return NoteKind::Warning;
+}
+
+bool NoteNamesFile(NoteCode code)
+{
+    switch (code) {
+    case NoteCode::BankError:
+    case NoteCode::NotOfxStatement:
+    case NoteCode::NotQifStatement:
+    case NoteCode::NoStatements: return true;
+    default: return false;
+    }
+}
+
+std::string NoteText(const LoadNote& note)
+{
+    const std::string count = std::to_string(note.count);
+    switch (note.code) {
+    case NoteCode::BankError:
+        if (note.count > 1)
+            return count + " error responses from the bank in " + note.file + "; the first: " + bankAnswer(note);
+        return "error response from the bank in " + note.file + ": " + bankAnswer(note);
+    case NoteCode::BankWarning:
+        if (note.count > 1)
+            return "the bank answered with " + count + " warnings; the first: " + bankAnswer(note);
+        return "the bank answered with a warning: " + bankAnswer(note);
+    case NoteCode::NotOfxStatement:
+    case NoteCode::NotQifStatement: {
+        std::string text = note.code == NoteCode::NotOfxStatement ? "not an OFX statement: " : "not a QIF statement: ";
+        text += note.file;
+        if (const std::string_view look = lookText(arg(note, 0)); !look.empty()) {
+            text += " (it looks like ";
+            text += look;
+            text += ')';
+        }
+        return text;
+    }
+    case NoteCode::NoStatements: return "no statements in " + note.file;
+    case NoteCode::EndsInTransaction: return "the file ends inside a transaction" + lastTransaction(note);
+    case NoteCode::EndsInStatement: return "the file ends before the end of its statement" + lastTransaction(note);
+    case NoteCode::EndsBeforeOfxEnd: return "the file ends before the end of its OFX data" + lastTransaction(note);
+    case NoteCode::UnreadableDate:
+        if (note.count > 1)
+            return count + " dates could not be read and are left blank (the first: \"" + std::string(arg(note, 0)) +
+                "\")";
+        return "the date \"" + std::string(arg(note, 0)) + "\" could not be read and is left blank";
+    }
+    return {};
+}
+
+std::string NoteLine(const LoadNote& note)
+{
+    if (NoteNamesFile(note.code))
+        return NoteText(note);
+    std::string text = note.file;
+    if (note.line > 0)
+        text += ':' + std::to_string(note.line);
+    text += ": ";
+    text += NoteText(note);
+    return text;
+}
+
+std::string_view NoteKindName(NoteKind kind)
+{
+    switch (kind) {
+    case NoteKind::Failure: return "failure";
+    case NoteKind::Warning: return "warning";
+    case NoteKind::Information: return "information";
+    }
+    return {};
+}
+
+std::string NoteJson(const LoadNote& note)
+{
+    std::string out = "{\"file\":";
+    appendJsonString(out, note.file);
+    out += ",\"line\":" + std::to_string(note.line);
+    out += ",\"kind\":";
+    appendJsonString(out, NoteKindName(note.kind));
+    out += ",\"text\":";
+    appendJsonString(out, NoteText(note));
+    out += ",\"count\":" + std::to_string(note.count) + "}";
+    return out;
+}
+
+std::string_view ContentLook(std::string_view text)
+{
+    const std::string_view start = text.substr(0, 4096);
+    if (start.starts_with("%PDF-"))
+        return "pdf";
+    const std::string upper = UpperCaseAscii(start);
+    if (upper.find("<HTML") != std::string::npos || upper.find("<!DOCTYPE HTML") != std::string::npos)
+        return "html";
+    if (upper.find("OFXHEADER") != std::string::npos || upper.find("<OFX>") != std::string::npos)
+        return "ofx";
+    if (upper.find("!TYPE:") != std::string::npos)
+        return "qif";
+    if (std::any_of(start.begin(), start.end(), [](char c) { return c == '\0'; }))
+        return "binary";
+    // A first line of several fields parted by commas, semicolons or tabs.
+    const std::string_view first = start.substr(0, start.find_first_of("\r\n"));
+    for (const char separator : {',', ';', '\t'})
+        if (std::count(first.begin(), first.end(), separator) >= 2)
+            return "csv";
+    return {};
+}
+
+void LoadNotes::Add(NoteCode code, std::string_view file, int line, std::vector<std::string> args, std::uint64_t count)
+{
+    LoadNote note;
+    note.kind = NoteKindOf(code);
+    note.code = code;
+    note.file = std::string(file);
+    note.line = line;
+    note.args = std::move(args);
+    note.count = count;
+    add(std::move(note));
+}
+
+void LoadNotes::add(LoadNote note)
+{
+    for (LoadNote& n : m_notes) {
+        if (n.code == note.code && n.file == note.file) {
+            n.count += note.count;
+            return;
+        }
+    }
+    m_notes.push_back(std::move(note));
+}
+
+void LoadNotes::Append(const LoadNotes& other)
+{
+    for (const LoadNote& n : other.m_notes)
+        add(n);
+}
+
+bool LoadNotes::Has(NoteKind kind) const
+{
+    return std::any_of(m_notes.begin(), m_notes.end(), [kind](const LoadNote& n) { return n.kind == kind; });
+}
+
+} // namespace ledgerlift

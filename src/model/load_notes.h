@@ -1,0 +1,80 @@
+// Notes of a load: what a reader repaired, guessed, skipped or could not read,
+// told beside the records it delivers. A note is a code with its arguments
+// (so that a face may word it in its own language) and an English rendering
+// for the command line. Notes are cheap: a clean file makes none, and a fault
+// that repeats makes one note per code and file, with a count.
+//
+// Threads: a LoadNotes belongs to the one reader (or load) that fills it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledgerlift {
+
+enum class NoteKind : std::uint8_t { Failure, Warning, Information };
+
+// What a note says; each code has one kind (the command line's --strict makes
+// warnings failures). The arguments are listed per code.
+enum class NoteCode : std::uint8_t {
+    BankError, // the bank's answer is an error: code, message (may be empty)
+    BankWarning, // the bank's answer is a warning: code, message (may be empty)
+    NotOfxStatement, // an OFX file without OFX data: what it looks like (a ContentLook name)
+    NotQifStatement, // a QIF file without QIF records: what it looks like
+    NoStatements, // OFX data without any statement
+    EndsInTransaction, // the data ends inside a transaction: the last transaction read
+    EndsInStatement, // the data ends before the end of a statement: the last transaction read
+    EndsBeforeOfxEnd, // the data ends before the end of the OFX element: the last transaction read
+    UnreadableDate, // a date that cannot be read, kept blank: the text
+};
+
+NoteKind NoteKindOf(NoteCode code);
+
+struct LoadNote {
+    NoteKind kind = NoteKind::Warning;
+    NoteCode code = NoteCode::UnreadableDate;
+    std::string file; // the name the rows show
+    int line = 0; // 1-based; 0 when not known
+    std::vector<std::string> args; // of the first occurrence
+    std::uint64_t count = 1; // occurrences
+};
+
+// The English sentence of a note, without the file and line in front; a
+// sentence that names the file itself is told by NoteNamesFile.
+std::string NoteText(const LoadNote& note);
+bool NoteNamesFile(NoteCode code);
+// "FILE:LINE: text", "FILE: text", or the text alone when it names the file.
+std::string NoteLine(const LoadNote& note);
+// One JSON object on one line: file, line, kind, text, count.
+std::string NoteJson(const LoadNote& note);
+// "failure", "warning", "information".
+std::string_view NoteKindName(NoteKind kind);
+
+// What a file that is no statement looks like, as NotOfxStatement and
+// NotQifStatement name it: "html", "pdf", "csv", "ofx", "qif", or empty when
+// it looks like nothing known. Looks at the decoded start of the text.
+std::string_view ContentLook(std::string_view text);
+
+// The notes of one load, one per code and file: a repeat counts.
+class LoadNotes {
+public:
+    // A note of code's kind, or one more count (count more) of the note of
+    // the same code and file.
+    void Add(
+        NoteCode code, std::string_view file, int line, std::vector<std::string> args = {}, std::uint64_t count = 1);
+    // Takes other's notes in, counting repeats of those already here.
+    void Append(const LoadNotes& other);
+    const std::vector<LoadNote>& All() const { return m_notes; }
+    bool Empty() const { return m_notes.empty(); }
+    std::size_t Size() const { return m_notes.size(); }
+    bool Has(NoteKind kind) const;
+    void Clear() { m_notes.clear(); }
+
+private:
+    void add(LoadNote note);
+    std::vector<LoadNote> m_notes;
+};
+
+} // namespace ledgerlift
