@@ -27,9 +27,11 @@
 #include "gui/form_self_translate.h"
 #include "gui/form_self_update.h"
 #include "gui/qt_views.h"
+#include "gui/report_tasks.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
 #include "gui/source_text_view.h"
+#include "gui/task_texts.h"
 #include "model/format_patterns.h"
 #ifdef LEDGERLIFT_HAS_REPORT
 #include "report/transaction_printer.h"
@@ -630,14 +632,10 @@ void TfmMain::Convert()
     m_options.SavePath = path;
 
     ReportWriter writeReport;
+    bool cancelled = false;
 #ifdef LEDGERLIFT_HAS_REPORT
-    writeReport = [this](const TParsedFilePresenter& presenter, const std::string& file) {
-        m_busy->SetBusy(true);
-        struct NotBusy {
-            QtBusyCursor& busy;
-            ~NotBusy() { busy.SetBusy(false); }
-        } notBusy{*m_busy};
-        WriteTransactionReportPdf(presenter, file);
+    writeReport = [this, &cancelled](const TParsedFilePresenter& presenter, const std::string& file) {
+        cancelled = !WriteReportPdfWithProgress(this, presenter, file);
     };
 #endif
     bool written = false;
@@ -647,6 +645,10 @@ void TfmMain::Convert()
         // The window goes on: the save failed for want of memory, the old file
         // is as it was.
         ReportCannotSave(m_messages.get(), path, std::strerror(ENOMEM));
+    }
+    if (cancelled) {
+        SetStatusBar(MainTaskTexts::Current().PdfCancelled);
+        return;
     }
     if (written && options.OpenAfterSave)
         ShellOpen(path);
@@ -667,9 +669,8 @@ void TfmMain::Print()
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
 #ifdef LEDGERLIFT_HAS_PRINT_PREVIEW
-    TTransactionPrinter printer;
-    printer.AddTransactions(printer.GetDataset(), m_presenter.ListView());
-    printer.Print(kTransactionReport, "Ledgerlift", printer.GetDataset(), this);
+    if (!PrintWithProgress(this, m_presenter))
+        SetStatusBar(MainTaskTexts::Current().PrintCancelled);
 #else
     SetStatusBar("Printing is not available yet");
 #endif
