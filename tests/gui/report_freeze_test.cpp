@@ -1,6 +1,9 @@
 // The PDF report of a big statement never freezes the window: it is written on
 // a worker while the ping timer keeps firing, its progress window shows how far
 // it is, and Cancel leaves no file behind.
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -147,6 +150,46 @@ TEST_F(ReportFreezeTest, ConvertToPdfCancelledSaysSoAndKeepsTheOldFile)
     window->Convert();
     EXPECT_EQ(test::ReadAll(out).substr(0, 5), "%PDF-");
     EXPECT_EQ(system.started.size(), 1u);
+}
+
+TEST_F(ReportFreezeTest, PrintPreviewIsPaintedOnTheWorkerAndCancelClosesIt)
+{
+    const std::string file = WriteFile("june.qfx",
+        test::OfxStatement({{"20250601", -12.5, "COFFEE"}, {"20250602", 100, "REFUND"}, {"20250603", -40, "BOOKS"}}));
+    auto window = OpenWindow({file});
+    int pages = -1;
+    QTimer::singleShot(400, [&pages] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            if (auto* view = preview->findChild<QPrintPreviewWidget*>())
+                pages = view->pageCount();
+            preview->reject();
+        }
+    });
+    const test::PingMonitor ping;
+    window->Print();
+    EXPECT_EQ(pages, 1);
+    EXPECT_LT(ping.LongestGapMs(), test::kFreezeMs);
+
+    // Cancel while the preview's pages are painted (the second task: the first
+    // copies the rows) closes the preview.
+    int tasks = 0;
+    SetBackgroundTaskHook([&tasks](QProgressDialog& progress) {
+        EXPECT_EQ(progress.labelText(), QStringLiteral("Preparing the pages..."));
+        if (++tasks == 2)
+            for (QPushButton* button : progress.findChildren<QPushButton*>())
+                button->click();
+    });
+    bool previewLeftOpen = false;
+    QTimer::singleShot(1500, [&previewLeftOpen] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            previewLeftOpen = true;
+            preview->reject();
+        }
+    });
+    window->Print();
+    EXPECT_EQ(tasks, 2);
+    EXPECT_FALSE(previewLeftOpen);
+    EXPECT_EQ(window->StatusText().toStdString(), "Cancelled: nothing was printed");
 }
 
 } // namespace
