@@ -4,6 +4,11 @@
 
 namespace ledgerlift {
 
+BackgroundPosts::BackgroundPosts()
+{
+    PrepareHttp();
+}
+
 BackgroundPosts::~BackgroundPosts()
 {
     Finish(0);

@@ -25,7 +25,10 @@ constexpr std::int64_t kPostsAtExitMs = 200;
 
 class BackgroundPosts {
 public:
-    BackgroundPosts() = default;
+    // Sets libcurl up first (PrepareHttp): what it tears down at the end of
+    // the process (its TLS library's state) then goes only after these
+    // posts' threads are stopped and joined.
+    BackgroundPosts();
     // Finish(0).
     ~BackgroundPosts();
     BackgroundPosts(const BackgroundPosts&) = delete;

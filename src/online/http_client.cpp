@@ -290,6 +290,11 @@ bool performText(CURL* c, std::string& body, const HttpTimeouts& timeouts, HttpC
 
 } // namespace
 
+void PrepareHttp()
+{
+    initCurlOnce();
+}
+
 std::string FormUrlEncode(std::string_view text)
 {
     std::string out;

@@ -32,6 +32,11 @@ constexpr long kWaitTickMs = 25;
 // failure rather than a way to fill memory.
 constexpr std::int64_t kMaxTextResponse = 4 << 20;
 
+// Loads libcurl and makes its global set-up now (once; every request does so
+// otherwise). What is set up at the end of the process is torn down after
+// objects made after this call.
+void PrepareHttp();
+
 // application/x-www-form-urlencoded: letters, digits and "*-._" stay, a blank
 // becomes "+", every other byte of the UTF-8 text becomes %XX.
 std::string FormUrlEncode(std::string_view text);
