@@ -8,6 +8,8 @@
 #include <exception>
 #include <thread>
 
+#include "online/app_identity.h"
+
 namespace ledgerlift {
 
 namespace {
@@ -70,6 +72,7 @@ bool RunInBackground(QWidget* parent, const TaskTexts& texts, const std::functio
 {
     TaskProgress progress;
     QProgressDialog window(texts.label, texts.cancel, 0, texts.busy ? 0 : 100, parent);
+    window.setWindowTitle(QString::fromStdString(MessageTitle()));
     window.setWindowModality(Qt::ApplicationModal);
     window.setAutoClose(false);
     window.setAutoReset(false);
