@@ -36,7 +36,7 @@ private:
 
 struct TaskTexts {
     QString label; // "Writing the PDF file…"
-    QString cancel; // the button's caption
+    QString cancel; // the button's caption; none: the work cannot be stopped
     bool busy = false; // no scale: the work cannot say how far it is
 };
 

@@ -1,5 +1,6 @@
 #include "gui/form_self_update.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
@@ -338,6 +339,13 @@ std::uint16_t CheckForUpdatesNow(QWidget* parent, const UpdateCheckOptions& opti
         updater.setVersionTimeouts(*options.versionTimeouts);
     // The main window stores its settings when the message loop ends.
     updater.setTerminateProc(options.terminate ? options.terminate : [] { QCoreApplication::exit(0); });
+    // The install step (the package's check, pkexec and the person's consent)
+    // runs on a worker while the update window goes on.
+    updater.setInstallProc([parent](const std::function<void()>& install) {
+        QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
+        RunInBackground(
+            over, {qs(MainTaskTexts::Current().Installing), QString(), true}, [&install](TaskProgress&) { install(); });
+    });
     updater.setFetchVersionProc(
         [parent](const std::string& url, const HttpTimeouts& timeouts, std::string& body, std::string& reason,
             bool& cancelled) { return fetchInBackground(parent, url, timeouts, body, reason, cancelled); });

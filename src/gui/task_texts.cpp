@@ -14,7 +14,7 @@ void MainTaskTexts::Translate(std::uint16_t iKey, const std::string& value)
 {
     std::string* const texts[] = {&Checking, &Cancel, &Unreachable, &NoNewerVersion, &SignatureRefused,
         &PackageUnreadable, &DownloadCancelled, &CannotInstall, &UpdateInstead, &WritingPdf, &PreparingPages,
-        &PdfCancelled, &PrintCancelled};
+        &PdfCancelled, &PrintCancelled, &Installing};
     if (iKey == 10045)
         UpToDate = value;
     else if (iKey == 10047)

@@ -32,6 +32,7 @@ public:
     std::string PreparingPages = "Preparing the pages..."; // 10510
     std::string PdfCancelled = "Cancelled: the PDF file was not written"; // 10511
     std::string PrintCancelled = "Cancelled: nothing was printed"; // 10512
+    std::string Installing = "Installing the update..."; // 10513
 
     void Translate(std::uint16_t iKey, const std::string& value) override;
     std::string GetTranslateSectionName() const override { return "TfmMain"; }

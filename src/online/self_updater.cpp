@@ -291,23 +291,36 @@ bool TSelfUpdater::Proceed(
             break;
         }
 
-        const std::string setupPath = ExtractSetupProgram(packagePath);
-        if (setupPath.empty()) {
-            ::unlink(packagePath.c_str());
-            setOutcome(TUpdateOutcome::PackageUnreadable);
+        // Taking the program out, checking it and waiting for pkexec (and the
+        // person's consent) take their time: through m_install, off the
+        // window's thread. setOutcome is called there, and read here after.
+        bool installed = false;
+        const auto install = [&] {
+            const std::string setupPath = ExtractSetupProgram(packagePath);
+            if (setupPath.empty()) {
+                ::unlink(packagePath.c_str());
+                setOutcome(TUpdateOutcome::PackageUnreadable);
+                return;
+            }
+            if (!VerifySetupProgram(setupPath, packagePath, m_publicKey)) {
+                ::unlink(setupPath.c_str());
+                ::unlink(packagePath.c_str());
+                setOutcome(TUpdateOutcome::SignatureRefused);
+                return;
+            }
+            if (!startSetupProgram(setupPath)) {
+                ::unlink(setupPath.c_str());
+                ::unlink(packagePath.c_str());
+                return;
+            }
+            installed = true;
+        };
+        if (m_install)
+            m_install(install);
+        else
+            install();
+        if (!installed)
             break;
-        }
-        if (!VerifySetupProgram(setupPath, packagePath, m_publicKey)) {
-            ::unlink(setupPath.c_str());
-            ::unlink(packagePath.c_str());
-            setOutcome(TUpdateOutcome::SignatureRefused);
-            break;
-        }
-        if (!startSetupProgram(setupPath)) {
-            ::unlink(setupPath.c_str());
-            ::unlink(packagePath.c_str());
-            break;
-        }
         setOutcome(TUpdateOutcome::Started);
         if (m_terminate)
             m_terminate();

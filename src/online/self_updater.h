@@ -53,6 +53,11 @@ enum class TUpdateOutcome {
 using TFetchVersionProc = std::function<bool(
     const std::string& url, const HttpTimeouts& timeouts, std::string& body, std::string& reason, bool& cancelled)>;
 
+// Runs the install step (taking the program out of the package, checking its
+// signature, pkexec) and returns when it is done; it may run it on another
+// thread meanwhile. The step touches no window.
+using TInstallProc = std::function<void(const std::function<void()>& install)>;
+
 // Results of DoUpdate.
 constexpr std::uint16_t kUpdateUpToDate = 0;
 constexpr std::uint16_t kUpdateStarted = 1;
@@ -122,6 +127,8 @@ public:
     void setTerminateProc(std::function<void()> terminate) { m_terminate = std::move(terminate); }
     // How the version file is fetched; by default on the calling thread.
     void setFetchVersionProc(TFetchVersionProc fetch) { m_fetchVersion = std::move(fetch); }
+    // How the install step is run; by default on the calling thread.
+    void setInstallProc(TInstallProc install) { m_install = std::move(install); }
 
     TUpdateOutcome Outcome() const { return m_outcome; }
     // The system's reason for Unreachable and InstallCannotStart; the remote
@@ -151,6 +158,7 @@ private:
     HttpTimeouts m_versionTimeouts{10000, kVersionCheckTimeoutMs};
     std::function<void()> m_terminate;
     TFetchVersionProc m_fetchVersion;
+    TInstallProc m_install;
     TUpdateOutcome m_outcome = TUpdateOutcome::None;
     std::string m_outcomeReason;
 };

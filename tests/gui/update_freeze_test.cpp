@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "gui/background_task.h"
 #include "ping_monitor.h"
@@ -69,6 +71,31 @@ TEST_F(UpdateFreezeTest, CancelInTheBusyWindowEndsTheCheckAtOnce)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "not the 15 s of the version check's stall time";
     EXPECT_LT(ping.LongestGapMs(), test::kFreezeMs);
     EXPECT_TRUE(messages().empty()) << "the person stopped it: nothing to say";
+}
+
+TEST_F(UpdateFreezeTest, WaitingForConsentToInstallLeavesTheWindowResponsive)
+{
+    versionFile("version=9.0.0.0\r\n");
+    MyApp().Version = "1.0.0.1";
+    package(20000);
+    // pkexec returns once the person has given consent and the copy is done.
+    system.onRun = [](const std::vector<std::string>&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return 0;
+    };
+    QString busyText;
+    SetBackgroundTaskHook([&busyText](QProgressDialog& window) { busyText = window.labelText(); });
+    std::unique_ptr<test::PingMonitor> ping;
+    onOffer([&ping](TfmSelfUpdate& w) {
+        ping = std::make_unique<test::PingMonitor>();
+        w.Form().btUpdate->click();
+    });
+    EXPECT_EQ(CheckForUpdatesNow(nullptr, options), kUpdateStarted);
+    ASSERT_TRUE(ping);
+    EXPECT_LT(ping->LongestGapMs(), test::kFreezeMs);
+    EXPECT_EQ(busyText, QStringLiteral("Installing the update..."));
+    EXPECT_EQ(system.ran.size(), 1u);
+    EXPECT_EQ(terminations, 1);
 }
 
 TEST_F(UpdateFreezeTest, EveryEndOfTheCheckHasItsMessage)
