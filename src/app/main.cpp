@@ -143,7 +143,7 @@ int run(int argc, char** argv)
         // destructors of the workspace and registries spares a large
         // conversion the time of freeing every record.
         const int status = RunQuietConversion(line.request, CommandLineReportWriter());
-        ProgramPosts().Finish(kPostsAtExitMs);
+        FinishProgramPosts(kPostsAtExitMs);
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(status);

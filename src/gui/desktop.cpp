@@ -89,7 +89,7 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args, cons
             std::fprintf(stderr, "ledgerlift: %s\n", e.what());
         }
     }
-    ProgramPosts().Finish(kPostsAtExitMs);
+    FinishProgramPosts(kPostsAtExitMs);
     // Every file is written and closed by now, and no temporary file is left
     // open. Ending here spares the time of freeing every record, row and
     // window one by one, which with a million records is seconds; the system

@@ -42,10 +42,23 @@ void BackgroundPosts::Finish(std::int64_t waitMs)
     m_stop.store(false);
 }
 
+namespace {
+
+std::atomic<BackgroundPosts*> g_programPosts{nullptr};
+
+} // namespace
+
 BackgroundPosts& ProgramPosts()
 {
     static BackgroundPosts posts;
+    g_programPosts.store(&posts);
     return posts;
+}
+
+void FinishProgramPosts(std::int64_t waitMs)
+{
+    if (BackgroundPosts* posts = g_programPosts.load())
+        posts->Finish(waitMs);
 }
 
 } // namespace ledgerlift

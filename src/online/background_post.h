@@ -49,7 +49,10 @@ private:
     std::atomic<int> m_running{0};
 };
 
-// The process-wide posts of the program.
+// The process-wide posts of the program, made at the first call.
 BackgroundPosts& ProgramPosts();
+// ProgramPosts().Finish(waitMs) when the posts were made; otherwise nothing
+// (libcurl stays unloaded in a run that posted nothing).
+void FinishProgramPosts(std::int64_t waitMs);
 
 } // namespace ledgerlift

@@ -116,6 +116,6 @@ int main(int argc, char** argv)
     settle(300);
     shoot(QStringLiteral("pdf-cancelled-window"));
     SetBackgroundTaskHook(nullptr);
-    ProgramPosts().Finish(0);
+    FinishProgramPosts(0);
     return 0;
 }
