@@ -29,11 +29,12 @@ bash scripts/compare_builds.sh build build-asan
 
 # The code that runs on several threads (the ordered pipeline, batch loading,
 # large files read in two parts, CSV and JSON formatting, XLSX compression,
-# sorting) under ThreadSanitizer.
+# sorting, posts in the background) under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEDGERLIFT_WERROR=ON \
       -DLEDGERLIFT_TSAN=ON -DLEDGERLIFT_GUI=OFF -DLEDGERLIFT_BENCH=OFF
 # The tests that run code on several threads carry the label "tsan" (see
 # ll_test's TSAN_FILTER); a run that finds none of them fails.
 cmake --build build-tsan -j "$jobs" --target parallel_conversion_tests platform_tests workspace_tests \
-  csv_writer_tests ofx_tests qif_tests workbook_tests ordered_pipeline_tests json_writer_tests
+  csv_writer_tests ofx_tests qif_tests workbook_tests ordered_pipeline_tests json_writer_tests \
+  background_post_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L tsan --no-tests=error

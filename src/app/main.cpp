@@ -19,6 +19,7 @@
 #include "gui/desktop.h"
 #endif
 #include "online/app_identity.h"
+#include "online/background_post.h"
 #include "online/self_updater.h"
 #include "online/shell_open.h"
 #include "platform/folders.h"
@@ -152,6 +153,7 @@ int run(int argc, char** argv)
         // destructors of the workspace and registries spares a large
         // conversion the time of freeing every record.
         const int status = RunQuietConversion(line.request, CommandLineReportWriter());
+        FinishProgramPosts(kPostsAtExitMs);
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(status);

@@ -12,6 +12,7 @@
 #include "gui/form_main.h"
 #include "gui/qt_views.h"
 #include "online/app_identity.h"
+#include "online/background_post.h"
 
 namespace ledgerlift {
 
@@ -77,7 +78,26 @@ int RunDesktop(int argc, char** argv, const std::vector<std::string>& args, cons
     QApplication::setWindowIcon(ApplicationIcon());
     TfmMain window(args);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // A window that closed has stored its settings; one that is still open
+    // (the program was asked to end, to make way for its update) stores them
+    // now.
+    if (window.isVisible()) {
+        try {
+            window.StoreSettings();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ledgerlift: %s\n", e.what());
+        }
+    }
+    FinishProgramPosts(kPostsAtExitMs);
+    // Every file is written and closed by now, and no temporary file is left
+    // open. Ending here spares the time of freeing every record, row and
+    // window one by one, which with a million records is seconds; the system
+    // takes the memory back at once. (Nothing of LeakSanitizer runs after
+    // _Exit, so sanitizer builds see no leaks from this either.)
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 } // namespace ledgerlift

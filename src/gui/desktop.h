@@ -18,8 +18,10 @@ public:
 
 // Opens the main window with the command line's input files (args) loaded, or
 // with the file dialog at the first idle moment when there are none, and runs
-// the message loop. Returns the program's exit status. Without a display to
-// open the window on (none named, or none that answers) it prints
+// the message loop. When the loop ends it stores the settings of a window still
+// open, gives the background posts a moment, and ends the process with the
+// loop's exit status without freeing what the window held. Without a display
+// to open the window on (none named, or none that answers) it prints
 // noDisplayText on standard error and returns 1.
 int RunDesktop(int argc, char** argv, const std::vector<std::string>& args, const char* noDisplayText);
 

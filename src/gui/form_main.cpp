@@ -29,10 +29,12 @@
 #include "gui/load_undo_shortcut.h"
 #include "gui/main_window_features.h"
 #include "gui/qt_views.h"
+#include "gui/report_tasks.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
 #include "gui/section_pages.h"
 #include "gui/source_text_view.h"
+#include "gui/task_texts.h"
 #include "gui/window_access.h"
 #include "gui/window_geometry.h"
 #include "model/format_patterns.h"
@@ -710,14 +712,10 @@ void TfmMain::Convert()
     m_options.SavePath = path;
 
     ReportWriter writeReport;
+    bool cancelled = false;
 #ifdef LEDGERLIFT_HAS_REPORT
-    writeReport = [this](const TParsedFilePresenter& presenter, const std::string& file) {
-        m_busy->SetBusy(true);
-        struct NotBusy {
-            QtBusyCursor& busy;
-            ~NotBusy() { busy.SetBusy(false); }
-        } notBusy{*m_busy};
-        WriteTransactionReportPdf(presenter, file);
+    writeReport = [this, &cancelled](const TParsedFilePresenter& presenter, const std::string& file) {
+        cancelled = !WriteReportPdfWithProgress(this, presenter, file);
     };
 #endif
     bool written = false;
@@ -727,6 +725,10 @@ void TfmMain::Convert()
         // The window goes on: the save failed for want of memory, the old file
         // is as it was.
         ReportCannotSave(m_messages.get(), path, std::strerror(ENOMEM));
+    }
+    if (cancelled) {
+        SetStatusBar(MainTaskTexts::Current().PdfCancelled);
+        return;
     }
     if (written)
         m_features->Saved(path, section);
@@ -749,9 +751,8 @@ void TfmMain::Print()
     if (m_presenter.IsLoading() || !CommandsEnabled() || Section() != ActiveSection::Transactions)
         return;
 #ifdef LEDGERLIFT_HAS_PRINT_PREVIEW
-    TTransactionPrinter printer;
-    printer.AddTransactions(printer.GetDataset(), m_presenter.ListView());
-    printer.Print(kTransactionReport, "Ledgerlift", printer.GetDataset(), this);
+    if (!PrintWithProgress(this, m_presenter))
+        SetStatusBar(MainTaskTexts::Current().PrintCancelled);
 #else
     SetStatusBar("Printing is not available yet");
 #endif

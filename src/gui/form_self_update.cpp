@@ -1,5 +1,6 @@
 #include "gui/form_self_update.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
@@ -7,7 +8,9 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "gui/background_task.h"
 #include "gui/qt_views.h"
+#include "gui/task_texts.h"
 #include "online/app_identity.h"
 #include "online/shell_open.h"
 #include "platform/folders.h"
@@ -29,23 +32,6 @@ QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
 }
-
-// The main window's texts that the update check shows.
-class UpdateCheckTexts : public ITranslatable {
-public:
-    std::string UpToDate = "The application is up to date"; // 10045
-    std::string NotAvailable = "Updates are not available at this moment"; // 10047
-
-    void Translate(std::uint16_t iKey, const std::string& value) override
-    {
-        if (iKey == 10045)
-            UpToDate = value;
-        else if (iKey == 10047)
-            NotAvailable = value;
-    }
-    std::string GetTranslateSectionName() const override { return "TfmMain"; }
-    void PostTranslate() override { }
-};
 
 } // namespace
 
@@ -267,6 +253,63 @@ bool TfmSelfUpdate::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// The version file is fetched on a worker thread; a busy window with Cancel
+// appears when the server takes its time.
+bool fetchInBackground(QWidget* parent, const std::string& url, const HttpTimeouts& timeouts, std::string& body,
+    std::string& reason, bool& cancelled)
+{
+    const MainTaskTexts texts = MainTaskTexts::Current();
+    bool ok = false;
+    const bool finished =
+        RunInBackground(parent, {qs(texts.Checking), qs(texts.Cancel), true}, [&](TaskProgress& progress) {
+            HttpControl control;
+            control.keepGoing = [&progress] { return !progress.Cancelled(); };
+            ok = HttpGetText(url, body, timeouts, control);
+            reason = control.reason;
+        });
+    cancelled = !finished;
+    return ok && finished;
+}
+
+// What the check came to, in the window's words; nothing for what the person
+// chose (declining the offer, stopping the check).
+void tellOutcome(QWidget* parent, const TSelfUpdater& updater, std::uint16_t result, const std::string& downloadPage)
+{
+    const MainTaskTexts texts = MainTaskTexts::Current();
+    QtMessages messages(parent);
+    switch (updater.Outcome()) {
+    case TUpdateOutcome::Unreachable:
+        messages.ShowMessage(WithValue(texts.Unreachable, updater.OutcomeReason()), {}, MessageIcon::Warning);
+        break;
+    case TUpdateOutcome::UpToDate:
+        messages.ShowMessage(texts.UpToDate, texts.NoNewerVersion, MessageIcon::Information);
+        break;
+    case TUpdateOutcome::SignatureRefused: messages.ShowMessage(texts.SignatureRefused, {}, MessageIcon::Error); break;
+    case TUpdateOutcome::PackageUnreadable:
+        messages.ShowMessage(texts.PackageUnreadable, {}, MessageIcon::Error);
+        break;
+    case TUpdateOutcome::DownloadCancelled:
+        messages.ShowMessage(texts.DownloadCancelled, {}, MessageIcon::Information);
+        break;
+    case TUpdateOutcome::InstallCannotStart:
+        messages.ShowMessage(WithValue(texts.CannotInstall, updater.OutcomeReason()),
+            WithValue(texts.UpdateInstead, downloadPage), MessageIcon::Warning);
+        break;
+    case TUpdateOutcome::DownloadFailed: messages.ShowMessage(texts.NotAvailable, {}, MessageIcon::Information); break;
+    case TUpdateOutcome::None:
+    case TUpdateOutcome::CheckCancelled:
+    case TUpdateOutcome::Declined:
+    case TUpdateOutcome::Started:
+        if (result == kUpdateFailed)
+            messages.ShowMessage(texts.NotAvailable, {}, MessageIcon::Information);
+        break;
+    }
+}
+
+} // namespace
+
 std::uint16_t CheckForUpdatesNow(QWidget* parent, const UpdateCheckOptions& options)
 {
     const TMyApp& app = MyApp();
@@ -292,18 +335,24 @@ std::uint16_t CheckForUpdatesNow(QWidget* parent, const UpdateCheckOptions& opti
         updater.setPublicKey(options.publicKey);
     if (options.downloadTimeouts)
         updater.setDownloadTimeouts(*options.downloadTimeouts);
+    if (options.versionTimeouts)
+        updater.setVersionTimeouts(*options.versionTimeouts);
+    // The main window stores its settings when the message loop ends.
     updater.setTerminateProc(options.terminate ? options.terminate : [] { QCoreApplication::exit(0); });
+    // The install step (the package's check, pkexec and the person's consent)
+    // runs on a worker while the update window goes on.
+    updater.setInstallProc([parent](const std::function<void()>& install) {
+        QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
+        RunInBackground(
+            over, {qs(MainTaskTexts::Current().Installing), QString(), true}, [&install](TaskProgress&) { install(); });
+    });
+    updater.setFetchVersionProc(
+        [parent](const std::string& url, const HttpTimeouts& timeouts, std::string& body, std::string& reason,
+            bool& cancelled) { return fetchInBackground(parent, url, timeouts, body, reason, cancelled); });
 
     const std::uint16_t result = updater.DoUpdate(app.Version, app.VersionURL, app.DownloadURL,
         SetupParameters(ProgramFile()), app.SetupFileName, app.DownloadWebURL);
-    if (result == kUpdateUpToDate || result == kUpdateFailed) {
-        UpdateCheckTexts texts;
-        Translator().Translate(&texts);
-        Translator().RemoveForm(&texts);
-        QtMessages messages(parent);
-        messages.ShowMessage(
-            result == kUpdateUpToDate ? texts.UpToDate : texts.NotAvailable, {}, MessageIcon::Information);
-    }
+    tellOutcome(parent, updater, result, downloadPage);
     return result;
 }
 

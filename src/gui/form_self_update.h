@@ -85,14 +85,18 @@ struct UpdateCheckOptions {
     std::string tempFolder; // empty: the system's temporary folder
     std::string publicKey; // empty: the "UpdatePublicKey" setting
     std::optional<HttpTimeouts> downloadTimeouts;
+    std::optional<HttpTimeouts> versionTimeouts;
     // Asks the application to end after the new program was started; empty:
-    // QCoreApplication::exit.
+    // QCoreApplication::exit (the desktop stores the settings of the window
+    // still open before the program ends).
     std::function<void()> terminate;
 };
 
 // The main window's "Check For Updates..." command: the check against the
-// update host, the offer, and the messages for "up to date" and for a failed
-// update. Returns the updater's result.
+// update host (on a worker thread, with a busy window and Cancel when it takes
+// a moment), the offer, and a message for what came of it: the server not
+// reached (and why), no newer version, a download cancelled, a package refused
+// for its signature, an install that cannot start. Returns the updater's result.
 std::uint16_t CheckForUpdatesNow(QWidget* parent = nullptr, const UpdateCheckOptions& options = UpdateCheckOptions{});
 
 } // namespace ledgerlift

@@ -1,4 +1,5 @@
 #include "online/app_identity.h"
+#include "online/background_post.h"
 #include "platform/paths.h"
 #include "platform/text_trim.h"
 
@@ -146,9 +147,10 @@ std::string GetCopyright(int FirstYear)
 
 void NotifyInstalled(const std::string& url, const std::string& appName, const std::string& version)
 {
-    // Short time-outs: the main window's creation waits for this exchange.
+    // Sent in the background: nothing waits for this exchange, and the end of
+    // the program stops it.
     const HttpTimeouts timeouts{5000, 10000};
-    PostFormNoReply(url, {{"app", appName}, {"version", version}, {"installed", "1"}, {"os", "linux"}}, timeouts);
+    ProgramPosts().Post(url, {{"app", appName}, {"version", version}, {"installed", "1"}, {"os", "linux"}}, timeouts);
 }
 
 bool RunFirstRun(TStorage& appStorage, DateValue today)

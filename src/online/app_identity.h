@@ -95,8 +95,8 @@ std::string GetCopyright(int FirstYear, int currentYear);
 bool RunFirstRun();
 bool RunFirstRun(TStorage& appStorage, DateValue today);
 
-// Posts app, version, installed=1 and os=linux to the address; every failure is
-// ignored.
+// Posts app, version, installed=1 and os=linux to the address in the background
+// (ProgramPosts) and returns at once; every failure is ignored.
 void NotifyInstalled(const std::string& url, const std::string& appName, const std::string& version);
 
 } // namespace ledgerlift

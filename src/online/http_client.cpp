@@ -81,18 +81,6 @@ private:
     curl_off_t m_up = 0;
 };
 
-int stallOnly(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
-{
-    return static_cast<StallGuard*>(user)->stalled(down, up) ? 1 : 0;
-}
-
-bool watchStalls(CURL* c, StallGuard& guard)
-{
-    return curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stallOnly) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &guard) == CURLE_OK &&
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-}
-
 struct TextSink {
     std::string body;
     bool tooLong = false;
@@ -108,19 +96,6 @@ std::size_t writeText(char* data, std::size_t size, std::size_t count, void* use
     }
     sink->body.append(data, n);
     return n;
-}
-
-bool performText(CURL* c, std::string& body, const HttpTimeouts& timeouts)
-{
-    TextSink sink;
-    StallGuard guard(timeouts.stallMs);
-    if (curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeText) != CURLE_OK ||
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink) != CURLE_OK || !watchStalls(c, guard))
-        return false;
-    if (curl_easy_perform(c) != CURLE_OK || sink.tooLong)
-        return false;
-    body = std::move(sink.body);
-    return true;
 }
 
 std::string asUtf8(std::string_view bytes)
@@ -201,8 +176,9 @@ using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
 
 // Runs one transfer and asks onWait between its steps, at least every
 // kWaitTickMs, so that a window can stay responsive and stop a transfer whose
-// server has gone quiet. The handle stays usable for curl_easy_getinfo.
-CURLcode performWaiting(CURL* c, DownloadState& state)
+// server has gone quiet. stopped is set when onWait said no, failed when it
+// threw. The handle stays usable for curl_easy_getinfo.
+CURLcode performWaiting(CURL* c, const std::function<bool()>& onWait, bool& stopped, bool& failed)
 {
     MultiPtr multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
@@ -222,14 +198,14 @@ CURLcode performWaiting(CURL* c, DownloadState& state)
         }
         bool goOn = true;
         try {
-            goOn = !state.callbacks->onWait || state.callbacks->onWait();
+            goOn = !onWait || onWait();
         } catch (...) {
-            state.failed = true;
+            failed = true;
             goOn = false;
         }
         if (!goOn) {
-            if (!state.failed)
-                state.stopped = true;
+            if (!failed)
+                stopped = true;
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -243,7 +219,81 @@ CURLcode performWaiting(CURL* c, DownloadState& state)
     return result;
 }
 
+// Why a request failed, for a person: the HTTP status, the stall, or
+// libcurl's own words.
+std::string failureReason(CURL* c, CURLcode code, const char* errorBuffer, bool stalled, std::int64_t stallMs)
+{
+    if (stalled)
+        return "no answer for " + std::to_string((stallMs + 999) / 1000) + " s";
+    long status = 0;
+    if (code == CURLE_HTTP_RETURNED_ERROR && curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+        status > 0)
+        return "HTTP status " + std::to_string(status);
+    if (errorBuffer && *errorBuffer)
+        return errorBuffer;
+    return "network error " + std::to_string(static_cast<int>(code));
+}
+
+// The guard of a text request that remembers that it ended the transfer.
+struct TextStall {
+    StallGuard guard;
+    bool stalled = false;
+};
+
+int textStalls(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up)
+{
+    auto* s = static_cast<TextStall*>(user);
+    if (s->guard.stalled(down, up)) {
+        s->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool performText(CURL* c, std::string& body, const HttpTimeouts& timeouts, HttpControl* control)
+{
+    TextSink sink;
+    TextStall stall{StallGuard(timeouts.stallMs)};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    if (curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeText) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, textStalls) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &stall) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) != CURLE_OK) {
+        if (control)
+            control->reason = "the request cannot be made";
+        return false;
+    }
+    CURLcode code = CURLE_OK;
+    bool stopped = false;
+    bool failed = false;
+    if (control && control->keepGoing)
+        code = performWaiting(c, control->keepGoing, stopped, failed);
+    else
+        code = curl_easy_perform(c);
+    const bool ok = code == CURLE_OK && !sink.tooLong && !failed && !stopped;
+    if (control) {
+        control->stopped = stopped;
+        control->reason.clear();
+        if (!ok)
+            control->reason = stopped ? "stopped"
+                : sink.tooLong        ? "the answer is too long"
+                                      : failureReason(c, code, errorBuffer, stall.stalled, timeouts.stallMs);
+    }
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    if (!ok)
+        return false;
+    body = std::move(sink.body);
+    return true;
+}
+
 } // namespace
+
+void PrepareHttp()
+{
+    initCurlOnce();
+}
 
 std::string FormUrlEncode(std::string_view text)
 {
@@ -287,7 +337,10 @@ std::string BuildFormBody(const FormFields& fields)
     return body;
 }
 
-bool PostForm(const std::string& url, const FormFields& fields, std::string& response, const HttpTimeouts& timeouts)
+namespace {
+
+bool postForm(const std::string& url, const FormFields& fields, std::string& response, const HttpTimeouts& timeouts,
+    HttpControl* control)
 {
     response.clear();
     try {
@@ -309,14 +362,23 @@ bool PostForm(const std::string& url, const FormFields& fields, std::string& res
             curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.c_str()) != CURLE_OK)
             return false;
         std::string raw;
-        if (!performText(h.get(), raw, timeouts))
+        if (!performText(h.get(), raw, timeouts, control))
             return false;
         response = asUtf8(raw);
         return true;
     } catch (...) {
         // A network operation reports every failure as its result.
+        if (control)
+            control->reason = "the request cannot be made";
         return false;
     }
+}
+
+} // namespace
+
+bool PostForm(const std::string& url, const FormFields& fields, std::string& response, const HttpTimeouts& timeouts)
+{
+    return postForm(url, fields, response, timeouts, nullptr);
 }
 
 std::string ContentTypeForFile(std::string_view fileName)
@@ -368,7 +430,7 @@ bool PostMultipart(const std::string& url, const std::vector<MultipartPart>& par
         if (curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK ||
             curl_easy_setopt(h.get(), CURLOPT_MIMEPOST, mime.get()) != CURLE_OK)
             return false;
-        return performText(h.get(), response, timeouts);
+        return performText(h.get(), response, timeouts, nullptr);
     } catch (...) {
         return false;
     }
@@ -377,18 +439,46 @@ bool PostMultipart(const std::string& url, const std::vector<MultipartPart>& par
 bool PostFormNoReply(const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts)
 {
     std::string dropped;
-    return PostForm(url, fields, dropped, timeouts);
+    return postForm(url, fields, dropped, timeouts, nullptr);
 }
 
-bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts)
+bool PostFormNoReply(
+    const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts, HttpControl& control)
+{
+    std::string dropped;
+    return postForm(url, fields, dropped, timeouts, &control);
+}
+
+namespace {
+
+bool getText(const std::string& url, std::string& body, const HttpTimeouts& timeouts, HttpControl* control)
 {
     body.clear();
     try {
         CurlPtr h = newRequest(url, timeouts);
-        return h && performText(h.get(), body, timeouts);
+        if (!h) {
+            if (control)
+                control->reason = "the request cannot be made";
+            return false;
+        }
+        return performText(h.get(), body, timeouts, control);
     } catch (...) {
+        if (control)
+            control->reason = "the request cannot be made";
         return false;
     }
+}
+
+} // namespace
+
+bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts)
+{
+    return getText(url, body, timeouts, nullptr);
+}
+
+bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts, HttpControl& control)
+{
+    return getText(url, body, timeouts, &control);
 }
 
 DownloadResult HttpDownload(const std::string& url, int fd, const DownloadCallbacks& callbacks, std::int64_t maxBytes,
@@ -412,7 +502,7 @@ DownloadResult HttpDownload(const std::string& url, int fd, const DownloadCallba
             curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state) != CURLE_OK ||
             curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L) != CURLE_OK)
             return DownloadResult::Failed;
-        const CURLcode rc = performWaiting(c, state);
+        const CURLcode rc = performWaiting(c, callbacks.onWait, state.stopped, state.failed);
         if (state.stopped)
             return DownloadResult::Stopped;
         return rc == CURLE_OK && !state.failed ? DownloadResult::Done : DownloadResult::Failed;

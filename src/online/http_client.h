@@ -1,6 +1,7 @@
 // HTTP requests of the program: the form post (install notification,
 // translation submission), the version check and the update download. Every
-// request is synchronous on the calling thread, reports failure as a result
+// request is synchronous on the calling thread (any thread: requests share
+// nothing but libcurl's global set-up, made once), reports failure as a result
 // value and never raises. Each one has a connect time-out and a stall time-out,
 // so a dead network ends a request in seconds rather than freezing the program.
 #pragma once
@@ -31,6 +32,11 @@ constexpr long kWaitTickMs = 25;
 // failure rather than a way to fill memory.
 constexpr std::int64_t kMaxTextResponse = 4 << 20;
 
+// Loads libcurl and makes its global set-up now (once; every request does so
+// otherwise). What is set up at the end of the process is torn down after
+// objects made after this call.
+void PrepareHttp();
+
 // application/x-www-form-urlencoded: letters, digits and "*-._" stay, a blank
 // becomes "+", every other byte of the UTF-8 text becomes %XX.
 std::string FormUrlEncode(std::string_view text);
@@ -39,11 +45,26 @@ std::string BuildFormBody(const FormFields& fields);
 // For a query value: letters, digits and "-._~" stay, every other byte is %XX.
 std::string PercentEncodeQuery(std::string_view text);
 
+// What a request made from a window or a background thread may add: a way to
+// stop it while it waits, and why it failed.
+struct HttpControl {
+    // Asked at least every kWaitTickMs while the request runs, from connecting
+    // to the last byte, on the thread that makes the request; false stops it.
+    std::function<bool()> keepGoing;
+    // After a failure: why, in the system's words ("Connection refused", "HTTP
+    // status 404"); empty after a success.
+    std::string reason;
+    // True when keepGoing stopped the request.
+    bool stopped = false;
+};
+
 // POST of the form body; true with the answer (as UTF-8, invalid sequences
 // replaced) when the exchange succeeds with a status below 400.
 bool PostForm(const std::string& url, const FormFields& fields, std::string& response,
     const HttpTimeouts& timeouts = HttpTimeouts{});
 bool PostFormNoReply(const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts = HttpTimeouts{});
+bool PostFormNoReply(
+    const std::string& url, const FormFields& fields, const HttpTimeouts& timeouts, HttpControl& control);
 
 // One part of a multipart form: a field, or a file when fileName is set.
 struct MultipartPart {
@@ -65,6 +86,7 @@ bool PostMultipart(const std::string& url, const std::vector<MultipartPart>& par
 
 // GET of a small text resource, its bytes as they came.
 bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts);
+bool HttpGetText(const std::string& url, std::string& body, const HttpTimeouts& timeouts, HttpControl& control);
 
 enum class DownloadResult { Done, Failed, Stopped };
 

@@ -209,12 +209,26 @@ std::uint16_t TSelfUpdater::DoUpdate(const std::string& Version, const std::stri
     FSetupURL = SetupURL;
     FParameters = SpecialParams;
 
+    setOutcome(TUpdateOutcome::None);
     std::string body;
-    if (!HttpGetText(VersionURL, body, m_versionTimeouts))
+    std::string reason;
+    bool cancelled = false;
+    const bool fetched = m_fetchVersion ? m_fetchVersion(VersionURL, m_versionTimeouts, body, reason, cancelled) : [&] {
+        HttpControl control;
+        const bool ok = HttpGetText(VersionURL, body, m_versionTimeouts, control);
+        reason = control.reason;
+        return ok;
+    }();
+    if (!fetched) {
+        setOutcome(cancelled ? TUpdateOutcome::CheckCancelled : TUpdateOutcome::Unreachable, reason);
         return result;
+    }
     const VersionInfo remote = ParseVersionInfo(body);
-    if (!IsNewerVersion(remote.version, Version))
+    if (!IsNewerVersion(remote.version, Version)) {
+        setOutcome(TUpdateOutcome::UpToDate, remote.version);
         return kUpdateUpToDate;
+    }
+    setOutcome(TUpdateOutcome::Declined);
     if (!m_showUpdate)
         return result;
     const TUpdateProceedProc proceed = [this](TUpdateProgressProc progress, TUpdateCancelProc cancel,
@@ -252,6 +266,7 @@ bool TSelfUpdater::Proceed(
     do {
         const int fd = createPrivateFile(packagePath, 0600);
         if (fd < 0) {
+            setOutcome(TUpdateOutcome::DownloadFailed);
             failure();
             break;
         }
@@ -270,17 +285,43 @@ bool TSelfUpdater::Proceed(
             failure();
         if (download != DownloadResult::Done || !closed || !g_downloadMayContinue) {
             ::unlink(packagePath.c_str());
+            setOutcome(download == DownloadResult::Stopped || (closed && download == DownloadResult::Done)
+                    ? TUpdateOutcome::DownloadCancelled
+                    : TUpdateOutcome::DownloadFailed);
             break;
         }
 
-        const std::string setupPath = ExtractSetupProgram(packagePath);
-        if (setupPath.empty())
+        // Taking the program out, checking it and waiting for pkexec (and the
+        // person's consent) take their time: through m_install, off the
+        // window's thread. setOutcome is called there, and read here after.
+        bool installed = false;
+        const auto install = [&] {
+            const std::string setupPath = ExtractSetupProgram(packagePath);
+            if (setupPath.empty()) {
+                ::unlink(packagePath.c_str());
+                setOutcome(TUpdateOutcome::PackageUnreadable);
+                return;
+            }
+            if (!VerifySetupProgram(setupPath, packagePath, m_publicKey)) {
+                ::unlink(setupPath.c_str());
+                ::unlink(packagePath.c_str());
+                setOutcome(TUpdateOutcome::SignatureRefused);
+                return;
+            }
+            if (!startSetupProgram(setupPath)) {
+                ::unlink(setupPath.c_str());
+                ::unlink(packagePath.c_str());
+                return;
+            }
+            installed = true;
+        };
+        if (m_install)
+            m_install(install);
+        else
+            install();
+        if (!installed)
             break;
-        if (!VerifySetupProgram(setupPath, packagePath, m_publicKey)) {
-            ::unlink(setupPath.c_str());
-            break;
-        }
-        startSetupProgram(setupPath);
+        setOutcome(TUpdateOutcome::Started);
         if (m_terminate)
             m_terminate();
         result = true;
@@ -290,7 +331,13 @@ bool TSelfUpdater::Proceed(
     return result;
 }
 
-void TSelfUpdater::startSetupProgram(const std::string& setupPath)
+void TSelfUpdater::setOutcome(TUpdateOutcome outcome, std::string reason)
+{
+    m_outcome = outcome;
+    m_outcomeReason = std::move(reason);
+}
+
+bool TSelfUpdater::startSetupProgram(const std::string& setupPath)
 {
     std::vector<std::string> argv{"pkexec", setupPath};
     argv.insert(argv.end(), FParameters.begin(), FParameters.end());
@@ -298,9 +345,16 @@ void TSelfUpdater::startSetupProgram(const std::string& setupPath)
     // display), and returns when its setup mode has copied it into place. The
     // updated program is then started from here, as the user.
     const int status = System().runProcess(argv);
-    if (status == 0 && FParameters.size() == 2 && FParameters[0] == "setup" &&
-        sameFileContent(FParameters[1], setupPath))
+    if (status != 0) {
+        // -1: pkexec is not there (or cannot be run); 126: the person
+        // dismissed the authentication; 127: not authorised.
+        setOutcome(TUpdateOutcome::InstallCannotStart,
+            status < 0 ? "pkexec is not available" : "pkexec ended with status " + std::to_string(status));
+        return false;
+    }
+    if (FParameters.size() == 2 && FParameters[0] == "setup" && sameFileContent(FParameters[1], setupPath))
         System().startProcess({FParameters[1]});
+    return true;
 }
 
 bool TSelfUpdater::CopyMe(const std::string& source, const std::string& dest)

@@ -33,6 +33,31 @@ enum class TModalResult { mrNone, mrOk, mrCancel, mrAbort };
 using TShowUpdateProc = std::function<TModalResult(const std::string& aVersion, const std::string& Description,
     const TUpdateProceedProc& aProceedProc, const std::string& ProductURLLabel, const std::string& ProductURL)>;
 
+// What the last DoUpdate came to, for the window to say so.
+enum class TUpdateOutcome {
+    None,
+    Unreachable, // the version file could not be fetched (OutcomeReason says why)
+    CheckCancelled, // the person stopped the check
+    UpToDate, // no newer version is offered
+    Declined, // the offer was turned down ("Later")
+    DownloadFailed,
+    DownloadCancelled, // "Later" during the download
+    PackageUnreadable, // the program could not be taken out of the package
+    SignatureRefused, // the program's signature does not hold: both files deleted
+    InstallCannotStart, // pkexec is missing or refused (OutcomeReason says why)
+    Started,
+};
+
+// Fetches the version file: true with its text; false with the reason, or with
+// cancelled set when the person stopped it.
+using TFetchVersionProc = std::function<bool(
+    const std::string& url, const HttpTimeouts& timeouts, std::string& body, std::string& reason, bool& cancelled)>;
+
+// Runs the install step (taking the program out of the package, checking its
+// signature, pkexec) and returns when it is done; it may run it on another
+// thread meanwhile. The step touches no window.
+using TInstallProc = std::function<void(const std::function<void()>& install)>;
+
 // Results of DoUpdate.
 constexpr std::uint16_t kUpdateUpToDate = 0;
 constexpr std::uint16_t kUpdateStarted = 1;
@@ -81,7 +106,9 @@ public:
     std::uint16_t DoUpdate(const std::string& Version, const std::string& VersionURL, const std::string& SetupURL,
         const std::vector<std::string>& SpecialParams, const std::string& SetupName, const std::string& ProductURL);
     // Downloads, extracts, verifies and starts the new program; true when it
-    // was started (and termination was asked for).
+    // was started (and termination was asked for). A package that fails is
+    // deleted with what was taken out of it; when pkexec cannot start or
+    // refuses, nothing is started and no termination is asked for.
     bool Proceed(TUpdateProgressProc aProgressProc, TUpdateCancelProc aCancelProc, TUpdateFailureProc aFailureProc);
 
     // Setup mode: with elevated rights, up to 4 tries a second apart to back up
@@ -95,14 +122,27 @@ public:
     // Where the package is saved; TempFolder() by default.
     void setTempFolder(std::string folder) { m_tempFolder = std::move(folder); }
     void setDownloadTimeouts(const HttpTimeouts& timeouts) { m_downloadTimeouts = timeouts; }
+    void setVersionTimeouts(const HttpTimeouts& timeouts) { m_versionTimeouts = timeouts; }
     // Asks the application to end after the new program was started.
     void setTerminateProc(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+    // How the version file is fetched; by default on the calling thread.
+    void setFetchVersionProc(TFetchVersionProc fetch) { m_fetchVersion = std::move(fetch); }
+    // How the install step is run; by default on the calling thread.
+    void setInstallProc(TInstallProc install) { m_install = std::move(install); }
+
+    TUpdateOutcome Outcome() const { return m_outcome; }
+    // The system's reason for Unreachable and InstallCannotStart; the remote
+    // version for UpToDate.
+    const std::string& OutcomeReason() const { return m_outcomeReason; }
 
     // True while the running download may go on (process-wide).
     static bool DownloadMayContinue();
 
 private:
-    void startSetupProgram(const std::string& setupPath);
+    // False with the outcome InstallCannotStart when pkexec is missing or does
+    // not copy the program into place.
+    bool startSetupProgram(const std::string& setupPath);
+    void setOutcome(TUpdateOutcome outcome, std::string reason = {});
 
     std::string FSetupName;
     std::string FSetupURL;
@@ -117,6 +157,10 @@ private:
     HttpTimeouts m_downloadTimeouts;
     HttpTimeouts m_versionTimeouts{10000, kVersionCheckTimeoutMs};
     std::function<void()> m_terminate;
+    TFetchVersionProc m_fetchVersion;
+    TInstallProc m_install;
+    TUpdateOutcome m_outcome = TUpdateOutcome::None;
+    std::string m_outcomeReason;
 };
 
 } // namespace ledgerlift

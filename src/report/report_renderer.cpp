@@ -280,6 +280,17 @@ struct ReportRenderer::Impl {
     std::vector<float> heights; // each record's data band, millimetres
     int pages = 0;
     bool laidOut = false;
+    const ReportProgress* progress = nullptr;
+
+    // Laying out takes about a third of the time of painting.
+    static constexpr double kLayoutShare = 0.25;
+    static constexpr std::size_t kProgressEvery = 256;
+
+    void tell(double done) const
+    {
+        if (progress && progress->onProgress && !progress->onProgress(done))
+            throw ReportCancelled();
+    }
 
     Impl(const ReportTemplate& r, const TReportDataset& d, const QPaintDevice& dev, DateValue t, MissingCharacters m)
         : report(r), dataset(d), device(dev), today(t), missing(m), scale(dev.logicalDpiY() / 25.4),
@@ -667,8 +678,11 @@ struct ReportRenderer::Impl {
         if (columnHeader)
             place(*columnHeader, columnHeader->source->height, count > 0 ? 0 : none);
         if (data) {
-            for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t i = 0; i < count; ++i) {
+                if (painter && i % kProgressEvery == 0)
+                    tell(kLayoutShare + (1 - kLayoutShare) * static_cast<double>(i) / static_cast<double>(count));
                 place(*data, heights[i], i);
+            }
         }
         if (footer)
             place(*footer, footer->source->height, count > 0 ? count - 1 : none);
@@ -682,8 +696,11 @@ struct ReportRenderer::Impl {
         if (laidOut)
             return;
         heights.resize(data ? dataset.RecordCount() : 0);
-        for (std::size_t i = 0; i < heights.size(); ++i)
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            if (i % kProgressEvery == 0)
+                tell(kLayoutShare * static_cast<double>(i) / static_cast<double>(heights.size()));
             heights[i] = static_cast<float>(bandHeight(*data, i, 1));
+        }
         run(nullptr, {});
         laidOut = true;
     }
@@ -696,6 +713,11 @@ ReportRenderer::ReportRenderer(const ReportTemplate& report, const TReportDatase
 }
 
 ReportRenderer::~ReportRenderer() = default;
+
+void ReportRenderer::SetProgress(const ReportProgress* progress)
+{
+    m->progress = progress;
+}
 
 int ReportRenderer::PageCount()
 {
@@ -717,9 +739,10 @@ QPageLayout TemplatePageLayout(const ReportTemplate& report)
 }
 
 int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today,
-    MissingCharacters missing)
+    MissingCharacters missing, const ReportProgress* progress)
 {
     ReportRenderer renderer(report, dataset, device, today, missing);
+    renderer.SetProgress(progress);
     const int pages = renderer.PageCount();
     QPainter painter;
     if (!painter.begin(&device))
@@ -730,7 +753,7 @@ int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPa
 }
 
 void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset, const std::string& path,
-    const std::string& title, DateValue today)
+    const std::string& title, DateValue today, const ReportProgress* progress)
 {
     if (!QGuiApplication::instance())
         throw std::logic_error("a QGuiApplication must exist before a report is drawn");
@@ -745,7 +768,7 @@ void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset,
         writer.setResolution(600);
         writer.setTitle(QString::fromStdString(title));
         writer.setCreator(QStringLiteral("Ledgerlift"));
-        PaintReport(report, dataset, writer, today, MissingCharacters::Refuse);
+        PaintReport(report, dataset, writer, today, MissingCharacters::Refuse, progress);
         file.flush();
         file.close();
         if (file.error() != QFileDevice::NoError)

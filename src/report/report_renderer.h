@@ -9,6 +9,7 @@
 // whole page.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,22 @@ namespace ledgerlift {
 // preview shows the font's box in its place to the person looking at it.
 enum class MissingCharacters { Refuse, ShowBox };
 
+// Told how far a report has come while it is laid out and painted, on the
+// thread that renders it (a worker may render onto a PDF writer or a printer
+// while the window shows the progress); it may stop the report.
+struct ReportProgress {
+    // The share of the work done, 0 to 1, at least every few hundred records;
+    // false stops the report, which then throws ReportCancelled.
+    std::function<bool(double done)> onProgress;
+};
+
+// The report was stopped through its ReportProgress. Nothing is left of a PDF
+// file that was being written.
+class ReportCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "the report was stopped"; }
+};
+
 class ReportRenderer {
 public:
     // Throws LedgerliftError("The report template cannot be read") when a text
@@ -46,6 +63,9 @@ public:
     ~ReportRenderer();
     ReportRenderer(const ReportRenderer&) = delete;
     ReportRenderer& operator=(const ReportRenderer&) = delete;
+
+    // Who is told of the progress (not owned; null: nobody).
+    void SetProgress(const ReportProgress* progress);
 
     // Lays the report out (once) and returns its number of pages.
     int PageCount();
@@ -65,15 +85,16 @@ QPageLayout TemplatePageLayout(const ReportTemplate& report);
 // Paints the whole report onto a device whose page layout the caller has set
 // (TemplatePageLayout). Returns the number of pages.
 int PaintReport(const ReportTemplate& report, const TReportDataset& dataset, QPagedPaintDevice& device, DateValue today,
-    MissingCharacters missing = MissingCharacters::ShowBox);
+    MissingCharacters missing = MissingCharacters::ShowBox, const ReportProgress* progress = nullptr);
 
 // Writes the report as a PDF document (fonts embedded) at path, through a
 // temporary file renamed into place: on any failure, a text that no font can
 // draw among them, the file that was there is left as it was and
 // LedgerliftError(ErrorKind::CannotSave, "Cannot save to this file", reason)
 // is thrown.
-// title becomes the document's title.
+// title becomes the document's title. A report stopped through progress
+// throws ReportCancelled and leaves no file (and an old one as it was).
 void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset, const std::string& path,
-    const std::string& title, DateValue today);
+    const std::string& title, DateValue today, const ReportProgress* progress = nullptr);
 
 } // namespace ledgerlift

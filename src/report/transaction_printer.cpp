@@ -58,21 +58,24 @@ void TTransactionPrinter::AddTransaction(TReportDataset* aDataSet, const TParsed
     aDataSet->Append(values);
 }
 
-void TTransactionPrinter::PDF(
-    const std::string& aFileName, const std::string& aResourceName, const std::string& aTitle, TReportDataset* aDataset)
+void TTransactionPrinter::PDF(const std::string& aFileName, const std::string& aResourceName, const std::string& aTitle,
+    TReportDataset* aDataset, const ReportProgress* progress)
 {
     if (!aDataset)
         return;
     const ReportTemplate report = ReportTemplate::FromResource(aResourceName);
-    WriteReportPdf(report, *aDataset, aFileName, aTitle, Now());
+    WriteReportPdf(report, *aDataset, aFileName, aTitle, Now(), progress);
 }
 
-void WriteTransactionReportPdf(const TParsedFilePresenter& presenter, const std::string& path)
+void WriteTransactionReportPdf(
+    const TParsedFilePresenter& presenter, const std::string& path, const ReportProgress* progress)
 {
     TTransactionPrinter printer;
     TReportDataset* dataset = printer.GetDataset();
     printer.AddTransactions(dataset, presenter.ListView());
-    printer.PDF(path, kTransactionReport, std::string(), dataset);
+    if (progress && progress->onProgress && !progress->onProgress(0))
+        throw ReportCancelled();
+    printer.PDF(path, kTransactionReport, std::string(), dataset, progress);
 }
 
 } // namespace ledgerlift

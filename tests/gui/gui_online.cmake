@@ -5,6 +5,8 @@ ll_test(gui_online_tests
     gui_fixture.cpp
     self_update_test.cpp
     self_translate_test.cpp
+    update_freeze_test.cpp
+    ping_monitor.cpp
     ${PROJECT_SOURCE_DIR}/tests/online/online_test_support.cpp
   DEPENDS ll_gui Qt6::Test
   LABELS gui

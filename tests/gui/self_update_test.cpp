@@ -19,119 +19,13 @@
 #include "online/shell_open.h"
 #include "online/update_package.h"
 #include "online_test_support.h"
+#include "self_update_fixture.h"
 #include "ui_form_self_update.h"
 
 using namespace ledgerlift;
 namespace fs = std::filesystem;
 
-namespace {
-
-using test::FakeSystem;
-
-// What the window showed when it opened.
-struct Offer {
-    bool shown = false;
-    QString title, version, description, link, linkTarget;
-    bool progressVisible = true;
-};
-
-class SelfUpdateTest : public test::GuiTest {
-protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        serverFolder = m_dir->path() / "site";
-        tempFolder = (m_dir->path() / "tmp").string() + "/";
-        fs::create_directories(serverFolder);
-        fs::create_directories(tempFolder);
-        server = std::make_unique<test::TestServer>(serverFolder);
-        saved = MyApp();
-        MyApp().VersionURL = server->url("/files/ledgerlift.inf");
-        MyApp().DownloadURL = server->url("/files/ledgerlift.zip");
-        MyApp().DownloadWebURL = "https://example.invalid/ledgerlift/download";
-        keys = MakeSigningKeys();
-        options.tempFolder = tempFolder;
-        options.publicKey = keys.publicKeyHex;
-        options.terminate = [this] { ++terminations; };
-    }
-    void TearDown() override
-    {
-        TfmSelfUpdate::SetShownHook(nullptr);
-        MyApp().Version = saved.Version;
-        MyApp().VersionURL = saved.VersionURL;
-        MyApp().DownloadURL = saved.DownloadURL;
-        MyApp().DownloadWebURL = saved.DownloadWebURL;
-        server.reset();
-        GuiTest::TearDown();
-    }
-
-    void versionFile(const std::string& text) { test::WriteAll(serverFolder / "ledgerlift.inf", text); }
-    // A package with a program of the given size, signed with this test's key.
-    void package(std::size_t programSize)
-    {
-        // Random bytes: the package is as large as the program.
-        std::mt19937 random(7);
-        std::string program(programSize, '\0');
-        for (char& c : program)
-            c = static_cast<char>(random() >> 24);
-        const fs::path file = m_dir->path() / "new-program";
-        test::WriteAll(file, program);
-        MakeUpdatePackage(file.string(), keys.secretKeyHex, (serverFolder / "ledgerlift.zip").string());
-    }
-
-    // The window records what it shows, then runs the action (a press of
-    // "Later" unless given).
-    void onOffer(std::function<void(TfmSelfUpdate&)> action = nullptr)
-    {
-        offer = Offer{};
-        TfmSelfUpdate::SetShownHook([this, action](TfmSelfUpdate& w) {
-            Ui::TfmSelfUpdate& ui = w.Form();
-            offer.shown = true;
-            offer.title = w.windowTitle();
-            offer.version = ui.laVersion->text();
-            offer.description = ui.meDescription->toPlainText();
-            offer.link = ui.www->text();
-            offer.linkTarget = w.LinkTarget();
-            offer.progressVisible = ui.ProgressBar1->isVisible();
-            if (action)
-                action(w);
-            else
-                ui.btLater->click();
-        });
-    }
-
-    // Presses "Update Now" and records every position the progress bar takes.
-    void pressUpdateRecordingProgress()
-    {
-        onOffer([this](TfmSelfUpdate& w) {
-            QObject::connect(w.Form().ProgressBar1, &QProgressBar::valueChanged, &w,
-                [this](int value) { progress.push_back(value); });
-            w.Form().btUpdate->click();
-        });
-    }
-
-    std::vector<std::string> messages() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : Dialogs().messages)
-            texts.push_back(m.text);
-        return texts;
-    }
-
-    fs::path serverFolder;
-    std::string tempFolder;
-    std::unique_ptr<test::TestServer> server;
-    TMyApp saved;
-    SigningKeys keys;
-    UpdateCheckOptions options;
-    FakeSystem system;
-    ScopedSystemServices useFake{system};
-    Offer offer;
-    std::vector<int> progress;
-    int terminations = 0;
-};
-
-} // namespace
+using test::SelfUpdateTest;
 
 TEST_F(SelfUpdateTest, VersionFileDecidesTheOfferAndTheWindowShowsIt)
 {
@@ -177,13 +71,14 @@ TEST_F(SelfUpdateTest, VersionFileDecidesTheOfferAndTheWindowShowsIt)
     EXPECT_TRUE(system.ran.empty()) << "nothing was downloaded or started";
 }
 
-TEST_F(SelfUpdateTest, NoAnswerFromTheHostShowsNothing)
+TEST_F(SelfUpdateTest, NoAnswerFromTheHostSaysSo)
 {
     MyApp().VersionURL = test::ClosedPortUrl("/ledgerlift.inf");
     onOffer();
     EXPECT_EQ(CheckForUpdatesNow(nullptr, options), kUpdateNoAnswer);
     EXPECT_FALSE(offer.shown);
-    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].starts_with("The update server could not be reached (")) << messages()[0];
 }
 
 TEST_F(SelfUpdateTest, UpdateNowDownloadsVerifiesAndStartsTheNewProgram)
@@ -236,7 +131,7 @@ TEST_F(SelfUpdateTest, LaterDuringTheDownloadStopsItAndDeletesThePackage)
     EXPECT_FALSE(fs::exists(tempFolder + "Ledgerlift.zip"));
     EXPECT_FALSE(fs::exists(tempFolder + "Ledgerlift"));
     EXPECT_TRUE(system.ran.empty());
-    EXPECT_EQ(messages(), std::vector<std::string>{"Updates are not available at this moment"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"The download of the update was cancelled: nothing was changed"});
 }
 
 TEST_F(SelfUpdateTest, StalledServerEndsTheDownloadWhileTheWindowStaysResponsive)

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "online/background_post.h"
 #include "online/http_client.h"
 #include "online/shell_open.h"
 #include "online_test_support.h"
@@ -97,6 +98,8 @@ TEST(FirstRun, NotifiesOnceAndWritesTheMarker)
     const DateValue june1st2017 = EncodeDate(2017, 6, 1) + 0.75;
     EXPECT_TRUE(RunFirstRun(appStore, june1st2017));
     EXPECT_EQ(appStore.ReadString("installed", ""), "42887");
+    // The notice goes out in the background.
+    ProgramPosts().Finish(5000);
     const std::string expected =
         "POST /notify app=Ledgerlift&version=" + FormUrlEncode(MyApp().Version) + "&installed=1&os=linux&\n";
     EXPECT_EQ(server.log(), expected);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "online_test_support.h"
+#include "stalled_server.h"
 #include "test_support.h"
 
 using namespace ledgerlift;
@@ -102,6 +103,51 @@ TEST_F(HttpTest, FailuresAreResults)
     test::WriteAll(dir / "v.inf", "version=1\r\n");
     EXPECT_TRUE(HttpGetText(server.url("/files/v.inf?version=1.0"), text, HttpTimeouts{}));
     EXPECT_EQ(text, "version=1\r\n");
+}
+
+TEST_F(HttpTest, ControlledRequestsSayWhyTheyFailedAndCanBeStopped)
+{
+    test::StalledServer stalled;
+    test::WriteAll(dir / "v.inf", "version=2\r\n");
+    struct Case {
+        const char* name;
+        std::string url;
+        HttpTimeouts timeouts;
+        bool ok;
+        const char* reason; // a part of it
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"found",           server.url("/files/v.inf"),   HttpTimeouts{},           true,  ""},
+        {"not found",       server.url("/files/missing"), HttpTimeouts{},           false, "HTTP status 404"},
+        {"server error",    server.url("/status/503"),    HttpTimeouts{},           false, "HTTP status 503"},
+        {"nobody listens",  test::ClosedPortUrl("/v.inf"), HttpTimeouts{},          false, "onnect"},
+        {"never answers",   stalled.url("/v.inf"),        HttpTimeouts{2000, 1000}, false, "no answer for 1 s"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpControl control;
+        int asked = 0;
+        control.keepGoing = [&asked] { return ++asked > 0; };
+        std::string text;
+        EXPECT_EQ(HttpGetText(c.url, text, c.timeouts, control), c.ok);
+        EXPECT_FALSE(control.stopped);
+        if (c.ok)
+            EXPECT_EQ(control.reason, "");
+        else
+            EXPECT_NE(control.reason.find(c.reason), std::string::npos) << control.reason;
+    }
+
+    // keepGoing stops a request that waits for an answer, within a few ticks.
+    HttpControl control;
+    const auto start = std::chrono::steady_clock::now();
+    control.keepGoing = [start] { return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200); };
+    std::string text;
+    EXPECT_FALSE(PostFormNoReply(stalled.url("/notify"), {{"a", "b"}}, HttpTimeouts{}, control));
+    EXPECT_TRUE(control.stopped);
+    EXPECT_EQ(control.reason, "stopped");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 }
 
 TEST_F(HttpTest, DownloadReportsPiecesAndStops)

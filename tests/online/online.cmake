@@ -17,3 +17,13 @@ ll_test(online_tests
   DEPENDS ll_online PkgConfig::SODIUM
 )
 target_compile_definitions(online_tests PRIVATE LL_PYTHON3="${LL_PYTHON3}")
+
+# Threads that post in the background: also run under ThreadSanitizer.
+ll_test(background_post_tests
+  SOURCES
+    online_test_support.cpp
+    background_post_test.cpp
+  DEPENDS ll_online
+  TSAN_FILTER "BackgroundPosts.*"
+)
+target_compile_definitions(background_post_tests PRIVATE LL_PYTHON3="${LL_PYTHON3}")

@@ -245,15 +245,16 @@ TEST_F(SelfUpdaterTest, GoodPackageIsVerifiedStartedElevatedAndRestarted)
     EXPECT_EQ(terminations, 2);
 }
 
-TEST_F(SelfUpdaterTest, RefusedConsentStartsNothingMore)
+TEST_F(SelfUpdaterTest, RefusedConsentStartsNothingMoreAndTheProgramGoesOn)
 {
     test::WriteAll(serverDir / "v.inf", "version=3.0.0.3\r\n");
     makePackage(program, keys.sign(program));
     fakeSystem.onRun = [](const std::vector<std::string>&) { return 126; };
     FakeWindow window;
-    EXPECT_EQ(update(window), kUpdateStarted);
+    EXPECT_EQ(update(window), kUpdateFailed);
     EXPECT_EQ(fakeSystem.ran.size(), 1u);
     EXPECT_TRUE(fakeSystem.started.empty());
+    EXPECT_EQ(terminations, 0);
     EXPECT_EQ(test::ReadAll(programFile), "old program");
 }
 

@@ -3,3 +3,4 @@
 # platform and need no display.
 ll_test(report_tests SOURCES report_test.cpp DEPENDS ll_report LABELS report)
 ll_test(report_preview_tests SOURCES preview_test.cpp DEPENDS ll_report_preview LABELS report)
+ll_test(report_progress_tests SOURCES report_progress_test.cpp DEPENDS ll_report LABELS report)
