@@ -49,7 +49,7 @@ struct Reading {
 
 Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
 {
-    SetStatementSplitting(split ? 2 : 1, 1);
+    const StatementSplitting splitting{split ? 2u : 1u, 1};
     TSecurityRegistry::Discard();
     const std::size_t accountsBefore = AccountRegistry().Count();
     Reading r;
@@ -69,11 +69,11 @@ Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
             r.kept.push_back(std::move(m));
         };
         r.result = byText
-            ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "")
+            ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "", splitting)
             : TQIFParser::ParseStrings(
-                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "");
+                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "", splitting);
     } else {
-        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view);
+        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view, splitting);
     }
     for (const auto& t : r.kept)
         r.seen.push_back(describe(*t));
@@ -121,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!joined.lines.empty() && !same(read(false, joined, false), read(false, halves, true)))
             std::abort();
     }
-    SetStatementSplitting(0);
     TSecurityRegistry::Discard();
     return 0;
 }

@@ -34,33 +34,34 @@ bool LooksLikeOfxStatement(std::string_view decodedStart)
 int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
-    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency)
+    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    const StatementSplitting& splitting)
 {
     const std::string extension = StatementFileExtension(filename);
     if (kOfxExtensions.find(extension + ",") != std::string_view::npos)
-        return TOFXParser::ParseStrings(list, filename, LoadCallback, ViewCallback);
+        return TOFXParser::ParseStrings(list, filename, LoadCallback, ViewCallback, splitting);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, splitting);
     return 0;
 }
 
 int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-    std::string_view aDateFormat, std::string_view aCurrency)
+    std::string_view aDateFormat, std::string_view aCurrency, const StatementSplitting& splitting)
 {
     const std::string extension = StatementFileExtension(filename);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseText(document.Text(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, aDateFormat, aCurrency);
+            ViewMemorizedCallback, aDateFormat, aCurrency, splitting);
     if (document.lines.empty() && !document.Text().empty()) {
         const std::vector<std::string_view> lines = SplitLines(document.Text());
         return ParseStatementStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, splitting);
     }
     return ParseStatementStrings(document.lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency);
+        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, splitting);
 }
 
 } // namespace ledgerlift

@@ -9,18 +9,20 @@
 
 #include "model/parsed_transaction.h"
 #include "platform/text_file.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
 // Hands the file's lines (not modified) and the callbacks to the reader for
 // filename's extension and returns that reader's count of transactions. The
 // OFX reader gets only the lines, the name, LoadCallback and ViewCallback; the
-// QIF reader gets everything. 0, with no callback called, for any other
-// extension. Whatever a reader throws passes through.
+// QIF reader gets everything, and both get splitting. 0, with no callback
+// called, for any other extension. Whatever a reader throws passes through.
 int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
-    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency);
+    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    const StatementSplitting& splitting = {});
 
 // ParseStatementStrings on a document: the QIF reader walks its text line by
 // line (its lines need not have been cut), the OFX reader gets its lines (cut
@@ -28,7 +30,7 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
 int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-    std::string_view aDateFormat, std::string_view aCurrency);
+    std::string_view aDateFormat, std::string_view aCurrency, const StatementSplitting& splitting = {});
 
 // Whether a text without a file name to choose by (a statement on standard
 // input), decoded and from its start, is of the OFX family: "OFXHEADER",

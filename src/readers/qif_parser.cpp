@@ -133,7 +133,7 @@ public:
     {
     }
 
-    void read(const QifLines& lines);
+    void read(const QifLines& lines, const StatementSplitting& splitting);
 
     // Reads from line from on as a tail reader (see QifTail): first
     // transaction records of the reader's account, detached, up to the next
@@ -715,11 +715,11 @@ private:
     }
 };
 
-void QifReader::read(const QifLines& lines)
+void QifReader::read(const QifLines& lines, const StatementSplitting& splitting)
 {
     progress(0, 0);
     m_lines = lines;
-    const RunningReader running;
+    const RunningReader running(splitting);
     std::unique_ptr<QifTail> tail;
     if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
         tail = startTail(lines);
@@ -893,13 +893,14 @@ TQIFParser::TagValue TQIFParser::SplitTagValue(std::string_view line)
 int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
-    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency)
+    const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    const StatementSplitting& splitting)
 {
     (void)ResetCallback; // one call reads the file once: nothing to discard
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     try {
-        reader.read(QifLines(list));
+        reader.read(QifLines(list), splitting);
     } catch (...) {
         reader.abandon();
         throw;
@@ -909,12 +910,13 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
-    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency)
+    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    const StatementSplitting& splitting)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     try {
-        reader.read(QifLines(text));
+        reader.read(QifLines(text), splitting);
     } catch (...) {
         reader.abandon();
         throw;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/parsed_transaction.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
@@ -38,19 +39,21 @@ public:
     // (2, 0), also when a callback throws; the error then passes on.
     // ResetCallback is never called. aDateFormat is the date order for "D"
     // fields ("m/d/y", "d/m/y", "y/m/d"); aCurrency goes to every account made
-    // here. Returns the number of transaction and memorized records delivered.
+    // here. splitting says whether a large file's later part may be read on a
+    // second thread. Returns the number of transaction and memorized records
+    // delivered.
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
         const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-        std::string_view aDateFormat, std::string_view aCurrency);
+        std::string_view aDateFormat, std::string_view aCurrency, const StatementSplitting& splitting = {});
 
     // ParseStrings on the lines of a text (as SplitLines cuts them), taken
     // one at a time: a large file needs no list of its lines.
     static int ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
         const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
-        std::string_view aCurrency);
+        std::string_view aCurrency, const StatementSplitting& splitting = {});
 };
 
 } // namespace ledgerlift

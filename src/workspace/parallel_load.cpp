@@ -171,7 +171,7 @@ private:
         {
             // A large file is read, checked and joined in two halves at once
             // when a core is free (as its reader would then read it).
-            const RunningReader running;
+            const RunningReader running(m_options.splitting);
             const auto twoThreads = [&running](std::size_t bytes) { return running.MaySplit(bytes); };
             const std::string& path = m_options.paths.empty() ? name : m_options.paths[index];
             if (!ReadTextDocument(path, document, &file.reason, false, twoThreads)) {
@@ -206,8 +206,8 @@ private:
         };
         // No reader starts over (the QIF reader reads a file once), so no
         // reset callback is given.
-        records.found = ParseStatementDocument(
-            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
+        records.found = ParseStatementDocument(document, name, reportProgress, transaction, category, memorized, {},
+            m_dateFormat, "", m_options.splitting);
         if (m_keepText)
             records.sourceText = document.TakeText();
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/reader_threads.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
@@ -30,6 +31,9 @@ struct ParallelLoadOptions {
     // Worker threads; 0 takes one per core. With 1 the files are still read on
     // a worker, one after the other.
     unsigned threads = 0;
+    // Whether one large file may be read on two threads (each reader still
+    // splits only while a core is free, unless this forces it).
+    StatementSplitting splitting{};
     // Told the outcome of each file, in batch order, as ShowFile would return
     // it (a CannotOpen file has had its message shown already). It is called
     // where the file is appended: on a worker, one file at a time.

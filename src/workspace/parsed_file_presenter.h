@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "readers/reader_threads.h"
 #include "workspace/row_list.h"
 #include "workspace/view_interfaces.h"
 
@@ -126,7 +127,9 @@ public:
     // ----- loading and undo -----
     // Reads one statement file and appends its records. DateFormatIndex picks
     // the QIF date order (0 m/d/y, 1 d/m/y, 2 y/m/d). Currency is not used.
-    LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex);
+    // splitting says whether a large file may be read on a second thread.
+    LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex,
+        const StatementSplitting& splitting = {});
     // The second half of ShowFile for a file read elsewhere: appends the
     // records as the reader's callbacks would have, with the same rows,
     // histories, events and outcome. A reader's error is thrown again after

@@ -33,6 +33,7 @@ struct QifOptions {
     bool categoryReceiver = true;
     bool memorizedReceiver = true;
     bool byText = false; // through ParseText, which cuts the lines as it goes
+    StatementSplitting splitting{};
 };
 
 inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
@@ -64,10 +65,10 @@ inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
     const TImportMemorizedItemCallback memorizedItems =
         options.memorizedReceiver ? memorized : TImportMemorizedItemCallback();
     load.result = options.byText ? TQIFParser::ParseText(text, options.fileName, progress, view, categories,
-                                       memorizedItems, options.dateFormat, options.currency)
+                                       memorizedItems, options.dateFormat, options.currency, options.splitting)
                                  : TQIFParser::ParseStrings(
                                        lines, options.fileName, progress, view, categories, memorizedItems, [] {},
-                                       options.dateFormat, options.currency);
+                                       options.dateFormat, options.currency, options.splitting);
     return load;
 }
 
