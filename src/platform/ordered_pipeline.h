@@ -131,7 +131,10 @@ public:
         std::swap(slot.input, input);
         slot.state = State::Queued;
         ++m_submitted;
+        // The worker woken takes the lock at once: not while this thread holds it.
+        lock.unlock();
         m_jobQueued.notify_one();
+        lock.lock();
         // Results already made go to the consumer at once.
         while (oldestReady())
             consumeOldest(lock);

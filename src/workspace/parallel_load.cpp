@@ -21,6 +21,13 @@ namespace ledgerlift {
 
 namespace {
 
+// The count of transactions read of one file, which its reader updates many
+// times a line: on a cache line of its own, or the readers of neighbouring
+// files, on other cores, would take the line from each other at every update.
+struct alignas(64) FileProgress {
+    std::atomic<int> read{0};
+};
+
 // What one job makes of one file. The document stays with the slot for the
 // next file read into it, which goes into its memory when that fits.
 struct FileRead {
@@ -112,8 +119,8 @@ private:
     int progress() const
     {
         int sum = 0;
-        for (const std::atomic<int>& p : m_progress)
-            sum += p.load(std::memory_order_relaxed);
+        for (const FileProgress& p : m_progress)
+            sum += p.read.load(std::memory_order_relaxed);
         return sum;
     }
 
@@ -164,7 +171,7 @@ private:
     {
         ParsedFileRecords& records = file.records;
         TextDocument& document = file.document;
-        std::atomic<int>& progress = m_progress[index];
+        std::atomic<int>& progress = m_progress[index].read;
         const std::string& name = m_files[index];
         ScopedRegistryTurn turn(m_turns, index);
         const bool ofx = isOfxFile(name);
@@ -215,11 +222,11 @@ private:
     TParsedFilePresenter& m_presenter;
     const std::vector<std::string>& m_files;
     const ParallelLoadOptions& m_options;
-    std::vector<std::atomic<int>> m_progress; // transactions read, by file
+    std::vector<FileProgress> m_progress; // by file
     const std::string m_dateFormat;
     const bool m_keepText;
-    std::atomic<bool> m_stop{false};
-    RegistryTurns m_turns;
+    alignas(64) std::atomic<bool> m_stop{false}; // read by every reader, written once
+    alignas(64) RegistryTurns m_turns; // written at every turn
 };
 
 } // namespace
