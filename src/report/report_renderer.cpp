@@ -482,7 +482,10 @@ struct ReportRenderer::Impl {
             if (value.isEmpty())
                 continue;
             painter.setPen(Qt::black);
-            painter.setFont(text.font);
+            // Setting a font makes the painter resolve it and look up its
+            // engine again at the next text: only when it changes.
+            if (painter.font() != text.font)
+                painter.setFont(text.font);
             if (static_cast<int>(i) == band.growing) {
                 const std::vector<QStringView> lines = simpleLines(text, value);
                 if (!lines.empty() && t.align == TextAlign::Left) {
