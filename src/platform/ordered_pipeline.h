@@ -30,8 +30,10 @@
 //
 // Failures: what a job throws is thrown again by Submit or Finish on the
 // calling thread when that result's turn comes, after every earlier result was
-// consumed. What consume or onWait throws goes out the same way. After a
-// throw, only destroy the pipeline. Destroying it early (a failure, or a
+// consumed. What consume or onWait throws goes out the same way (a worker's
+// consume, at the calling thread's next Submit or Finish); once anything has
+// failed, no thread consumes any more. After a throw, only destroy the
+// pipeline. Destroying it early (a failure, or a
 // caller that stops) starts no further job, waits for those running, hands
 // their results to discard in order and joins the workers.
 #pragma once
