@@ -64,14 +64,15 @@ int main(int argc, char** argv)
     TMainOptions options;
     TParsedFilePresenter& presenter = ParsedFilePresenter();
     options.ApplyPatterns(presenter);
-    SetStatementSplitting(threads);
+    const StatementSplitting splitting{threads};
     const auto start = std::chrono::steady_clock::now();
     if (oneByOne) {
         for (const std::string& file : paths)
-            presenter.ShowFile(file, "", options.QIFDateFormatIndex);
+            presenter.ShowFile(file, "", options.QIFDateFormatIndex, splitting);
     } else {
         ParallelLoadOptions load;
         load.threads = threads;
+        load.splitting = splitting;
         LoadFilesInParallel(presenter, paths, options.QIFDateFormatIndex, load);
     }
     const double loaded = secondsSince(start);

@@ -50,7 +50,7 @@ struct Reading {
 
 Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
 {
-    SetStatementSplitting(split ? 2 : 1, 1);
+    const StatementSplitting splitting{split ? 2u : 1u, 1};
     TSecurityRegistry::Discard();
     const std::size_t accountsBefore = AccountRegistry().Count();
     Reading r;
@@ -71,11 +71,12 @@ Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
             r.kept.push_back(std::move(m));
         };
         r.result = byText
-            ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "", &notes)
+            ? TQIFParser::ParseText(
+                  doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "", &notes, splitting)
             : TQIFParser::ParseStrings(
-                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "", &notes);
+                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "", &notes, splitting);
     } else {
-        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view, &notes);
+        r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view, &notes, splitting);
     }
     // The notes too, with their lines and counts.
     for (const LoadNote& note : notes.All())
@@ -126,7 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!joined.lines.empty() && !same(read(false, joined, false), read(false, halves, true)))
             std::abort();
     }
-    SetStatementSplitting(0);
     TSecurityRegistry::Discard();
     return 0;
 }

@@ -10,11 +10,17 @@
 // - The job runs on the workers and, unless callerRunsJobs is false, on the
 //   calling thread too, for several inputs at once. It may only touch its
 //   input, its result and what no other thread changes meanwhile.
-// - consume and discard run on the calling thread, one result at a time, in
-//   the order of the inputs; onWait runs on the calling thread while it waits.
+// - consume and discard run one result at a time, in the order of the inputs,
+//   each call seeing all that the calls before it did. They run on the
+//   calling thread, unless consumerOnWorkers is true: then the worker that
+//   finishes the oldest result consumes it and those after it that are ready,
+//   and consume runs on any of the pipeline's threads (discard still on the
+//   calling thread). onWait runs on the calling thread while it waits.
 // - At most window jobs are given and not yet consumed, so the memory held
 //   stays small however many jobs there are; Submit waits (consuming what is
-//   ready, running a job itself when it may) until there is room.
+//   ready, running a job itself when it may) until there is room. A calling
+//   thread that leaves consuming to the workers is woken when there is room
+//   for half the window, not for every result.
 // - Threads that cannot be started (a limit on processes or memory) leave the
 //   work to those there are; with no worker at all the calling thread runs
 //   every job itself, one after the other.
@@ -24,8 +30,10 @@
 //
 // Failures: what a job throws is thrown again by Submit or Finish on the
 // calling thread when that result's turn comes, after every earlier result was
-// consumed. What consume or onWait throws goes out the same way. After a
-// throw, only destroy the pipeline. Destroying it early (a failure, or a
+// consumed. What consume or onWait throws goes out the same way (a worker's
+// consume, at the calling thread's next Submit or Finish); once anything has
+// failed, no thread consumes any more. After a throw, only destroy the
+// pipeline. Destroying it early (a failure, or a
 // caller that stops) starts no further job, waits for those running, hands
 // their results to discard in order and joins the workers.
 #pragma once
@@ -54,6 +62,10 @@ struct OrderedPipelineOptions {
     // Whether the calling thread runs jobs while it waits for a result. When
     // false it only consumes and waits, unless no worker could be started.
     bool callerRunsJobs = true;
+    // Whether a worker that finishes the oldest result consumes it itself
+    // (see the thread rules above): the result is consumed while it is in
+    // that core's cache, and the calling thread need not wake for each one.
+    bool consumerOnWorkers = false;
     // Called on the calling thread about every waitInterval while it waits.
     std::function<void()> onWait;
     std::chrono::milliseconds waitInterval{50};
@@ -81,7 +93,7 @@ public:
         Job job, Step consume, const OrderedPipelineOptions& options, Step discard = {}, const Step& prepare = {})
         : m_job(std::move(job)), m_consume(std::move(consume)), m_discard(std::move(discard)), m_onWait(options.onWait),
           m_interval(options.waitInterval), m_callerRunsJobs(options.callerRunsJobs),
-          m_slots(std::max<std::size_t>(1, options.window))
+          m_consumerOnWorkers(options.consumerOnWorkers), m_slots(std::max<std::size_t>(1, options.window))
     {
         if (prepare)
             for (Slot& slot : m_slots)
@@ -108,15 +120,25 @@ public:
     void Submit(Input&& input)
     {
         std::unique_lock lock(m_mutex);
-        while (m_submitted - m_consumed == m_slots.size())
-            makeProgress(lock);
+        throwIfConsumerFailed();
+        // Room for half the window at once, so that a calling thread woken by
+        // the workers submits several jobs each time.
+        const std::uint64_t room = m_consumerOnWorkers ? std::max<std::size_t>(1, m_slots.size() / 2) : 1;
+        if (m_submitted - m_released == m_slots.size()) {
+            const std::uint64_t wakeAt = m_released + room;
+            while (m_released < wakeAt)
+                makeProgress(lock, wakeAt);
+        }
         Slot& slot = slotOf(m_submitted);
         std::swap(slot.input, input);
         slot.state = State::Queued;
         ++m_submitted;
+        // The worker woken takes the lock at once: not while this thread holds it.
+        lock.unlock();
         m_jobQueued.notify_one();
+        lock.lock();
         // Results already made go to the consumer at once.
-        while (m_consumed < m_submitted && slotOf(m_consumed).state == State::Done)
+        while (oldestReady())
             consumeOldest(lock);
     }
 
@@ -124,8 +146,10 @@ public:
     void Finish()
     {
         std::unique_lock lock(m_mutex);
-        while (m_consumed < m_submitted)
-            makeProgress(lock);
+        while (m_released < m_submitted)
+            makeProgress(lock, m_submitted);
+        // A worker's consumer may have failed on the last result.
+        throwIfConsumerFailed();
     }
 
     // The workers that were started.
@@ -142,22 +166,39 @@ private:
     };
 
     Slot& slotOf(std::uint64_t sequence) { return m_slots[sequence % m_slots.size()]; }
+    const Slot& slotOf(std::uint64_t sequence) const { return m_slots[sequence % m_slots.size()]; }
 
     bool callerMayRun() const { return m_callerRunsJobs || m_workers.empty(); }
 
-    // Consumes the oldest result, runs a job, or waits.
-    void makeProgress(std::unique_lock<std::mutex>& lock)
+    // Whether the oldest result is made, no thread is consuming and nothing
+    // has failed.
+    bool oldestReady() const
     {
-        if (slotOf(m_consumed).state == State::Done)
-            consumeOldest(lock);
-        else if (m_taken < m_submitted && callerMayRun())
-            runNext(lock);
-        else
-            waitForChange(lock);
+        return m_consumed < m_submitted && slotOf(m_consumed).state == State::Done && !m_consuming && !m_failed;
     }
 
-    void waitForChange(std::unique_lock<std::mutex>& lock)
+    void throwIfConsumerFailed()
     {
+        if (m_consumerError)
+            std::rethrow_exception(std::exchange(m_consumerError, nullptr));
+    }
+
+    // Consumes the oldest result, runs a job, or waits (for the workers'
+    // consumer to have released wakeAt slots, when they consume).
+    void makeProgress(std::unique_lock<std::mutex>& lock, std::uint64_t wakeAt)
+    {
+        throwIfConsumerFailed();
+        if (oldestReady())
+            consumeOldest(lock);
+        else if (m_taken < m_submitted && callerMayRun())
+            runNext(lock, false);
+        else
+            waitForChange(lock, wakeAt);
+    }
+
+    void waitForChange(std::unique_lock<std::mutex>& lock, std::uint64_t wakeAt)
+    {
+        m_wakeAt = wakeAt;
         if (!m_onWait) {
             m_resultDone.wait(lock);
             return;
@@ -173,38 +214,67 @@ private:
             m_onWait();
         } catch (...) {
             lock.lock();
+            m_failed = true;
             throw;
         }
         lock.lock();
     }
 
+    // Called and returns with the lock held; throws a job's failure (only on
+    // the calling thread) or the consumer's.
     void consumeOldest(std::unique_lock<std::mutex>& lock)
     {
         Slot& slot = slotOf(m_consumed);
         if (slot.error) {
             // The job's result is not whole: nothing for consume or discard.
             ++m_consumed;
+            ++m_released;
             slot.state = State::Empty;
+            m_failed = true;
             std::rethrow_exception(std::exchange(slot.error, nullptr));
         }
         // The consumer holds the result from here on, whether or not it throws.
-        // Only the calling thread waits for a free slot: nobody to wake.
         ++m_consumed;
+        m_consuming = true;
         lock.unlock();
         struct Relock {
             std::unique_lock<std::mutex>& lock;
+            OrderedPipeline& pipeline;
             Slot& slot;
+            bool consumed = false;
             ~Relock()
             {
                 lock.lock();
                 slot.state = State::Empty;
+                ++pipeline.m_released;
+                pipeline.m_consuming = false;
+                pipeline.m_failed = pipeline.m_failed || !consumed;
             }
-        } relock{lock, slot};
+        } relock{lock, *this, slot};
         m_consume(slot.input, slot.result);
+        relock.consumed = true;
+    }
+
+    // On a worker that has just made a result: consumes the results that are
+    // ready from the oldest on, unless another thread does, and wakes the
+    // calling thread when it has room, a failure to throw or nothing left.
+    void consumeOnWorker(std::unique_lock<std::mutex>& lock)
+    {
+        while (!m_stop && oldestReady() && !slotOf(m_consumed).error) {
+            try {
+                consumeOldest(lock);
+            } catch (...) {
+                m_consumerError = std::current_exception();
+                m_failed = true;
+            }
+        }
+        if (m_stop || m_failed || m_released >= m_wakeAt ||
+            (m_consumed < m_submitted && slotOf(m_consumed).state == State::Done))
+            m_resultDone.notify_one();
     }
 
     // Takes the oldest queued job and runs it; called and returns with the lock held.
-    void runNext(std::unique_lock<std::mutex>& lock)
+    void runNext(std::unique_lock<std::mutex>& lock, bool onWorker)
     {
         Slot& slot = slotOf(m_taken++);
         slot.state = State::Running;
@@ -218,8 +288,10 @@ private:
         lock.lock();
         slot.error = error;
         slot.state = State::Done;
-        // Only the calling thread waits for results.
-        m_resultDone.notify_one();
+        if (onWorker && m_consumerOnWorkers)
+            consumeOnWorker(lock);
+        else
+            m_resultDone.notify_one(); // only the calling thread waits for results
     }
 
     void work()
@@ -229,7 +301,7 @@ private:
             m_jobQueued.wait(lock, [this] { return m_stop || m_taken < m_submitted; });
             if (m_stop)
                 return;
-            runNext(lock);
+            runNext(lock, true);
         }
     }
 
@@ -238,8 +310,12 @@ private:
         std::unique_lock lock(m_mutex);
         m_stop = true;
         m_jobQueued.notify_all();
-        // Jobs queued and not started never run; those running end first.
+        // Jobs queued and not started never run; those running end first,
+        // and so does a worker's consumer.
         m_submitted = m_taken;
+        while (m_consuming)
+            m_resultDone.wait(lock);
+        m_consuming = true; // no worker starts consuming any more
         while (m_consumed < m_taken) {
             Slot& slot = slotOf(m_consumed);
             if (slot.state != State::Done) {
@@ -247,6 +323,7 @@ private:
                 continue;
             }
             ++m_consumed;
+            ++m_released;
             const bool whole = !slot.error;
             slot.error = nullptr;
             slot.state = State::Empty;
@@ -273,6 +350,7 @@ private:
     std::chrono::milliseconds m_interval;
     std::chrono::steady_clock::time_point m_nextWait{};
     bool m_callerRunsJobs;
+    bool m_consumerOnWorkers;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_jobQueued; // workers wait on it
@@ -280,6 +358,11 @@ private:
     std::uint64_t m_submitted = 0; // jobs given
     std::uint64_t m_taken = 0; // jobs started
     std::uint64_t m_consumed = 0; // results consumed (or thrown, or discarded)
+    std::uint64_t m_released = 0; // of those, the ones whose slot is free again
+    std::uint64_t m_wakeAt = 0; // the m_released the waiting calling thread waits for
+    bool m_consuming = false; // a thread is in consume (or abandon discards)
+    std::exception_ptr m_consumerError; // what consume threw on a worker
+    bool m_failed = false; // a failure was thrown or is to be: workers consume no more
     bool m_stop = false;
     std::vector<std::thread> m_workers; // last: started once the rest is ready
 };

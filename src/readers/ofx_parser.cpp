@@ -60,8 +60,8 @@ class TailParts;
 class OfxReader {
 public:
     OfxReader(std::span<const std::string_view> list, std::string_view filename, const TLoadCallback& load,
-        const TImportItemCallback& view)
-        : m_list(list), m_fileName(NamePart(filename)), m_load(load), m_view(view)
+        const TImportItemCallback& view, const StatementSplitting& splitting = {})
+        : m_list(list), m_fileName(NamePart(filename)), m_load(load), m_view(view), m_splitting(splitting)
     {
     }
 
@@ -199,6 +199,7 @@ private:
     std::string m_fileName;
     const TLoadCallback& m_load;
     const TImportItemCallback& m_view;
+    const StatementSplitting m_splitting;
 
     std::vector<LoadAccount> m_accounts;
     std::ptrdiff_t m_current = -1;
@@ -380,7 +381,7 @@ void OfxReader::scan()
     // that opens after its share of the data; the later parts go to tail
     // readers (see TailParts).
     std::unique_ptr<TailParts> parts;
-    const RunningReader running;
+    const RunningReader running(m_splitting);
     const std::string_view first = m_list[startLine], last = m_list.back();
     const auto bytes = static_cast<std::size_t>(last.data() + last.size() - first.data());
     if (last.data() >= first.data() && running.MaySplit(bytes)) {
@@ -1057,12 +1058,13 @@ void OfxReader::deliver()
 } // namespace
 
 int TOFXParser::ParseStrings(std::span<const std::string_view> list, std::string_view filename,
-    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes)
+    const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes,
+    const StatementSplitting& splitting)
 {
     int kept = 0;
     try {
         LoadCallback(0, 0);
-        OfxReader reader(list, filename, LoadCallback, ViewCallback);
+        OfxReader reader(list, filename, LoadCallback, ViewCallback, splitting);
         reader.setNotes(Notes, filename);
         kept = reader.run();
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 #include "platform/date_value.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
@@ -24,7 +25,8 @@ public:
     // accounts and transactions and hands every transaction to ViewCallback.
     // Returns the number of transactions completed in the file (0 for a file
     // without OFX data). Errors of the callbacks pass on to the caller after
-    // LoadCallback(2, 0) has been made.
+    // LoadCallback(2, 0) has been made. splitting says whether a large file's
+    // later parts may be read on a second thread.
     //
     // Notes, when given, hears what the file holds besides transactions: a
     // file without OFX data (a failure, with what it looks like), the bank's
@@ -33,7 +35,8 @@ public:
     // transaction, a statement or the OFX element (with the last transaction
     // read). Notes name the file as filename does.
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
-        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes = nullptr);
+        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes = nullptr,
+        const StatementSplitting& splitting = {});
 
     // An OFX date-time such as "20170115123000.000[-5:EST]", as written (the
     // time zone is ignored); 0 when it is not a valid date.

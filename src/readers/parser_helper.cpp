@@ -48,33 +48,33 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes)
+    LoadNotes* Notes, const StatementSplitting& splitting)
 {
     const std::string extension = StatementFileExtension(filename);
     if (kOfxExtensions.find(extension + ",") != std::string_view::npos)
-        return TOFXParser::ParseStrings(list, filename, LoadCallback, ViewCallback, Notes);
+        return TOFXParser::ParseStrings(list, filename, LoadCallback, ViewCallback, Notes, splitting);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseStrings(list, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes);
+            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes, splitting);
     return 0;
 }
 
 int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-    std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes)
+    std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes, const StatementSplitting& splitting)
 {
     const std::string extension = StatementFileExtension(filename);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseText(document.Text(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, aDateFormat, aCurrency, Notes);
+            ViewMemorizedCallback, aDateFormat, aCurrency, Notes, splitting);
     if (document.lines.empty() && !document.Text().empty()) {
         const std::vector<std::string_view> lines = SplitLines(document.Text());
         return ParseStatementStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes);
+            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes, splitting);
     }
     return ParseStatementStrings(document.lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes);
+        ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes, splitting);
 }
 
 } // namespace ledgerlift

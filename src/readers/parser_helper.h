@@ -10,20 +10,21 @@
 #include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 #include "platform/text_file.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
 // Hands the file's lines (not modified) and the callbacks to the reader for
 // filename's extension and returns that reader's count of transactions. The
 // OFX reader gets only the lines, the name, LoadCallback and ViewCallback; the
-// QIF reader gets everything. 0, with no callback called, for any other
-// extension. Whatever a reader throws passes through. Notes, when given, hears
-// the reader's notes.
+// QIF reader gets everything, and both get splitting. 0, with no callback
+// called, for any other extension. Whatever a reader throws passes through.
+// Notes, when given, hears the reader's notes.
 int ParseStatementStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes = nullptr);
+    LoadNotes* Notes = nullptr, const StatementSplitting& splitting = {});
 
 // ParseStatementStrings on a document: the QIF reader walks its text line by
 // line (its lines need not have been cut), the OFX reader gets its lines (cut
@@ -31,7 +32,8 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
 int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-    std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes = nullptr);
+    std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes = nullptr,
+    const StatementSplitting& splitting = {});
 
 // Whether a text without a file name to choose by (a statement on standard
 // input), decoded and from its start, is of the OFX family: "OFXHEADER",

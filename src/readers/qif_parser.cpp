@@ -144,7 +144,7 @@ public:
     {
     }
 
-    void read(const QifLines& lines);
+    void read(const QifLines& lines, const StatementSplitting& splitting);
 
     // Where the reader tells what it could not read; none tells nothing.
     void setNotes(LoadNotes* notes, std::string_view filename)
@@ -754,11 +754,11 @@ private:
     }
 };
 
-void QifReader::read(const QifLines& lines)
+void QifReader::read(const QifLines& lines, const StatementSplitting& splitting)
 {
     progress(0, 0);
     m_lines = lines;
-    const RunningReader running;
+    const RunningReader running(splitting);
     std::unique_ptr<QifTail> tail;
     if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
         tail = startTail(lines);
@@ -974,14 +974,14 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
     const TImportCategoryItemCallback& ViewCategoryCallback, const TImportMemorizedItemCallback& ViewMemorizedCallback,
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes)
+    LoadNotes* Notes, const StatementSplitting& splitting)
 {
     (void)ResetCallback; // one call reads the file once: nothing to discard
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
     try {
-        reader.read(QifLines(list));
+        reader.read(QifLines(list), splitting);
     } catch (...) {
         reader.abandon();
         throw;
@@ -992,13 +992,13 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes)
+    LoadNotes* Notes, const StatementSplitting& splitting)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
     try {
-        reader.read(QifLines(text));
+        reader.read(QifLines(text), splitting);
     } catch (...) {
         reader.abandon();
         throw;

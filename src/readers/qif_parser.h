@@ -11,6 +11,7 @@
 
 #include "model/load_notes.h"
 #include "model/parsed_transaction.h"
+#include "readers/reader_threads.h"
 
 namespace ledgerlift {
 
@@ -44,19 +45,21 @@ public:
     // of those dates (one warning with their count, at the first one's line)
     // and of a file that is no QIF file: lines without a single "!" header
     // or "^" (a failure, with what the text looks like). Notes name the file
-    // as filename does.
+    // as filename does. splitting says whether a large file's later part may
+    // be read on a second thread.
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback,
         const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-        std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes = nullptr);
+        std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes = nullptr,
+        const StatementSplitting& splitting = {});
 
     // ParseStrings on the lines of a text (as SplitLines cuts them), taken
     // one at a time: a large file needs no list of its lines.
     static int ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
         const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
-        std::string_view aCurrency, LoadNotes* Notes = nullptr);
+        std::string_view aCurrency, LoadNotes* Notes = nullptr, const StatementSplitting& splitting = {});
 };
 
 } // namespace ledgerlift

@@ -10,19 +10,11 @@ namespace ledgerlift {
 
 namespace {
 
-std::atomic<unsigned> g_threads{0};
-std::atomic<std::size_t> g_minBytes{kDefaultSplitBytes};
 std::atomic<unsigned> g_running{0};
 
 } // namespace
 
-void SetStatementSplitting(unsigned threads, std::size_t minBytes)
-{
-    g_threads.store(threads);
-    g_minBytes.store(minBytes);
-}
-
-RunningReader::RunningReader()
+RunningReader::RunningReader(const StatementSplitting& splitting) : m_splitting(splitting)
 {
     g_running.fetch_add(1);
 }
@@ -34,8 +26,8 @@ RunningReader::~RunningReader()
 
 bool RunningReader::MaySplit(std::size_t bytes) const
 {
-    const unsigned threads = g_threads.load();
-    if (threads == 1 || bytes < g_minBytes.load())
+    const unsigned threads = m_splitting.threads;
+    if (threads == 1 || bytes < m_splitting.minBytes)
         return false;
     if (threads >= 2)
         return true;
@@ -47,7 +39,7 @@ bool RunningReader::MaySplit(std::size_t bytes) const
 
 bool RunningReader::SharesParts() const
 {
-    return g_threads.load() < 2;
+    return m_splitting.threads < 2;
 }
 
 bool TailThread::Start(std::size_t bytes, std::function<void()> read)

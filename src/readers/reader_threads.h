@@ -1,7 +1,8 @@
 // A reader may have later parts of one large file read on a second core while
 // it reads the first part, and joins them in order, with the same records as
 // a reading in one go. It does so only while no other reader runs: a batch of
-// files keeps the cores busy already.
+// files keeps the cores busy already. Whoever starts a reading says how it may
+// split (StatementSplitting); the reader hands that to its second thread.
 #pragma once
 
 #include <atomic>
@@ -13,18 +14,22 @@ namespace ledgerlift {
 
 inline constexpr std::size_t kDefaultSplitBytes = std::size_t(4) << 20;
 
-// threads 0 (the default) lets a reader take a second core when one is free,
-// 1 reads every file on one core, 2 splits whether or not a core is free and
-// leaves every later part of a file to the second thread (so that each part
-// is joined, as tests want). Files with fewer bytes of data than minBytes are
-// never split. Safe to call from any thread; it applies to readings that
-// start afterwards.
-void SetStatementSplitting(unsigned threads, std::size_t minBytes = kDefaultSplitBytes);
+// How one reading may use a second thread.
+struct StatementSplitting {
+    // 0 (the default) lets a reader take a second core when one is free, 1
+    // reads every file on one core, 2 splits whether or not a core is free
+    // and leaves every later part of a file to the second thread (so that
+    // each part is joined, as tests want).
+    unsigned threads = 0;
+    // Files with fewer bytes of data are never split.
+    std::size_t minBytes = kDefaultSplitBytes;
+};
 
-// Counts a reader as running for its lifetime.
+// Counts a reader as running for its lifetime (the count is the one piece of
+// state the readers of all threads share; it is atomic).
 class RunningReader {
 public:
-    RunningReader();
+    explicit RunningReader(const StatementSplitting& splitting);
     ~RunningReader();
     RunningReader(const RunningReader&) = delete;
     RunningReader& operator=(const RunningReader&) = delete;
@@ -35,6 +40,9 @@ public:
     // Whether the reader itself reads the later parts that the second thread
     // has not come to yet (always, unless splitting is forced).
     bool SharesParts() const;
+
+private:
+    const StatementSplitting m_splitting;
 };
 
 // The second thread of a reader that reads later parts of a file: it binds

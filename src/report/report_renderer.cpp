@@ -14,9 +14,6 @@
 #include <array>
 #include <cstdio>
 #include <limits>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <optional>
 #include <vector>
 
@@ -234,31 +231,6 @@ std::vector<Segment> parseSegments(const std::string& text, const std::string& d
     }
     return segments;
 }
-
-// Qt's PDF writer builds each page in buffers of a few hundred kilobytes and
-// frees them once the page is written. glibc hands such memory back to the
-// system and faults it in again for the next page, which costs a third of the
-// time of a long report; while one is written, freed memory is kept instead,
-// and given back at the end.
-class KeepFreedMemory {
-public:
-#if defined(__GLIBC__)
-    KeepFreedMemory()
-    {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    }
-    ~KeepFreedMemory()
-    {
-        // glibc's starting values.
-        mallopt(M_TRIM_THRESHOLD, 128 << 10);
-        mallopt(M_MMAP_THRESHOLD, 128 << 10);
-        malloc_trim(0);
-    }
-#endif
-    KeepFreedMemory(const KeepFreedMemory&) = delete;
-    KeepFreedMemory& operator=(const KeepFreedMemory&) = delete;
-};
 
 } // namespace
 
@@ -521,7 +493,10 @@ struct ReportRenderer::Impl {
             if (value.isEmpty())
                 continue;
             painter.setPen(Qt::black);
-            painter.setFont(text.font);
+            // Setting a font makes the painter resolve it and look up its
+            // engine again at the next text: only when it changes.
+            if (painter.font() != text.font)
+                painter.setFont(text.font);
             if (static_cast<int>(i) == band.growing) {
                 const std::vector<QStringView> lines = simpleLines(text, value);
                 if (!lines.empty() && t.align == TextAlign::Left) {
@@ -759,7 +734,6 @@ void WriteReportPdf(const ReportTemplate& report, const TReportDataset& dataset,
         throw std::logic_error("a QGuiApplication must exist before a report is drawn");
     AtomicFileWriter target(path, kCannotSave);
     {
-        const KeepFreedMemory keep;
         QFile file(QString::fromStdString(target.TempPath()));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw LedgerliftError(ErrorKind::CannotSave, kCannotSave, file.errorString().toStdString());

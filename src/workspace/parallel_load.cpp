@@ -21,6 +21,13 @@ namespace ledgerlift {
 
 namespace {
 
+// The count of transactions read of one file, which its reader updates many
+// times a line: on a cache line of its own, or the readers of neighbouring
+// files, on other cores, would take the line from each other at every update.
+struct alignas(64) FileProgress {
+    std::atomic<int> read{0};
+};
+
 // What one job makes of one file. The document stays with the slot for the
 // next file read into it, which goes into its memory when that fits.
 struct FileRead {
@@ -62,9 +69,11 @@ void discard(ParsedFileRecords& records)
 }
 
 // The files of a batch: read by the workers of an ordered pipeline and
-// appended to the workspace on the calling thread in the batch order. Each
-// reader waits for its turn at the security registry, which the append (or
-// the drop) of the file before it gives.
+// appended to the workspace in the batch order, one at a time, by the worker
+// that read the next file (its records still in that core's cache; the
+// calling thread need not wake for every file). Each reader waits for its turn
+// at the security registry, which the append (or the drop) of the file before
+// it gives.
 class Batch {
 public:
     Batch(TParsedFilePresenter& presenter, const std::vector<std::string>& files, std::string dateFormat,
@@ -85,6 +94,7 @@ public:
         // The calling thread never reads while a worker does: a reader of a
         // later file would wait for a turn that only this thread gives.
         options.callerRunsJobs = false;
+        options.consumerOnWorkers = true;
         options.waitInterval = std::chrono::milliseconds(TfmImportLoading::kEventInterval);
         options.onWait = [this] {
             if (!TfmImportLoading::Loading(1, progress(), {}))
@@ -109,8 +119,8 @@ private:
     int progress() const
     {
         int sum = 0;
-        for (const std::atomic<int>& p : m_progress)
-            sum += p.load(std::memory_order_relaxed);
+        for (const FileProgress& p : m_progress)
+            sum += p.read.load(std::memory_order_relaxed);
         return sum;
     }
 
@@ -161,14 +171,14 @@ private:
     {
         ParsedFileRecords& records = file.records;
         TextDocument& document = file.document;
-        std::atomic<int>& progress = m_progress[index];
+        std::atomic<int>& progress = m_progress[index].read;
         const std::string& name = m_files[index];
         ScopedRegistryTurn turn(m_turns, index);
         const bool ofx = isOfxFile(name);
         {
             // A large file is read, checked and joined in two halves at once
             // when a core is free (as its reader would then read it).
-            const RunningReader running;
+            const RunningReader running(m_options.splitting);
             const auto twoThreads = [&running](std::size_t bytes) { return running.MaySplit(bytes); };
             const std::string& path = m_options.paths.empty() ? name : m_options.paths[index];
             if (!ReadTextDocument(path, document, &file.reason, false, twoThreads)) {
@@ -203,8 +213,8 @@ private:
         };
         // No reader starts over (the QIF reader reads a file once), so no
         // reset callback is given.
-        records.found = ParseStatementDocument(
-            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "", &records.notes);
+        records.found = ParseStatementDocument(document, name, reportProgress, transaction, category, memorized, {},
+            m_dateFormat, "", &records.notes, m_options.splitting);
         records.fileName = name;
         records.looksLikeStatement = LooksLikeStatementFile(name, document.Text());
         if (m_keepText)
@@ -214,11 +224,11 @@ private:
     TParsedFilePresenter& m_presenter;
     const std::vector<std::string>& m_files;
     const ParallelLoadOptions& m_options;
-    std::vector<std::atomic<int>> m_progress; // transactions read, by file
+    std::vector<FileProgress> m_progress; // by file
     const std::string m_dateFormat;
     const bool m_keepText;
-    std::atomic<bool> m_stop{false};
-    RegistryTurns m_turns;
+    alignas(64) std::atomic<bool> m_stop{false}; // read by every reader, written once
+    alignas(64) RegistryTurns m_turns; // written at every turn
 };
 
 } // namespace

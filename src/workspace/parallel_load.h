@@ -7,8 +7,10 @@
 //
 // Threads: call it on the thread that owns the workspace, with no view bound
 // (the command line). The files are read on workers (an OrderedPipeline) and
-// appended to the workspace on the calling thread, in the batch order, which
-// shows the progress window while it waits. The workers run the readers,
+// appended to the workspace by the worker that read the next file, one at a
+// time and in the batch order, while the calling thread shows the progress
+// window and touches the workspace no more until the call returns. The
+// workers run the readers,
 // which create accounts of their own (the account registry locks its list),
 // read the locale facts and the date recogniser (made ready first, see
 // TDateHelper::PrepareForThreads; nothing may change them during the call) and
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/reader_threads.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
@@ -28,9 +31,12 @@ struct ParallelLoadOptions {
     // Worker threads; 0 takes one per core. With 1 the files are still read on
     // a worker, one after the other.
     unsigned threads = 0;
+    // Whether one large file may be read on two threads (each reader still
+    // splits only while a core is free, unless this forces it).
+    StatementSplitting splitting{};
     // Told the outcome of each file, in batch order, as ShowFile would return
     // it (a CannotOpen file has had its message shown already). It is called
-    // on the calling thread.
+    // where the file is appended: on a worker, one file at a time.
     std::function<void(const std::string& file, LoadOutcome outcome)> onFile;
     // Where each file is read from, by batch index, when that is not its name
     // (a statement from standard input is read from an unlinked copy, while its

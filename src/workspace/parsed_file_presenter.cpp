@@ -588,8 +588,8 @@ bool TParsedFilePresenter::readKeepingEventsFlowing(
     return read.get();
 }
 
-LoadOutcome TParsedFilePresenter::ShowFile(
-    const std::string& aFileName, std::string_view /*Currency*/, int DateFormatIndex)
+LoadOutcome TParsedFilePresenter::ShowFile(const std::string& aFileName, std::string_view /*Currency*/,
+    int DateFormatIndex, const StatementSplitting& splitting)
 {
     TextDocument document;
     std::string reason;
@@ -617,7 +617,7 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
-            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes);
+            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes, splitting);
         if (m_loadCancelled) {
             dropLoad(before);
         } else {

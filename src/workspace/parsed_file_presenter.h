@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/load_notes.h"
+#include "readers/reader_threads.h"
 #include "workspace/row_list.h"
 #include "workspace/view_interfaces.h"
 
@@ -138,7 +139,9 @@ public:
     // goes to the load before), and the status bar says so. A file that gives
     // no record and does not read as a statement (LooksLikeStatementFile) is
     // reported as an error, not as a statement without transactions.
-    LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex);
+    // splitting says whether a large file may be read on a second thread.
+    LoadOutcome ShowFile(const std::string& aFileName, std::string_view Currency, int DateFormatIndex,
+        const StatementSplitting& splitting = {});
     // The second half of ShowFile for a file read elsewhere: appends the
     // records as the reader's callbacks would have, with the same rows,
     // histories, events and outcome. A reader's error is thrown again after

@@ -19,13 +19,14 @@ struct Read {
     LoadNotes notes;
 };
 
-Read readDocument(const TextDocument& document, const std::string& name, std::string_view dateFormat = "m/d/y")
+Read readDocument(const TextDocument& document, const std::string& name, std::string_view dateFormat = "m/d/y",
+    const StatementSplitting& splitting = {})
 {
     Read read;
     ParseStatementDocument(
         document, name, [](int, int) { return true; },
         [&](std::unique_ptr<TParsedTransaction> t) { read.rows.push_back(std::move(t)); }, {}, {}, {}, dateFormat, "",
-        &read.notes);
+        &read.notes, splitting);
     return read;
 }
 
@@ -148,10 +149,8 @@ TEST(QifNotes, ARepeatedFaultIsOneNoteWithItsCount)
         text += i % 2 ? "Dnever\nT-1.00\n^\n" : "D01/05/2024\nT-1.00\n^\n";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
-        SetStatementSplitting(threads, 1);
         const TextDocument document = MakeTextDocument(text);
-        const Read read = readDocument(document, "big.qif");
-        SetStatementSplitting(0);
+        const Read read = readDocument(document, "big.qif", "m/d/y", {threads, 1});
         EXPECT_EQ(read.rows.size(), static_cast<std::size_t>(kRecords));
         ASSERT_EQ(read.notes.Size(), 1u);
         const LoadNote& note = read.notes.All()[0];
@@ -172,10 +171,8 @@ TEST(QifNotes, ARecordReadAgainCountsItsDateOnce)
     text += "Dbad\nT-1.00\n!Type:Bank\nD01/05/2024\nT-1.00\n^\n";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
-        SetStatementSplitting(threads, 1);
         const TextDocument document = MakeTextDocument(text);
-        const Read read = readDocument(document, "open.qif");
-        SetStatementSplitting(0);
+        const Read read = readDocument(document, "open.qif", "m/d/y", {threads, 1});
         EXPECT_EQ(read.rows.size(), 101u); // the open record goes on after the header
         ASSERT_EQ(read.notes.Size(), 1u);
         EXPECT_EQ(NoteLine(read.notes.All()[0]), "open.qif:302: the date \"bad\" could not be read and is left blank");
@@ -194,10 +191,8 @@ TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
     text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2024";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
-        SetStatementSplitting(threads, 1);
         const TextDocument document = MakeTextDocument(text);
-        const Read read = readDocument(document, "cut.ofx");
-        SetStatementSplitting(0);
+        const Read read = readDocument(document, "cut.ofx", "m/d/y", {threads, 1});
         EXPECT_EQ(read.rows.size(), 5000u);
         ASSERT_EQ(read.notes.Size(), 1u);
         EXPECT_EQ(NoteLine(read.notes.All()[0]),

@@ -526,13 +526,10 @@ TEST_F(OfxReader, ReadingInPartsGivesTheSameRecords)
     for (const auto& [what, text] : cases) {
         for (const bool lines : {false, true}) {
             const std::string input = lines ? text : oneLine(text);
-            SetStatementSplitting(1);
             TSecurityRegistry::Discard();
-            const OfxLoad whole = ReadOfx(input);
-            SetStatementSplitting(2, 1);
+            const OfxLoad whole = ReadOfx(input, {.splitting = {1}});
             TSecurityRegistry::Discard();
-            const OfxLoad parts = ReadOfx(input);
-            SetStatementSplitting(0);
+            const OfxLoad parts = ReadOfx(input, {.splitting = {2, 1}});
             ASSERT_GT(whole.items.size(), 10u) << what;
             EXPECT_EQ(describeAll(parts), describeAll(whole)) << what << (lines ? " (lines)" : "");
             EXPECT_EQ(parts.calls, whole.calls) << what;
@@ -543,14 +540,11 @@ TEST_F(OfxReader, ReadingInPartsGivesTheSameRecords)
     // go: a statement long enough for both to be busy meets somewhere between
     // the parts, wherever that is, with the same records.
     const std::string input = "<OFX>" + bank + transactions(1, 20000, false) + balance + "</OFX>";
-    SetStatementSplitting(1);
-    const std::vector<std::string> whole = describeAll(ReadOfx(input));
-    SetStatementSplitting(0, 1);
+    const std::vector<std::string> whole = describeAll(ReadOfx(input, {.splitting = {1}}));
     for (int round = 0; round < 3; ++round) {
         TSecurityRegistry::Discard();
-        EXPECT_TRUE(describeAll(ReadOfx(input)) == whole) << round;
+        EXPECT_TRUE(describeAll(ReadOfx(input, {.splitting = {0, 1}})) == whole) << round;
     }
-    SetStatementSplitting(0);
 }
 
 TEST_F(OfxReader, CancelDuringTheScanDeliversWhatWasRead)

@@ -39,6 +39,7 @@ struct OfxOptions {
     int cancelAtProgress = 0;
     int throwAtItem = 0; // ViewCallback throws on this delivery (1-based; 0 = never)
     bool noteProgress = false; // list every progress call in calls
+    StatementSplitting splitting{};
 };
 
 inline OfxLoad ReadOfxLines(const std::vector<std::string_view>& lines, const OfxOptions& options = {})
@@ -58,7 +59,7 @@ inline OfxLoad ReadOfxLines(const std::vector<std::string_view>& lines, const Of
         load.calls.push_back("T" + std::to_string(t->Row()));
         load.items.push_back(std::move(t));
     };
-    load.result = TOFXParser::ParseStrings(lines, options.fileName, progress, view, &load.notes);
+    load.result = TOFXParser::ParseStrings(lines, options.fileName, progress, view, &load.notes, options.splitting);
     return load;
 }
 

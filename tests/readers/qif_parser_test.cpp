@@ -415,7 +415,7 @@ TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
             QifOptions options;
             options.categoryReceiver = options.memorizedReceiver = receivers;
             const std::size_t accountsBefore = AccountRegistry().Count();
-            SetStatementSplitting(1);
+            options.splitting = {1};
             const test::QifLoad whole = ReadQif(text, options);
             const std::size_t accountsWhole = AccountRegistry().Count() - accountsBefore;
             ASSERT_GT(whole.items.size(), 10u) << what;
@@ -427,9 +427,8 @@ TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
                     const std::string how =
                         std::string(what) + (byText ? ", by text" : "") + (threads == 2 ? ", in two parts" : "");
                     const std::size_t accountsNow = AccountRegistry().Count();
-                    SetStatementSplitting(threads, 1);
+                    options.splitting = {threads, 1};
                     const test::QifLoad other = ReadQif(text, options);
-                    SetStatementSplitting(0);
                     EXPECT_EQ(describe(other), describe(whole)) << how;
                     EXPECT_EQ(withoutProgress(other.calls), withoutProgress(whole.calls)) << how;
                     EXPECT_EQ(other.result, whole.result) << how;

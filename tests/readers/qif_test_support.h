@@ -34,6 +34,7 @@ struct QifOptions {
     bool categoryReceiver = true;
     bool memorizedReceiver = true;
     bool byText = false; // through ParseText, which cuts the lines as it goes
+    StatementSplitting splitting{};
 };
 
 inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
@@ -64,11 +65,12 @@ inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
     const TImportCategoryItemCallback categories = options.categoryReceiver ? category : TImportCategoryItemCallback();
     const TImportMemorizedItemCallback memorizedItems =
         options.memorizedReceiver ? memorized : TImportMemorizedItemCallback();
-    load.result = options.byText ? TQIFParser::ParseText(text, options.fileName, progress, view, categories,
-                                       memorizedItems, options.dateFormat, options.currency, &load.notes)
-                                 : TQIFParser::ParseStrings(
-                                       lines, options.fileName, progress, view, categories, memorizedItems, [] {},
-                                       options.dateFormat, options.currency, &load.notes);
+    load.result = options.byText
+        ? TQIFParser::ParseText(text, options.fileName, progress, view, categories, memorizedItems, options.dateFormat,
+              options.currency, &load.notes, options.splitting)
+        : TQIFParser::ParseStrings(
+              lines, options.fileName, progress, view, categories, memorizedItems, [] {}, options.dateFormat,
+              options.currency, &load.notes, options.splitting);
     return load;
 }
 

@@ -53,18 +53,18 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         };
         FormattingThreads formatting{1};
         if (path == Path::OneByOne) {
-            SetStatementSplitting(1);
             for (const std::string& file : files)
-                out.outcomes.push_back(outcomeText(file, presenter.ShowFile(file, "", options.QIFDateFormatIndex)));
+                out.outcomes.push_back(
+                    outcomeText(file, presenter.ShowFile(file, "", options.QIFDateFormatIndex, {1})));
         } else {
             // Blocks of a few rows, so even a small statement is formatted
             // by both threads and joined from many blocks.
             formatting = {2, 3};
-            // Every statement with a transaction after its middle is read in
-            // two parts.
-            SetStatementSplitting(2, 1);
             ParallelLoadOptions load;
             load.threads = 2;
+            // Every statement with a transaction after its middle is read in
+            // two parts.
+            load.splitting = {2, 1};
             load.onFile = [&](const std::string& file, LoadOutcome outcome) {
                 out.outcomes.push_back(outcomeText(file, outcome));
             };
@@ -81,7 +81,6 @@ Converted convert(const std::vector<std::string>& files, Path path, bool clean)
         out.loadList = presenter.LoadList();
         out.categoriesLoadList = presenter.CategoriesLoadList();
     }
-    SetStatementSplitting(0);
     out.messages = messages.shown;
     return out;
 }
