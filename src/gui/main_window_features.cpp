@@ -270,13 +270,8 @@ void MainWindowFeatures::LoadsEnded()
     m_recent.Store(AppStorage());
     syncLoadedFiles();
     updateTitle();
-    if (!std::exchange(m_loadedInRun, false))
-        return;
-    const std::string& language = Translator().Language();
-    const std::string transactions =
-        CountText(m_texts->transactions, language, static_cast<long long>(m_presenter.ListView().Count()));
-    const std::string files = CountText(m_texts->fromFiles, language, static_cast<long long>(m_files.size()));
-    m_window.SetStatusBar(transactions + " " + files);
+    if (std::exchange(m_loadedInRun, false))
+        showLoadSummary();
 }
 
 void MainWindowFeatures::LoadUndone()
@@ -284,6 +279,20 @@ void MainWindowFeatures::LoadUndone()
     syncLoadedFiles();
     showSaveLinks(false);
     updateTitle();
+    // What the status bar said of the load undone no longer holds.
+    if (m_files.empty())
+        m_window.SetStatusBar({});
+    else
+        showLoadSummary();
+}
+
+void MainWindowFeatures::showLoadSummary()
+{
+    const std::string& language = Translator().Language();
+    const std::string transactions =
+        CountText(m_texts->transactions, language, static_cast<long long>(m_presenter.ListView().Count()));
+    const std::string files = CountText(m_texts->fromFiles, language, static_cast<long long>(m_files.size()));
+    m_window.SetStatusBar(transactions + " " + files);
 }
 
 void MainWindowFeatures::Saved(const std::string& path, ActiveSection section)

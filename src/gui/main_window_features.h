@@ -74,6 +74,8 @@ private:
     RowList& listOf(ActiveSection section) const;
     void updateTitle();
     void showSaveLinks(bool shown);
+    // "106 transactions from 1 file", of every load still in the table.
+    void showLoadSummary();
     void syncLoadedFiles();
     bool canShowInSource(std::size_t row) const;
 

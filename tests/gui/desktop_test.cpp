@@ -106,6 +106,7 @@ TEST_F(Desktop, TitleAndStatusSayWhatIsLoadedAndWhatWasSaved)
     EXPECT_EQ(window->StatusText().toStdString(), "7 transactions from 3 files");
     window->UndoLastLoad();
     EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 a.ofx and 1 more");
+    EXPECT_EQ(window->StatusText().toStdString(), "6 transactions from 2 files"); // of what is left
 
     // Browse and Load replaces the rows: the title names only the new file,
     // even when it has as many rows as the first one had.
@@ -144,6 +145,7 @@ TEST_F(Desktop, TitleAndStatusSayWhatIsLoadedAndWhatWasSaved)
     window->UndoLastLoad();
     window->UndoLastLoad();
     EXPECT_EQ(window->windowTitle().toStdString(), base);
+    EXPECT_EQ(window->StatusText().toStdString(), "");
     EXPECT_EQ(window->ListView(ActiveSection::Transactions)->model()->rowCount(), 0);
     EXPECT_EQ(window->ListView(ActiveSection::Transactions)->placeholderText().toStdString(),
         "Drop statement files here or press Ctrl+O");
