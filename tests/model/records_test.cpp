@@ -713,7 +713,7 @@ TEST(Ownership, RecordsStayLean)
     t.SetMemo("SOME MEMO TEXT");
     t.SetReference("2017011500001");
     t.SetTransType("DEBIT");
-    EXPECT_LE(sizeof(TParsedTransaction), 80u);
+    EXPECT_LE(sizeof(TParsedTransaction), 64u);
     // 47 bytes of text, two of header each and four for the block.
     EXPECT_EQ(t.heapBytes(), 59u);
 }
