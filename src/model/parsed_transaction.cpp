@@ -15,7 +15,6 @@ using detail::eraseLast;
 struct TParsedTransaction::SplitData {
     std::vector<TParsedTransaction*> list;
     std::vector<std::unique_ptr<TParsedTransaction>> owned;
-    TParsedTransaction* owner = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -38,13 +37,13 @@ TParsedTransaction::~TParsedTransaction()
         while (!owned.empty())
             owned.pop_back();
         for (TParsedTransaction* part : data->list)
-            if (SplitData* const partData = part ? part->split() : nullptr)
-                partData->owner = nullptr;
-        if (TParsedTransaction* owner = data->owner)
-            if (SplitData* const ownerData = owner->split())
-                eraseLast(ownerData->list, this);
+            if (part)
+                part->setSplitOwner(nullptr);
         delete data;
     }
+    if (TParsedTransaction* owner = splitOwner())
+        if (SplitData* const ownerData = owner->split())
+            eraseLast(ownerData->list, this);
     if (m_account)
         m_account->RemoveTransaction(this);
 }
@@ -422,7 +421,7 @@ TParsedTransaction* TParsedTransaction::AddSplitPart(std::unique_ptr<TParsedTran
     SplitData& mine = splitData();
     mine.list.push_back(raw);
     mine.owned.push_back(std::move(part));
-    raw->splitData().owner = this;
+    raw->setSplitOwner(this);
     return raw;
 }
 
@@ -436,8 +435,24 @@ std::vector<std::unique_ptr<TParsedTransaction>> TParsedTransaction::releaseSpli
 
 TParsedTransaction* TParsedTransaction::splitOwner() const
 {
-    const SplitData* const data = split();
-    return data ? data->owner : nullptr;
+    if (!m_hasSplitOwner)
+        return nullptr;
+    TParsedTransaction* owner = nullptr;
+    std::memcpy(&owner, m_texts.get(kSplitOwner).data(), sizeof owner);
+    return owner;
+}
+
+void TParsedTransaction::setSplitOwner(TParsedTransaction* owner)
+{
+    if (!owner) {
+        m_texts.set(kSplitOwner, {});
+        m_hasSplitOwner = false;
+        return;
+    }
+    char bytes[sizeof owner];
+    std::memcpy(bytes, &owner, sizeof owner);
+    m_texts.set(kSplitOwner, std::string_view(bytes, sizeof bytes), textArena());
+    m_hasSplitOwner = true;
 }
 
 std::size_t TParsedTransaction::heapBytes() const

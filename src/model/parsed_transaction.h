@@ -274,9 +274,10 @@ private:
         kSettleDate,
         kTradeDate,
         kInitiatedDate,
-        // The split data of a parent or a part (a pointer), kept here so that
-        // the many records without one spend no room on it.
+        // A split parent's list of parts and a part's parent (pointers), kept
+        // here so that the many records without them spend no room on them.
         kSplitData = 64,
+        kSplitOwner,
     };
     // Bits of m_datesFollow: the date is Date() (and not in the packed block).
     enum : std::uint8_t { kSettleFollows = 1, kTradeFollows = 2, kInitiatedFollows = 4 };
@@ -305,6 +306,7 @@ private:
     SplitData& splitData();
     // The split data, or null when the record has none.
     SplitData* split() const;
+    void setSplitOwner(TParsedTransaction* owner);
 
     TParsedAccount* m_account = nullptr;
     ParsedTexts m_texts;
@@ -325,6 +327,7 @@ private:
     bool m_listed : 1 = false; // in m_account's Transactions()
     bool m_inArena : 1 = false; // made by Make in an arena (RecordArena::Of finds it)
     bool m_hasSplitData : 1 = false; // under kSplitData in m_texts
+    bool m_hasSplitOwner : 1 = false; // under kSplitOwner in m_texts
     bool m_memorized : 1 = false; // a TParsedMemorized
     // Settle, trade and initiated dates are nearly always Date() itself: a
     // bit each says so, and only a date that differs takes room.
