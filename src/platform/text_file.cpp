@@ -530,6 +530,24 @@ bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::strin
     return false;
 }
 
+TextRelease::TextRelease(TextDocument& document)
+{
+    if (!document.raw || !document.raw.mapped())
+        return;
+    m_begin = reinterpret_cast<std::uintptr_t>(document.raw.data());
+    m_end = m_begin + document.raw.size();
+    m_next = (m_begin + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+void TextRelease::ReadUpTo(const char* address)
+{
+    if (!Due(address))
+        return;
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(address) / kLargePage * kLargePage;
+    ::madvise(reinterpret_cast<void*>(m_next), last - m_next, MADV_DONTNEED);
+    m_next = last;
+}
+
 std::string TextDocument::TakeText()
 {
     lines.clear();

@@ -9,6 +9,7 @@
 
 #include "model/parsed_transaction.h"
 #include "platform/date_value.h"
+#include "platform/text_file.h"
 
 namespace ledgerlift {
 
@@ -23,9 +24,10 @@ public:
     // accounts and transactions and hands every transaction to ViewCallback.
     // Returns the number of transactions completed in the file (0 for a file
     // without OFX data). Errors of the callbacks pass on to the caller after
-    // LoadCallback(2, 0) has been made.
+    // LoadCallback(2, 0) has been made. With release, the text the lines view
+    // is given back as the reading moves past it (see TextRelease).
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
-        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback);
+        const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, TextRelease* release = nullptr);
 
     // An OFX date-time such as "20170115123000.000[-5:EST]", as written (the
     // time zone is ignored); 0 when it is not a valid date.

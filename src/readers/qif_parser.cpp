@@ -94,6 +94,8 @@ public:
     // The line before position at (at > 0); at moves to it.
     std::string_view previous(std::size_t& at) const { return m_isList ? m_list[--at] : PreviousLine(m_text, at); }
     std::string_view line(std::size_t at) const { return next(at); }
+    // Where the line at position at starts in the text; null for a list.
+    const char* address(std::size_t at) const { return m_isList ? nullptr : m_text.data() + at; }
     // The first line at or after the middle.
     std::size_t middle() const
     {
@@ -133,7 +135,13 @@ public:
     {
     }
 
-    void read(const QifLines& lines);
+    // With release, the text behind the reader is given back as it reads.
+    void read(const QifLines& lines, TextRelease* release = nullptr);
+    void giveBackBefore(std::size_t line)
+    {
+        if (m_release && m_release->Due(m_lines.address(line)))
+            m_release->ReadUpTo(m_lines.address(line));
+    }
 
     // Reads from line from on as a tail reader (see QifTail): first
     // transaction records of the reader's account, detached, up to the next
@@ -581,6 +589,9 @@ private:
     DateValue m_today = 0;
     bool m_ended = false;
     QifLines m_lines;
+    // Gives back the text behind the reader (not a tail's: a tail's part is
+    // read again when its work cannot be used).
+    TextRelease* m_release = nullptr;
     std::size_t m_line = 0; // the position of the line being read
     std::size_t m_next = 0; // the position of the line after it
 
@@ -715,10 +726,11 @@ private:
     }
 };
 
-void QifReader::read(const QifLines& lines)
+void QifReader::read(const QifLines& lines, TextRelease* release)
 {
     progress(0, 0);
     m_lines = lines;
+    m_release = release;
     const RunningReader running;
     std::unique_ptr<QifTail> tail;
     if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
@@ -730,6 +742,8 @@ void QifReader::read(const QifLines& lines)
             if (m_line >= lines.end())
                 break;
         }
+        // Nothing before this line is read again (a tail reads after it).
+        giveBackBefore(m_line);
         if (!progress(1, m_delivered))
             break;
         m_next = m_line;
@@ -820,6 +834,8 @@ std::size_t QifReader::joinTail(QifTail& tail)
         return m_line; // read on here as if there were no tail
     }
     QifReader& other = tail.reader();
+    // The tail's text is done with: it goes before its records are handed on.
+    giveBackBefore(other.m_tailEnd);
     for (auto& r : other.m_detached) {
         // Listed in the account as if made here: the record, then its parts.
         m_account->AddTransaction(r.get());
@@ -909,12 +925,13 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
-    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency)
+    const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
+    TextRelease* release)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     try {
-        reader.read(QifLines(text));
+        reader.read(QifLines(text), release);
     } catch (...) {
         reader.abandon();
         throw;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/parsed_transaction.h"
+#include "platform/text_file.h"
 
 namespace ledgerlift {
 
@@ -46,11 +47,12 @@ public:
         std::string_view aDateFormat, std::string_view aCurrency);
 
     // ParseStrings on the lines of a text (as SplitLines cuts them), taken
-    // one at a time: a large file needs no list of its lines.
+    // one at a time: a large file needs no list of its lines. With release,
+    // the text is given back as the reading moves past it (see TextRelease).
     static int ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
         const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
-        std::string_view aCurrency);
+        std::string_view aCurrency, TextRelease* release = nullptr);
 };
 
 } // namespace ledgerlift

@@ -203,8 +203,9 @@ private:
         };
         // No reader starts over (the QIF reader reads a file once), so no
         // reset callback is given.
+        // Unless it is shown, the text goes as it is read (see TextRelease).
         records.found = ParseStatementDocument(
-            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "");
+            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "", !m_keepText);
         if (m_keepText)
             records.sourceText = document.TakeText();
     }
