@@ -630,17 +630,17 @@ public:
     QifTail(const QifReader& reader, const QifLines& lines, std::size_t cut, bool investmentAccount, std::size_t bytes)
         : from(cut), investment(investmentAccount), m_lines(lines), m_bytes(bytes),
           m_view(reader.m_view ? TImportItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
-              m_log.push_back({std::move(t), {}, false});
+              m_records.push_back(std::move(t));
           })
                                : TImportItemCallback()),
           m_viewMemorized(reader.m_viewMemorized
                   ? TImportMemorizedItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
-                        m_log.push_back({std::move(t), {}, true});
+                        m_others.push_back({m_records.size(), std::move(t), {}});
                     })
                   : TImportMemorizedItemCallback()),
           m_viewCategory(reader.m_viewCategory
                   ? TImportCategoryItemCallback([this](std::unique_ptr<TParsedCategory> c) {
-                        m_log.push_back({{}, std::move(c), false});
+                        m_others.push_back({m_records.size(), {}, std::move(c)});
                     })
                   : TImportCategoryItemCallback()),
           m_reader(reader.m_fileName, m_noLoad, m_view, m_viewCategory, m_viewMemorized, reader.m_dateFormat,
@@ -688,14 +688,19 @@ public:
         m_reader.m_account = nullptr;
     }
 
-    struct Delivery {
-        std::unique_ptr<TParsedTransaction> record;
+    // What the tail would hand on from its account block on, in order: the
+    // transactions, and between them (before the transaction at position)
+    // the few memorized transactions and categories. A million transactions
+    // take a pointer each.
+    struct Other {
+        std::size_t position;
+        std::unique_ptr<TParsedTransaction> memorized;
         std::unique_ptr<TParsedCategory> category;
-        bool memorized = false;
     };
 
     QifReader& reader() { return m_reader; }
-    std::vector<Delivery>& log() { return m_log; }
+    std::vector<std::unique_ptr<TParsedTransaction>>& records() { return m_records; }
+    std::vector<Other>& others() { return m_others; }
 
     const std::size_t from;
     const bool investment;
@@ -703,7 +708,8 @@ public:
 private:
     const QifLines m_lines;
     const std::size_t m_bytes; // of the text from the cut on, about
-    std::vector<Delivery> m_log;
+    std::vector<std::unique_ptr<TParsedTransaction>> m_records;
+    std::vector<Other> m_others;
     const TLoadCallback m_noLoad;
     const TImportItemCallback m_view;
     const TImportMemorizedItemCallback m_viewMemorized;
@@ -716,7 +722,8 @@ private:
     // all of them, or only those left empty.
     void dropWork(bool allAccounts)
     {
-        m_log.clear();
+        m_records.clear();
+        m_others.clear();
         m_reader.m_detached.clear();
         m_reader.m_record.reset();
         m_reader.m_category.reset();
@@ -854,16 +861,29 @@ std::size_t QifReader::joinTail(QifTail& tail)
         deliverCategory();
     const int rows = m_delivered;
     const int categories = m_categoriesCreated;
-    for (QifTail::Delivery& d : tail.log()) {
-        if (d.record) {
-            d.record->SetRow(d.record->Row() + rows);
-            (d.memorized ? m_viewMemorized : m_view)(std::move(d.record));
-        } else {
-            d.category->Row += categories;
-            m_viewCategory(std::move(d.category));
+    std::vector<std::unique_ptr<TParsedTransaction>>& records = tail.records();
+    std::vector<QifTail::Other>& others = tail.others();
+    std::size_t next = 0;
+    auto othersUpTo = [&](std::size_t position) {
+        for (; next < others.size() && others[next].position <= position; ++next) {
+            QifTail::Other& late = others[next];
+            if (late.memorized) {
+                late.memorized->SetRow(late.memorized->Row() + rows);
+                m_viewMemorized(std::move(late.memorized));
+            } else {
+                late.category->Row += categories;
+                m_viewCategory(std::move(late.category));
+            }
         }
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        othersUpTo(i);
+        records[i]->SetRow(records[i]->Row() + rows);
+        m_view(std::move(records[i]));
     }
-    tail.log().clear();
+    othersUpTo(records.size());
+    records.clear();
+    others.clear();
     // On in the state the tail ended in.
     m_delivered += other.m_delivered;
     m_categoriesCreated += other.m_categoriesCreated;
