@@ -62,7 +62,8 @@ struct TextDocument {
 
     std::string_view Text() const { return raw ? raw.view().substr(rawOffset) : std::string_view(text); }
     // The text as a string of its own (moved out when it was decoded, copied
-    // when it is the file as read); the lines no longer apply afterwards.
+    // when it is the file as read, whose pages go as the copy grows); the
+    // lines no longer apply afterwards, and their list is freed first.
     std::string TakeText();
 };
 
