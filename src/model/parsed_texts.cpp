@@ -12,10 +12,16 @@ namespace ledgerlift {
 
 namespace {
 
-constexpr std::size_t kHeader = 8; // used, capacity (both uint32, entry bytes only)
-constexpr std::size_t kEntryHeader = 5; // field byte, uint32 length
-constexpr std::uint32_t kInArena = 0x80000000u; // in the capacity word
+// Block layout: a uint32 of capacity (entry bytes; its top bit set when the
+// block lies in an arena, which frees it), then the entries, each a field
+// byte, its length (one byte below 255, else 255 and a uint32) and its bytes.
+// A field byte kEnd closes the entries when the block has room after them.
+// Most texts of a statement are a few bytes long: two bytes of header each.
+constexpr std::size_t kHeader = 4;
+constexpr std::uint32_t kInArena = 0x80000000u;
 constexpr std::size_t kLargest = 0x7FFFFFF0u; // entry bytes a block can hold
+constexpr unsigned char kEnd = 0xFF;
+constexpr std::size_t kShortLength = 0xFF; // lengths from here take a uint32
 
 std::uint32_t load32(const char* p)
 {
@@ -29,6 +35,42 @@ void store32(char* p, std::uint32_t v)
     std::memcpy(p, &v, 4);
 }
 
+std::size_t entryHeader(std::size_t length)
+{
+    return length < kShortLength ? 2 : 6;
+}
+
+// One entry of a block, read at p.
+struct Entry {
+    std::uint8_t field;
+    std::size_t header; // bytes before the text
+    std::size_t length;
+    std::size_t size() const { return header + length; }
+};
+
+Entry readEntry(const char* p)
+{
+    const auto field = static_cast<std::uint8_t>(p[0]);
+    const auto shortLength = static_cast<unsigned char>(p[1]);
+    if (shortLength < kShortLength)
+        return {field, 2, shortLength};
+    return {field, 6, load32(p + 2)};
+}
+
+void writeEntry(char* p, std::uint8_t field, std::string_view value)
+{
+    p[0] = static_cast<char>(field);
+    if (value.size() < kShortLength) {
+        p[1] = static_cast<char>(value.size());
+        p += 2;
+    } else {
+        p[1] = static_cast<char>(kShortLength);
+        store32(p + 2, static_cast<std::uint32_t>(value.size()));
+        p += 6;
+    }
+    std::memcpy(p, value.data(), value.size());
+}
+
 } // namespace
 
 ParsedTexts::~ParsedTexts()
@@ -36,9 +78,26 @@ ParsedTexts::~ParsedTexts()
     freeBlock();
 }
 
+std::size_t ParsedTexts::capacity() const
+{
+    return m_block ? (load32(m_block) & ~kInArena) : 0;
+}
+
+std::size_t ParsedTexts::used() const
+{
+    if (!m_block)
+        return 0;
+    const char* const begin = m_block + kHeader;
+    const char* const end = begin + capacity();
+    const char* p = begin;
+    while (p < end && static_cast<unsigned char>(*p) != kEnd)
+        p += readEntry(p).size();
+    return static_cast<std::size_t>(p - begin);
+}
+
 bool ParsedTexts::inArena() const
 {
-    return m_block && (load32(m_block + 4) & kInArena) != 0;
+    return m_block && (load32(m_block) & kInArena) != 0;
 }
 
 void ParsedTexts::freeBlock()
@@ -48,18 +107,17 @@ void ParsedTexts::freeBlock()
     m_block = nullptr;
 }
 
-void ParsedTexts::resize(std::size_t capacity, RecordArena* arena)
+void ParsedTexts::resize(std::size_t newCapacity, RecordArena* arena)
 {
     const bool wasInArena = inArena();
-    const std::size_t used = m_block ? load32(m_block) : 0;
-    const std::size_t oldCapacity = m_block ? (load32(m_block + 4) & ~kInArena) : 0;
+    const std::size_t usedBytes = used();
+    const std::size_t oldCapacity = capacity();
     char* block = nullptr;
     if (arena) {
-        block = static_cast<char*>(wasInArena
-                ? arena->Grow(m_block, kHeader + oldCapacity, kHeader + capacity, alignof(std::uint32_t))
-                : arena->Allocate(kHeader + capacity, alignof(std::uint32_t)));
+        block = static_cast<char*>(wasInArena ? arena->Grow(m_block, kHeader + oldCapacity, kHeader + newCapacity, 1)
+                                              : arena->Allocate(kHeader + newCapacity, 1));
         if (block && m_block && !wasInArena) {
-            std::memcpy(block, m_block, kHeader + used);
+            std::memcpy(block, m_block, kHeader + usedBytes);
             std::free(m_block);
         }
     }
@@ -67,19 +125,19 @@ void ParsedTexts::resize(std::size_t capacity, RecordArena* arena)
     if (!block) {
         if (wasInArena) {
             // The old block stays with the arena, which frees it.
-            block = static_cast<char*>(std::malloc(kHeader + capacity));
+            block = static_cast<char*>(std::malloc(kHeader + newCapacity));
             if (block)
-                std::memcpy(block, m_block, kHeader + used);
+                std::memcpy(block, m_block, kHeader + usedBytes);
         } else {
-            block = static_cast<char*>(std::realloc(m_block, kHeader + capacity));
+            block = static_cast<char*>(std::realloc(m_block, kHeader + newCapacity));
         }
         if (!block)
             throw std::bad_alloc();
     }
-    if (!m_block)
-        store32(block, 0);
     m_block = block;
-    store32(m_block + 4, static_cast<std::uint32_t>(capacity) | (nowInArena ? kInArena : 0));
+    store32(m_block, static_cast<std::uint32_t>(newCapacity) | (nowInArena ? kInArena : 0));
+    if (usedBytes < newCapacity)
+        m_block[kHeader + usedBytes] = static_cast<char>(kEnd);
 }
 
 ParsedTexts::ParsedTexts(ParsedTexts&& other) noexcept : m_block(other.m_block)
@@ -102,12 +160,12 @@ std::string_view ParsedTexts::get(std::uint8_t field) const
     if (!m_block)
         return {};
     const char* p = m_block + kHeader;
-    const char* end = p + load32(m_block);
-    while (p < end) {
-        const std::uint32_t len = load32(p + 1);
-        if (static_cast<std::uint8_t>(*p) == field)
-            return {p + kEntryHeader, len};
-        p += kEntryHeader + len;
+    const char* const end = p + capacity();
+    while (p < end && static_cast<unsigned char>(*p) != kEnd) {
+        const Entry entry = readEntry(p);
+        if (entry.field == field)
+            return {p + entry.header, entry.length};
+        p += entry.size();
     }
     return {};
 }
@@ -117,69 +175,72 @@ void ParsedTexts::set(std::uint8_t field, std::string_view value, RecordArena* a
     std::string aliasCopy;
     if (m_block && !value.empty()) {
         const char* begin = m_block;
-        const char* end = m_block + kHeader + load32(m_block);
+        const char* end = m_block + kHeader + capacity();
         std::less<const char*> before;
         if (!before(value.data(), begin) && before(value.data(), end)) {
             aliasCopy.assign(value);
             value = aliasCopy;
         }
     }
-    if (value.size() > kLargest - kEntryHeader)
+    if (value.size() > kLargest - 6)
         throw std::bad_alloc();
 
-    std::uint32_t used = m_block ? load32(m_block) : 0;
+    std::size_t usedBytes = 0;
     bool removed = false;
     if (m_block) {
-        char* p = m_block + kHeader;
-        char* end = p + used;
-        while (p < end) {
-            const std::uint32_t len = load32(p + 1);
-            const std::size_t entry = kEntryHeader + len;
-            if (static_cast<std::uint8_t>(*p) == field) {
-                if (len == value.size() && !value.empty()) {
-                    std::memcpy(p + kEntryHeader, value.data(), len);
+        char* const begin = m_block + kHeader;
+        const std::size_t room = capacity();
+        char* p = begin;
+        char* found = nullptr;
+        std::size_t foundSize = 0;
+        while (p < begin + room && static_cast<unsigned char>(*p) != kEnd) {
+            const Entry entry = readEntry(p);
+            if (entry.field == field && !found) {
+                if (entry.length == value.size() && !value.empty()) {
+                    std::memcpy(p + entry.header, value.data(), value.size());
                     return;
                 }
-                std::memmove(p, p + entry, static_cast<std::size_t>(end - (p + entry)));
-                used -= static_cast<std::uint32_t>(entry);
-                store32(m_block, used);
-                removed = true;
-                break;
+                found = p;
+                foundSize = entry.size();
             }
-            p += entry;
+            p += entry.size();
+        }
+        usedBytes = static_cast<std::size_t>(p - begin);
+        if (found) {
+            std::memmove(found, found + foundSize, static_cast<std::size_t>(p - (found + foundSize)));
+            usedBytes -= foundSize;
+            begin[usedBytes] = static_cast<char>(kEnd);
+            removed = true;
         }
     }
     if (value.empty()) {
         // A block reserved ahead and not filled yet stays.
-        if (removed && used == 0)
+        if (removed && usedBytes == 0)
             freeBlock();
         return;
     }
 
-    const std::size_t needed = used + kEntryHeader + value.size();
+    const std::size_t needed = usedBytes + entryHeader(value.size()) + value.size();
     if (needed > kLargest)
         throw std::bad_alloc();
-    const std::size_t capacity = m_block ? (load32(m_block + 4) & ~kInArena) : 0;
-    if (needed > capacity) {
+    const std::size_t room = capacity();
+    if (needed > room) {
         // In an arena the last block grows in place: only what is needed.
-        std::size_t grown = arena ? needed : capacity + capacity / 2;
+        std::size_t grown = arena ? needed : room + room / 2;
         if (grown < needed || grown > kLargest)
             grown = needed;
         resize(grown, arena);
     }
-    char* p = m_block + kHeader + used;
-    *p = static_cast<char>(field);
-    store32(p + 1, static_cast<std::uint32_t>(value.size()));
-    std::memcpy(p + kEntryHeader, value.data(), value.size());
-    store32(m_block, static_cast<std::uint32_t>(needed));
+    char* const begin = m_block + kHeader;
+    writeEntry(begin + usedBytes, field, value);
+    if (needed < capacity())
+        begin[needed] = static_cast<char>(kEnd);
 }
 
 void ParsedTexts::reserve(std::size_t textBytes, std::size_t entries, RecordArena* arena)
 {
-    const std::size_t used = m_block ? load32(m_block) : 0;
-    const std::size_t capacity = m_block ? (load32(m_block + 4) & ~kInArena) : 0;
-    const std::size_t wanted = used + textBytes + entries * kEntryHeader;
-    if (wanted <= capacity || wanted > kLargest)
+    const std::size_t wanted = used() + textBytes + entries * entryHeader(0);
+    if (wanted <= capacity() || wanted > kLargest)
         return;
     resize(wanted, arena);
 }
@@ -206,7 +267,7 @@ void ParsedTexts::setNumber(std::uint8_t field, double value, RecordArena* arena
 
 std::size_t ParsedTexts::heapBytes() const
 {
-    return m_block ? kHeader + (load32(m_block + 4) & ~kInArena) : 0;
+    return m_block ? kHeader + capacity() : 0;
 }
 
 } // namespace ledgerlift

@@ -23,7 +23,7 @@ public:
     ParsedTexts(ParsedTexts&& other) noexcept;
     ParsedTexts& operator=(ParsedTexts&& other) noexcept;
 
-    // The text stored under a field number, empty when none. The view stays
+    // The text stored under a field number (0 to 254), empty when none. The view stays
     // valid until the next set() on this object.
     std::string_view get(std::uint8_t field) const;
     // Stores a copy of value (an empty value removes the field). A block
@@ -45,10 +45,11 @@ private:
     void resize(std::size_t capacity, RecordArena* arena);
     bool inArena() const;
     void freeBlock();
+    // Entry bytes the block has room for, and those its entries take.
+    std::size_t capacity() const;
+    std::size_t used() const;
 
-    // Block layout: uint32 used bytes, uint32 capacity (its top bit set when
-    // the block lies in an arena, which frees it), then entries of uint8
-    // field, uint32 length (unaligned), bytes.
+    // A capacity word, then the entries, packed (see parsed_texts.cpp).
     char* m_block = nullptr;
 };
 

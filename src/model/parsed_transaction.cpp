@@ -2,6 +2,7 @@
 #include "model/parsed_transaction.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "model/pointer_lists.h"
@@ -14,7 +15,6 @@ using detail::eraseLast;
 struct TParsedTransaction::SplitData {
     std::vector<TParsedTransaction*> list;
     std::vector<std::unique_ptr<TParsedTransaction>> owned;
-    TParsedTransaction* owner = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -30,18 +30,20 @@ TParsedTransaction::TParsedTransaction(TParsedAccount* anAccount)
 
 TParsedTransaction::~TParsedTransaction()
 {
-    if (m_split) {
+    if (SplitData* const data = split()) {
         // Parts still owned here go with their parent; parts owned elsewhere
         // only forget it.
-        auto owned = std::move(m_split->owned);
+        auto owned = std::move(data->owned);
         while (!owned.empty())
             owned.pop_back();
-        for (TParsedTransaction* part : m_split->list)
-            if (part && part->m_split)
-                part->m_split->owner = nullptr;
-        if (TParsedTransaction* owner = m_split->owner; owner && owner->m_split)
-            eraseLast(owner->m_split->list, this);
+        for (TParsedTransaction* part : data->list)
+            if (part)
+                part->setSplitOwner(nullptr);
+        delete data;
     }
+    if (TParsedTransaction* owner = splitOwner())
+        if (SplitData* const ownerData = owner->split())
+            eraseLast(ownerData->list, this);
     if (m_account)
         m_account->RemoveTransaction(this);
 }
@@ -60,8 +62,20 @@ std::unique_ptr<TParsedTransaction> TParsedTransaction::Make(TParsedAccount* anA
     return made;
 }
 
+void* TParsedTransaction::operator new(std::size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
 void TParsedTransaction::operator delete(TParsedTransaction* T, std::destroying_delete_t)
 {
+    if (T->m_memorized) {
+        // Made on the heap only (Make makes plain transactions).
+        auto* const memorized = static_cast<TParsedMemorized*>(T);
+        memorized->~TParsedMemorized();
+        ::operator delete(memorized);
+        return;
+    }
     RecordArena* arena = T->m_inArena ? RecordArena::Of(T) : nullptr;
     T->~TParsedTransaction();
     if (arena)
@@ -365,11 +379,26 @@ void TParsedTransaction::SetTouched()
     m_touched = true;
 }
 
+TParsedTransaction::SplitData* TParsedTransaction::split() const
+{
+    if (!m_hasSplitData)
+        return nullptr;
+    SplitData* data = nullptr;
+    std::memcpy(&data, m_texts.get(kSplitData).data(), sizeof data);
+    return data;
+}
+
 TParsedTransaction::SplitData& TParsedTransaction::splitData()
 {
-    if (!m_split)
-        m_split = std::make_unique<SplitData>();
-    return *m_split;
+    if (SplitData* const data = split())
+        return *data;
+    auto made = std::make_unique<SplitData>();
+    SplitData* const data = made.get();
+    char bytes[sizeof data];
+    std::memcpy(bytes, &data, sizeof data);
+    m_texts.set(kSplitData, std::string_view(bytes, sizeof bytes), textArena());
+    m_hasSplitData = true;
+    return *made.release();
 }
 
 std::vector<TParsedTransaction*>& TParsedTransaction::Split()
@@ -380,7 +409,8 @@ std::vector<TParsedTransaction*>& TParsedTransaction::Split()
 const std::vector<TParsedTransaction*>& TParsedTransaction::Split() const
 {
     static const std::vector<TParsedTransaction*> none;
-    return m_split ? m_split->list : none;
+    const SplitData* const data = split();
+    return data ? data->list : none;
 }
 
 TParsedTransaction* TParsedTransaction::AddSplitPart(std::unique_ptr<TParsedTransaction> part)
@@ -391,28 +421,45 @@ TParsedTransaction* TParsedTransaction::AddSplitPart(std::unique_ptr<TParsedTran
     SplitData& mine = splitData();
     mine.list.push_back(raw);
     mine.owned.push_back(std::move(part));
-    raw->splitData().owner = this;
+    raw->setSplitOwner(this);
     return raw;
 }
 
 std::vector<std::unique_ptr<TParsedTransaction>> TParsedTransaction::releaseSplitParts()
 {
-    if (!m_split)
+    SplitData* const data = split();
+    if (!data)
         return {};
-    return std::exchange(m_split->owned, {});
+    return std::exchange(data->owned, {});
 }
 
 TParsedTransaction* TParsedTransaction::splitOwner() const
 {
-    return m_split ? m_split->owner : nullptr;
+    if (!m_hasSplitOwner)
+        return nullptr;
+    TParsedTransaction* owner = nullptr;
+    std::memcpy(&owner, m_texts.get(kSplitOwner).data(), sizeof owner);
+    return owner;
+}
+
+void TParsedTransaction::setSplitOwner(TParsedTransaction* owner)
+{
+    if (!owner) {
+        m_texts.set(kSplitOwner, {});
+        m_hasSplitOwner = false;
+        return;
+    }
+    char bytes[sizeof owner];
+    std::memcpy(bytes, &owner, sizeof owner);
+    m_texts.set(kSplitOwner, std::string_view(bytes, sizeof bytes), textArena());
+    m_hasSplitOwner = true;
 }
 
 std::size_t TParsedTransaction::heapBytes() const
 {
     std::size_t bytes = m_texts.heapBytes();
-    if (m_split)
-        bytes +=
-            sizeof(SplitData) + m_split->list.capacity() * sizeof(void*) + m_split->owned.capacity() * sizeof(void*);
+    if (const SplitData* const data = split())
+        bytes += sizeof(SplitData) + data->list.capacity() * sizeof(void*) + data->owned.capacity() * sizeof(void*);
     return bytes;
 }
 

@@ -72,16 +72,21 @@ public:
     // Transactions() (AddTransaction) at once.
     TParsedTransaction();
     explicit TParsedTransaction(TParsedAccount* anAccount);
-    virtual ~TParsedTransaction();
+    // Not virtual: a million records would each carry a table pointer for the
+    // one subclass, whose objects the destroying delete below knows by a bit.
+    ~TParsedTransaction();
     TParsedTransaction(const TParsedTransaction&) = delete;
     TParsedTransaction& operator=(const TParsedTransaction&) = delete;
 
     // A blank transaction as the constructors make it, in the arena bound to
     // the calling thread when there is one, else on the heap.
     static std::unique_ptr<TParsedTransaction> Make(TParsedAccount* anAccount = nullptr);
-    // Destroys the transaction and gives its memory back to where it came
-    // from (the heap, or its arena's count).
+    // Destroys the transaction (a TParsedMemorized as one) and gives its
+    // memory back to where it came from (the heap, or its arena's count).
     void operator delete(TParsedTransaction* T, std::destroying_delete_t);
+    // The heap's, paired with the delete above.
+    static void* operator new(std::size_t bytes);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
 
     // ----- stored fields (read) -----
     std::int32_t Row() const { return m_row; }
@@ -232,6 +237,10 @@ public:
     // Heap bytes this record holds beyond its own size, for memory figures.
     std::size_t heapBytes() const;
 
+protected:
+    // For TParsedMemorized, which the destroying delete destroys as such.
+    void markMemorized() { m_memorized = true; }
+
 private:
     friend class TParsedAccount;
 
@@ -265,6 +274,10 @@ private:
         kSettleDate,
         kTradeDate,
         kInitiatedDate,
+        // A split parent's list of parts and a part's parent (pointers), kept
+        // here so that the many records without them spend no room on them.
+        kSplitData = 64,
+        kSplitOwner,
     };
     // Bits of m_datesFollow: the date is Date() (and not in the packed block).
     enum : std::uint8_t { kSettleFollows = 1, kTradeFollows = 2, kInitiatedFollows = 4 };
@@ -291,9 +304,11 @@ private:
     }
     void setFollowingDate(std::uint8_t bit, TextField field, DateValue value);
     SplitData& splitData();
+    // The split data, or null when the record has none.
+    SplitData* split() const;
+    void setSplitOwner(TParsedTransaction* owner);
 
     TParsedAccount* m_account = nullptr;
-    std::unique_ptr<SplitData> m_split;
     ParsedTexts m_texts;
     DateValue m_date = 0;
     double m_amountIn = 0;
@@ -311,6 +326,9 @@ private:
     bool m_ownedByAccount : 1 = false; // kept by its account (keepTransaction)
     bool m_listed : 1 = false; // in m_account's Transactions()
     bool m_inArena : 1 = false; // made by Make in an arena (RecordArena::Of finds it)
+    bool m_hasSplitData : 1 = false; // under kSplitData in m_texts
+    bool m_hasSplitOwner : 1 = false; // under kSplitOwner in m_texts
+    bool m_memorized : 1 = false; // a TParsedMemorized
     // Settle, trade and initiated dates are nearly always Date() itself: a
     // bit each says so, and only a date that differs takes room.
     std::uint8_t m_datesFollow : 3 = 0;
@@ -320,7 +338,8 @@ private:
 // blank, for the captions of its memorized list.
 class TParsedMemorized : public TParsedTransaction {
 public:
-    using TParsedTransaction::TParsedTransaction;
+    TParsedMemorized() { markMemorized(); }
+    explicit TParsedMemorized(TParsedAccount* anAccount) : TParsedTransaction(anAccount) { markMemorized(); }
     std::string A2, A3, A1, A6, A7, A4, A5;
 };
 

@@ -530,12 +530,43 @@ bool SplitLinesJoiningFrom(TextDocument& document, int (*firstJoined)(std::strin
     return false;
 }
 
+TextRelease::TextRelease(TextDocument& document)
+{
+    if (!document.raw || !document.raw.mapped())
+        return;
+    m_begin = reinterpret_cast<std::uintptr_t>(document.raw.data());
+    m_end = m_begin + document.raw.size();
+    m_next = (m_begin + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+void TextRelease::ReadUpTo(const char* address)
+{
+    if (!Due(address))
+        return;
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(address) / kLargePage * kLargePage;
+    ::madvise(reinterpret_cast<void*>(m_next), last - m_next, MADV_DONTNEED);
+    m_next = last;
+}
+
 std::string TextDocument::TakeText()
 {
-    lines.clear();
+    // The list of a large file's lines takes as much memory as its text:
+    // it goes before the copy is made.
+    std::vector<std::string_view>().swap(lines);
     if (!raw)
         return std::move(text);
-    std::string copy(Text());
+    // The text as read goes as its copy grows, so that a large file is not
+    // held twice.
+    const std::string_view from = Text();
+    std::string copy;
+    copy.reserve(from.size());
+    TextRelease release(*this);
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
+    for (std::size_t at = 0; at < from.size(); at += kPiece) {
+        const std::string_view piece = from.substr(at, kPiece);
+        copy.append(piece);
+        release.ReadUpTo(piece.data() + piece.size());
+    }
     raw = FileBuffer();
     rawOffset = 0;
     return copy;

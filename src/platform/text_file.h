@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ public:
     void setSize(std::size_t size) { m_size = size; }
     std::string_view view() const { return {m_data, m_size}; }
     explicit operator bool() const { return m_data != nullptr; }
+    // Whether the block is a mapping of its own (its pages may be given back).
+    bool mapped() const { return m_mapped != 0; }
 
 private:
     char* m_data = nullptr;
@@ -59,8 +62,48 @@ struct TextDocument {
 
     std::string_view Text() const { return raw ? raw.view().substr(rawOffset) : std::string_view(text); }
     // The text as a string of its own (moved out when it was decoded, copied
-    // when it is the file as read); the lines no longer apply afterwards.
+    // when it is the file as read, whose pages go as the copy grows); the
+    // lines no longer apply afterwards, and their list is freed first.
     std::string TakeText();
+};
+
+// Gives the pages of a document's text back to the system as a reader moves
+// past them: for a reader that never looks back at what it has read, over a
+// document whose text nobody wants afterwards. A large statement's text then
+// shrinks as its records grow, instead of the two adding up. What was given
+// back reads as zero bytes, so the document's text is of no use afterwards.
+// Only text in a buffer mapped for it (a large file kept as read) is given
+// back, in whole large pages; for any other a TextRelease does nothing.
+// Threads: one thread calls ReadUpTo, for text that no other thread reads.
+class TextRelease {
+public:
+    TextRelease() = default; // gives nothing back
+    explicit TextRelease(TextDocument& document);
+    TextRelease(const TextRelease&) = delete;
+    TextRelease& operator=(const TextRelease&) = delete;
+
+    // Whether ReadUpTo(address) would give pages back: a reader that has to
+    // look for views it still holds asks first.
+    bool Due(const char* address) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        return at >= m_next + kStep && at <= m_end;
+    }
+    // Nothing of the text before address will be read again.
+    void ReadUpTo(const char* address);
+    // Whether address lies in the text that may be given back.
+    bool Holds(const char* address) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        return at >= m_begin && at < m_end;
+    }
+
+private:
+    // Pages go back in runs of at least this much.
+    static constexpr std::uintptr_t kStep = std::uintptr_t(8) << 20;
+    std::uintptr_t m_begin = 0;
+    std::uintptr_t m_next = 0; // the first byte not given back, on a page boundary
+    std::uintptr_t m_end = 0;
 };
 
 // Reads a whole regular file. False when it cannot be opened or read, or is

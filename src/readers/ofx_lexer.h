@@ -212,7 +212,18 @@ public:
     LineStream(std::span<const std::string_view> lines, std::size_t startLine, std::size_t startOffset)
         : m_lines(lines), m_startLine(startLine), m_startOffset(startOffset)
     {
+        if (startLine < lines.size() && lines.size() - startLine <= kFixedLines) {
+            for (std::size_t line = startLine; line < lines.size(); ++line)
+                m_fixed[line - startLine] = trimmed(line);
+            m_fixedCount = lines.size() - startLine;
+        }
     }
+
+    // Whether the trimmed lines were all taken when the stream was made (data
+    // joined into a few lines, as a large statement's usually is): the
+    // stream and its copies then never look at a line's start again, so the
+    // text before a position may go (TextRelease) while they read after it.
+    bool Fixed() const { return m_fixedCount > 0; }
 
     Pos end() const { return Pos{m_lines.size(), 0}; }
     bool atEnd(const Pos& p) const { return p.line >= m_lines.size(); }
@@ -235,6 +246,9 @@ public:
 
     // The trimmed text of a line that positions count in.
     std::string_view lineText(std::size_t line) { return segment(line); }
+
+    // Where p lies in memory (p not at the end).
+    const char* address(Pos p) { return segment(p.line).data() + p.off; }
 
     // The first c at or after from, or end().
     Pos find(char c, Pos from)
@@ -319,13 +333,21 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFixedLines = 16;
+
+    std::string_view trimmed(std::size_t line) const
+    {
+        std::string_view s = m_lines[line];
+        if (line == m_startLine)
+            s = s.substr(std::min(m_startOffset, s.size()));
+        return JoinedLinePart(s);
+    }
     std::string_view segment(std::size_t line)
     {
+        if (m_fixedCount > 0)
+            return m_fixed[line - m_startLine];
         if (line != m_cachedLine) {
-            std::string_view s = m_lines[line];
-            if (line == m_startLine)
-                s = s.substr(std::min(m_startOffset, s.size()));
-            m_cached = JoinedLinePart(s);
+            m_cached = trimmed(line);
             m_cachedLine = line;
         }
         return m_cached;
@@ -336,6 +358,8 @@ private:
     std::size_t m_startOffset;
     std::size_t m_cachedLine = static_cast<std::size_t>(-1);
     std::string_view m_cached;
+    std::array<std::string_view, kFixedLines> m_fixed{};
+    std::size_t m_fixedCount = 0;
 };
 
 } // namespace ledgerlift::ofx

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -73,6 +74,8 @@ public:
         m_notes = notes;
         m_noteFile = filename;
     }
+    // Has the text behind the reader given back as it reads (null: none).
+    void giveBackAsRead(TextRelease* release) { m_release = release; }
 
     int run()
     {
@@ -127,6 +130,7 @@ private:
     void scan();
     void readTags(LineStream& stream, LineStream::Pos pos, TailParts* parts);
     LineStream::Pos joinTail(TailParts& parts, std::size_t index, LineStream::Pos pos);
+    void giveBackBefore(LineStream& stream, LineStream::Pos pos);
     void enhanceKept(const TailParts* until);
     void readTail(LineStream stream, LineStream::Pos from);
     static bool endsTail(Tag id);
@@ -196,6 +200,9 @@ private:
     void subAccount();
 
     std::span<const std::string_view> m_list;
+    // Gives back the text behind the reader (the reader of the file's start
+    // only: a tail reader's part may be read again).
+    TextRelease* m_release = nullptr;
     std::string m_fileName;
     const TLoadCallback& m_load;
     const TImportItemCallback& m_view;
@@ -466,6 +473,8 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
             return; // the next part starts here
         if (stream.atEnd(pos))
             return;
+        if (m_release && stream.Fixed())
+            giveBackBefore(stream, pos);
 
         // One step takes a tag (or drops text up to a stray ">").
         if (!progress())
@@ -614,6 +623,22 @@ LineStream::Pos OfxReader::joinTail(TailParts& parts, std::size_t index, LineStr
     for (std::size_t k = 0; k < m_txn.size(); ++k)
         m_txn[k].takeFrom(other.m_txn[k]);
     return other.m_tailEnd;
+}
+
+void OfxReader::giveBackBefore(LineStream& stream, LineStream::Pos pos)
+{
+    // Nothing before pos is read again but the texts of the open transaction
+    // and security, which may still view the file.
+    auto at = reinterpret_cast<std::uintptr_t>(stream.address(pos));
+    if (!m_release->Due(stream.address(pos)))
+        return;
+    auto lowest = [&](const TextSlot& slot) {
+        if (slot.present() && m_release->Holds(slot.view().data()))
+            at = std::min(at, reinterpret_cast<std::uintptr_t>(slot.view().data()));
+    };
+    std::for_each(m_txn.begin(), m_txn.end(), lowest);
+    std::for_each(m_sec.begin(), m_sec.end(), lowest);
+    m_release->ReadUpTo(reinterpret_cast<const char*>(at));
 }
 
 void OfxReader::handle()
@@ -1059,13 +1084,14 @@ void OfxReader::deliver()
 
 int TOFXParser::ParseStrings(std::span<const std::string_view> list, std::string_view filename,
     const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes,
-    const StatementSplitting& splitting)
+    const StatementSplitting& splitting, TextRelease* release)
 {
     int kept = 0;
     try {
         LoadCallback(0, 0);
         OfxReader reader(list, filename, LoadCallback, ViewCallback, splitting);
         reader.setNotes(Notes, filename);
+        reader.giveBackAsRead(release);
         kept = reader.run();
     } catch (...) {
         // The reader has left what it could not deliver with its accounts.

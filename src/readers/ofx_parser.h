@@ -10,6 +10,7 @@
 #include "model/load_notes.h"
 #include "model/parsed_transaction.h"
 #include "platform/date_value.h"
+#include "platform/text_file.h"
 #include "readers/reader_threads.h"
 
 namespace ledgerlift {
@@ -33,10 +34,11 @@ public:
     // error and warning answers (a STATUS whose CODE is not 0, by its
     // SEVERITY), OFX data without a statement, and data that ends inside a
     // transaction, a statement or the OFX element (with the last transaction
-    // read). Notes name the file as filename does.
+    // read). Notes name the file as filename does. With release, the text the
+    // lines view is given back as the reading moves past it (see TextRelease).
     static int ParseStrings(std::span<const std::string_view> list, std::string_view filename,
         const TLoadCallback& LoadCallback, const TImportItemCallback& ViewCallback, LoadNotes* Notes = nullptr,
-        const StatementSplitting& splitting = {});
+        const StatementSplitting& splitting = {}, TextRelease* release = nullptr);
 
     // An OFX date-time such as "20170115123000.000[-5:EST]", as written (the
     // time zone is ignored); 0 when it is not a valid date.

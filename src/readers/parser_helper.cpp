@@ -5,6 +5,10 @@
 #include "readers/ofx_parser.h"
 #include "readers/qif_parser.h"
 
+#include <optional>
+#include <span>
+#include <vector>
+
 namespace ledgerlift {
 
 namespace {
@@ -59,21 +63,27 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
     return 0;
 }
 
-int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
+int ParseStatementDocument(TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
-    std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes, const StatementSplitting& splitting)
+    std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes, const StatementSplitting& splitting,
+    bool releaseAsRead)
 {
+    std::optional<TextRelease> given;
+    if (releaseAsRead)
+        given.emplace(document);
+    TextRelease* const release = given ? &*given : nullptr;
     const std::string extension = StatementFileExtension(filename);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseText(document.Text(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, aDateFormat, aCurrency, Notes, splitting);
-    if (document.lines.empty() && !document.Text().empty()) {
-        const std::vector<std::string_view> lines = SplitLines(document.Text());
-        return ParseStatementStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes, splitting);
-    }
-    return ParseStatementStrings(document.lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
+            ViewMemorizedCallback, aDateFormat, aCurrency, Notes, splitting, release);
+    std::vector<std::string_view> cut;
+    if (document.lines.empty() && !document.Text().empty())
+        cut = SplitLines(document.Text());
+    const std::span<const std::string_view> lines = cut.empty() ? document.lines : cut;
+    if (kOfxExtensions.find(extension + ",") != std::string_view::npos)
+        return TOFXParser::ParseStrings(lines, filename, LoadCallback, ViewCallback, Notes, splitting, release);
+    return ParseStatementStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,
         ViewMemorizedCallback, ResetCallback, aDateFormat, aCurrency, Notes, splitting);
 }
 

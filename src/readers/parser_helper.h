@@ -28,12 +28,14 @@ int ParseStatementStrings(std::span<const std::string_view> list, std::string_vi
 
 // ParseStatementStrings on a document: the QIF reader walks its text line by
 // line (its lines need not have been cut), the OFX reader gets its lines (cut
-// here when the document has none).
-int ParseStatementDocument(const TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
+// here when the document has none). With releaseAsRead, for a caller that
+// wants the text no more, the readers give it back as they move past it
+// (TextRelease): the document's text is then of no use afterwards.
+int ParseStatementDocument(TextDocument& document, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, const TImportResetCallback& ResetCallback,
     std::string_view aDateFormat, std::string_view aCurrency, LoadNotes* Notes = nullptr,
-    const StatementSplitting& splitting = {});
+    const StatementSplitting& splitting = {}, bool releaseAsRead = false);
 
 // Whether a text without a file name to choose by (a statement on standard
 // input), decoded and from its start, is of the OFX family: "OFXHEADER",

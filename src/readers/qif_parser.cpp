@@ -95,16 +95,8 @@ public:
     // The line before position at (at > 0); at moves to it.
     std::string_view previous(std::size_t& at) const { return m_isList ? m_list[--at] : PreviousLine(m_text, at); }
     std::string_view line(std::size_t at) const { return next(at); }
-    // The 1-based number of the line at position at.
-    int lineNumber(std::size_t at) const
-    {
-        if (m_isList)
-            return static_cast<int>(at + 1);
-        int number = 1;
-        for (std::size_t pos = 0; pos < at && pos < m_text.size(); ++number)
-            NextLine(m_text, pos);
-        return number;
-    }
+    // Where the line at position at starts in the text; null for a list.
+    const char* address(std::size_t at) const { return m_isList ? nullptr : m_text.data() + at; }
     // The first line at or after the middle.
     std::size_t middle() const
     {
@@ -144,13 +136,19 @@ public:
     {
     }
 
-    void read(const QifLines& lines, const StatementSplitting& splitting);
+    // With release, the text behind the reader is given back as it reads.
+    void read(const QifLines& lines, const StatementSplitting& splitting, TextRelease* release = nullptr);
 
     // Where the reader tells what it could not read; none tells nothing.
     void setNotes(LoadNotes* notes, std::string_view filename)
     {
         m_notes = notes;
         m_noteFile = filename;
+    }
+    void giveBackBefore(std::size_t line)
+    {
+        if (m_release && m_release->Due(m_lines.address(line)))
+            m_release->ReadUpTo(m_lines.address(line));
     }
 
     // Reads from line from on as a tail reader (see QifTail): first
@@ -168,7 +166,10 @@ public:
         // takes over.
         std::uint64_t datesAtRecordStart = 0;
         std::size_t count = 0;
-        for (m_line = from; m_line < lines.end(); m_line = m_next) {
+        // Line numbers count from the tail's first line here.
+        m_lineNumber = 1;
+        std::size_t recordStartLine = 1;
+        for (m_line = from; m_line < lines.end(); m_line = m_next, ++m_lineNumber) {
             if ((count++ & 1023) == 0 && stop.load(std::memory_order_relaxed))
                 return;
             m_next = m_line;
@@ -178,6 +179,7 @@ public:
                     fieldLine(tv);
                     if (tv.Tag == "^") {
                         recordStart = m_next;
+                        recordStartLine = m_lineNumber + 1;
                         datesAtRecordStart = m_unreadableDates;
                     }
                     continue;
@@ -199,6 +201,7 @@ public:
         m_record.reset();
         m_splitPart = nullptr;
         m_tailEnd = recordStart;
+        m_tailEndLine = recordStartLine;
         m_unreadableDates = datesAtRecordStart;
     }
 
@@ -487,7 +490,7 @@ private:
             r.SetDate(0);
             if (m_unreadableDates++ == 0) {
                 m_firstUnreadableDate.assign(TrimBlanks(value));
-                m_firstUnreadableDateAt = m_line;
+                m_firstUnreadableDateLine = m_lineNumber;
             }
             return;
         }
@@ -613,15 +616,32 @@ private:
     std::string_view m_noteFile;
     std::uint64_t m_unreadableDates = 0;
     std::string m_firstUnreadableDate;
-    std::size_t m_firstUnreadableDateAt = 0;
+    std::size_t m_firstUnreadableDateLine = 0; // 1-based
+    std::string m_start; // the file's first lines, kept when its text goes
+    // The file's first lines, up to about 4096 bytes.
+    std::string startText() const
+    {
+        std::string start;
+        for (std::size_t at = 0; at < m_lines.end() && start.size() < 4096;) {
+            start.append(m_lines.next(at));
+            start.push_back('\n');
+        }
+        return start;
+    }
     bool m_sawContent = false;
     bool m_sawStructure = false; // a "!" header or a "^"
     bool m_stopped = false;
     void noteEnd();
     bool m_ended = false;
     QifLines m_lines;
+    // Gives back the text behind the reader (not a tail's: a tail's part is
+    // read again when its work cannot be used).
+    TextRelease* m_release = nullptr;
     std::size_t m_line = 0; // the position of the line being read
     std::size_t m_next = 0; // the position of the line after it
+    // The 1-based number of the line at m_line: counted as the lines are
+    // read, since the text before them may have been given back.
+    std::size_t m_lineNumber = 1;
 
     // A tail reader keeps its records here, without an account, row or
     // balance, and the reader goes on from line m_tailEnd after them.
@@ -630,6 +650,7 @@ private:
     bool m_tailOwn = false; // reading accounts of its own since an account block
     std::vector<std::unique_ptr<TParsedTransaction>> m_detached;
     std::size_t m_tailEnd = 0;
+    std::size_t m_tailEndLine = 1; // the number of line m_tailEnd, from the tail's first line
     std::vector<TParsedAccount*> m_tailAccounts; // made by this tail reader and not destroyed
     struct DateCache {
         std::string text;
@@ -658,17 +679,17 @@ public:
     QifTail(const QifReader& reader, const QifLines& lines, std::size_t cut, bool investmentAccount, std::size_t bytes)
         : from(cut), investment(investmentAccount), m_lines(lines), m_bytes(bytes),
           m_view(reader.m_view ? TImportItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
-              m_log.push_back({std::move(t), {}, false});
+              m_records.push_back(std::move(t));
           })
                                : TImportItemCallback()),
           m_viewMemorized(reader.m_viewMemorized
                   ? TImportMemorizedItemCallback([this](std::unique_ptr<TParsedTransaction> t) {
-                        m_log.push_back({std::move(t), {}, true});
+                        m_others.push_back({m_records.size(), std::move(t), {}});
                     })
                   : TImportMemorizedItemCallback()),
           m_viewCategory(reader.m_viewCategory
                   ? TImportCategoryItemCallback([this](std::unique_ptr<TParsedCategory> c) {
-                        m_log.push_back({{}, std::move(c), false});
+                        m_others.push_back({m_records.size(), {}, std::move(c)});
                     })
                   : TImportCategoryItemCallback()),
           m_reader(reader.m_fileName, m_noLoad, m_view, m_viewCategory, m_viewMemorized, reader.m_dateFormat,
@@ -716,14 +737,19 @@ public:
         m_reader.m_account = nullptr;
     }
 
-    struct Delivery {
-        std::unique_ptr<TParsedTransaction> record;
+    // What the tail would hand on from its account block on, in order: the
+    // transactions, and between them (before the transaction at position)
+    // the few memorized transactions and categories. A million transactions
+    // take a pointer each.
+    struct Other {
+        std::size_t position;
+        std::unique_ptr<TParsedTransaction> memorized;
         std::unique_ptr<TParsedCategory> category;
-        bool memorized = false;
     };
 
     QifReader& reader() { return m_reader; }
-    std::vector<Delivery>& log() { return m_log; }
+    std::vector<std::unique_ptr<TParsedTransaction>>& records() { return m_records; }
+    std::vector<Other>& others() { return m_others; }
 
     const std::size_t from;
     const bool investment;
@@ -731,7 +757,8 @@ public:
 private:
     const QifLines m_lines;
     const std::size_t m_bytes; // of the text from the cut on, about
-    std::vector<Delivery> m_log;
+    std::vector<std::unique_ptr<TParsedTransaction>> m_records;
+    std::vector<Other> m_others;
     const TLoadCallback m_noLoad;
     const TImportItemCallback m_view;
     const TImportMemorizedItemCallback m_viewMemorized;
@@ -744,7 +771,8 @@ private:
     // all of them, or only those left empty.
     void dropWork(bool allAccounts)
     {
-        m_log.clear();
+        m_records.clear();
+        m_others.clear();
         m_reader.m_detached.clear();
         m_reader.m_record.reset();
         m_reader.m_category.reset();
@@ -754,21 +782,27 @@ private:
     }
 };
 
-void QifReader::read(const QifLines& lines, const StatementSplitting& splitting)
+void QifReader::read(const QifLines& lines, const StatementSplitting& splitting, TextRelease* release)
 {
     progress(0, 0);
     m_lines = lines;
+    m_release = release;
     const RunningReader running(splitting);
     std::unique_ptr<QifTail> tail;
     if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
         tail = startTail(lines);
-    for (m_line = 0; m_line < lines.end(); m_line = m_next) {
+    // What the notes tell of the file's start is taken before its text goes.
+    if (m_notes && m_release)
+        m_start = startText();
+    for (m_line = 0; m_line < lines.end(); m_line = m_next, ++m_lineNumber) {
         if (tail && m_line == tail->from) {
             m_line = joinTail(*tail);
             tail.reset();
             if (m_line >= lines.end())
                 break;
         }
+        // Nothing before this line is read again (a tail reads after it).
+        giveBackBefore(m_line);
         if (!progress(1, m_delivered)) {
             m_stopped = true;
             break;
@@ -796,13 +830,7 @@ void QifReader::noteEnd()
     // table, a page saved under the name): that alone is told. A stopped
     // reading is not judged.
     if (m_sawContent && !m_sawStructure && !m_stopped) {
-        std::size_t at = 0;
-        std::string start;
-        while (at < m_lines.end() && start.size() < 4096) {
-            start.append(m_lines.next(at));
-            start.push_back('\n');
-        }
-        std::string look(ContentLook(start));
+        std::string look(ContentLook(m_release ? m_start : startText()));
         if (look == "qif")
             look.clear();
         m_notes->Add(NoteCode::NotQifStatement, m_noteFile, 0, {look});
@@ -810,7 +838,7 @@ void QifReader::noteEnd()
     }
     // One note for all the dates that could not be read, with their count.
     if (m_unreadableDates > 0)
-        m_notes->Add(NoteCode::UnreadableDate, m_noteFile, m_lines.lineNumber(m_firstUnreadableDateAt),
+        m_notes->Add(NoteCode::UnreadableDate, m_noteFile, static_cast<int>(m_firstUnreadableDateLine),
             {m_firstUnreadableDate}, m_unreadableDates);
 }
 
@@ -893,13 +921,18 @@ std::size_t QifReader::joinTail(QifTail& tail)
         return m_line; // read on here as if there were no tail
     }
     QifReader& other = tail.reader();
+    // The tail's line numbers count from its first line, the reader's line.
+    const std::size_t fromLine = m_lineNumber;
+    m_lineNumber = fromLine + other.m_tailEndLine - 1;
     // The tail starts after a record end or at an account block.
     m_sawContent = m_sawStructure = true;
     if (other.m_unreadableDates > 0 && m_unreadableDates == 0) {
         m_firstUnreadableDate = other.m_firstUnreadableDate;
-        m_firstUnreadableDateAt = other.m_firstUnreadableDateAt;
+        m_firstUnreadableDateLine = fromLine + other.m_firstUnreadableDateLine - 1;
     }
     m_unreadableDates += other.m_unreadableDates;
+    // The tail's text is done with: it goes before its records are handed on.
+    giveBackBefore(other.m_tailEnd);
     for (auto& r : other.m_detached) {
         // Listed in the account as if made here: the record, then its parts.
         m_account->AddTransaction(r.get());
@@ -918,16 +951,29 @@ std::size_t QifReader::joinTail(QifTail& tail)
         deliverCategory();
     const int rows = m_delivered;
     const int categories = m_categoriesCreated;
-    for (QifTail::Delivery& d : tail.log()) {
-        if (d.record) {
-            d.record->SetRow(d.record->Row() + rows);
-            (d.memorized ? m_viewMemorized : m_view)(std::move(d.record));
-        } else {
-            d.category->Row += categories;
-            m_viewCategory(std::move(d.category));
+    std::vector<std::unique_ptr<TParsedTransaction>>& records = tail.records();
+    std::vector<QifTail::Other>& others = tail.others();
+    std::size_t next = 0;
+    auto othersUpTo = [&](std::size_t position) {
+        for (; next < others.size() && others[next].position <= position; ++next) {
+            QifTail::Other& late = others[next];
+            if (late.memorized) {
+                late.memorized->SetRow(late.memorized->Row() + rows);
+                m_viewMemorized(std::move(late.memorized));
+            } else {
+                late.category->Row += categories;
+                m_viewCategory(std::move(late.category));
+            }
         }
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        othersUpTo(i);
+        records[i]->SetRow(records[i]->Row() + rows);
+        m_view(std::move(records[i]));
     }
-    tail.log().clear();
+    othersUpTo(records.size());
+    records.clear();
+    others.clear();
     // On in the state the tail ended in.
     m_delivered += other.m_delivered;
     m_categoriesCreated += other.m_categoriesCreated;
@@ -992,13 +1038,13 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes, const StatementSplitting& splitting)
+    LoadNotes* Notes, const StatementSplitting& splitting, TextRelease* release)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
     try {
-        reader.read(QifLines(text), splitting);
+        reader.read(QifLines(text), splitting, release);
     } catch (...) {
         reader.abandon();
         throw;

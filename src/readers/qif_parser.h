@@ -11,6 +11,7 @@
 
 #include "model/load_notes.h"
 #include "model/parsed_transaction.h"
+#include "platform/text_file.h"
 #include "readers/reader_threads.h"
 
 namespace ledgerlift {
@@ -55,11 +56,13 @@ public:
         const StatementSplitting& splitting = {});
 
     // ParseStrings on the lines of a text (as SplitLines cuts them), taken
-    // one at a time: a large file needs no list of its lines.
+    // one at a time: a large file needs no list of its lines. With release,
+    // the text is given back as the reading moves past it (see TextRelease).
     static int ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
         const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
-        std::string_view aCurrency, LoadNotes* Notes = nullptr, const StatementSplitting& splitting = {});
+        std::string_view aCurrency, LoadNotes* Notes = nullptr, const StatementSplitting& splitting = {},
+        TextRelease* release = nullptr);
 };
 
 } // namespace ledgerlift

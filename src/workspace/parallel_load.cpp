@@ -213,10 +213,13 @@ private:
         };
         // No reader starts over (the QIF reader reads a file once), so no
         // reset callback is given.
-        records.found = ParseStatementDocument(document, name, reportProgress, transaction, category, memorized, {},
-            m_dateFormat, "", &records.notes, m_options.splitting);
+        // Whether a file that gives nothing reads as a statement is seen
+        // before its text goes.
         records.fileName = name;
         records.looksLikeStatement = LooksLikeStatementFile(name, document.Text());
+        // Unless it is shown, the text goes as it is read (see TextRelease).
+        records.found = ParseStatementDocument(document, name, reportProgress, transaction, category, memorized, {},
+            m_dateFormat, "", &records.notes, m_options.splitting, !m_keepText);
         if (m_keepText)
             records.sourceText = document.TakeText();
     }

@@ -182,16 +182,28 @@ void TParsedFilePresenter::Init(ISourceView* SourceView, IStatusBar* StatusBar, 
 void TParsedFilePresenter::SetDateFormat(const std::string& s)
 {
     m_formats = std::make_shared<const CellFormats>(s, m_formats->CurrencyFormat(), m_formats->SharesFormat());
+    m_formatsNumber = 0;
 }
 
 void TParsedFilePresenter::SetCurrencyFormat(const std::string& s)
 {
     m_formats = std::make_shared<const CellFormats>(m_formats->DateFormat(), s, m_formats->SharesFormat());
+    m_formatsNumber = 0;
 }
 
 void TParsedFilePresenter::SetSharesFormat(const std::string& s)
 {
     m_formats = std::make_shared<const CellFormats>(m_formats->DateFormat(), m_formats->CurrencyFormat(), s);
+    m_formatsNumber = 0;
+}
+
+std::uint32_t TParsedFilePresenter::currentFormats()
+{
+    if (m_formatsNumber == 0) {
+        m_rowFormats.push_back(m_formats);
+        m_formatsNumber = static_cast<std::uint32_t>(m_rowFormats.size());
+    }
+    return m_formatsNumber;
 }
 
 void TParsedFilePresenter::SetStatusBar(const std::string& s)
@@ -299,14 +311,14 @@ std::string TParsedFilePresenter::CellText(const RowList& list, std::size_t row,
     if (row >= list.Count())
         return {};
     const Row& r = list[row];
-    return cellText(r, list, column, r.formats ? *r.formats : *m_formats);
+    return cellText(r, list, column, formatsOf(r));
 }
 
 void TParsedFilePresenter::fillRow(RowList& list, std::size_t row)
 {
     if (row >= list.Count())
         return;
-    list[row].formats = m_formats;
+    list[row].formats = currentFormats();
     list.NotifyRowsChanged(row, row);
 }
 
@@ -447,7 +459,7 @@ void TParsedFilePresenter::SortBy(RowList& lv, int Column, SortDirection directi
                 std::string cell;
                 for (std::size_t i = from; i < to; ++i) {
                     const Row& row = lv[i];
-                    const CellFormats& formats = row.formats ? *row.formats : *m_formats;
+                    const CellFormats& formats = formatsOf(row);
                     if (!context || &context->formats != &formats)
                         context.emplace(CellContext{formats});
                     cell.clear();
@@ -752,14 +764,14 @@ void TParsedFilePresenter::TryImportCallback(std::unique_ptr<TParsedTransaction>
     if (parent->SplitParent())
         parts = parent->releaseSplitParts();
     parent->SetRow(static_cast<std::int32_t>(FListView.Count() + 1));
-    FListView.Append(Row{std::move(T), nullptr, m_formats, {}});
+    FListView.Append(Row{std::move(T), nullptr, currentFormats(), {}});
     for (auto& part : parts) {
         if (!part)
             continue;
         part->SetDate(parent->Date());
         part->SetPayee(parent->Payee());
         part->SetRow(static_cast<std::int32_t>(FListView.Count() + 1));
-        FListView.Append(Row{std::move(part), nullptr, m_formats, {}});
+        FListView.Append(Row{std::move(part), nullptr, currentFormats(), {}});
     }
 }
 
@@ -768,7 +780,7 @@ void TParsedFilePresenter::TryImportCategoryCallback(std::unique_ptr<TParsedCate
     if (!C)
         return;
     C->Row = static_cast<std::int32_t>(FListViewCategories.Count() + 1);
-    FListViewCategories.Append(Row{nullptr, std::move(C), m_formats, {}});
+    FListViewCategories.Append(Row{nullptr, std::move(C), currentFormats(), {}});
 }
 
 void TParsedFilePresenter::TryImportMemorizedCallback(std::unique_ptr<TParsedTransaction> M)
@@ -776,7 +788,7 @@ void TParsedFilePresenter::TryImportMemorizedCallback(std::unique_ptr<TParsedTra
     if (!M)
         return;
     M->SetRow(static_cast<std::int32_t>(FListViewMemorized.Count() + 1));
-    FListViewMemorized.Append(Row{std::move(M), nullptr, m_formats, {}});
+    FListViewMemorized.Append(Row{std::move(M), nullptr, currentFormats(), {}});
 }
 
 void TParsedFilePresenter::ChangeDateFormat()
@@ -829,6 +841,8 @@ void TParsedFilePresenter::ClearListView(RowList* lv, std::size_t aLastCount)
     truncateList(FListViewMemorized, 0);
     FLoadList.clear();
     FCategoriesLoadList.clear();
+    m_rowFormats.clear();
+    m_formatsNumber = 0;
 }
 
 void TParsedFilePresenter::truncateList(RowList& lv, std::size_t count)

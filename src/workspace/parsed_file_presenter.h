@@ -220,7 +220,19 @@ private:
     void appendCellText(
         std::string& out, const Row& row, const RowList& list, int column, const CellContext& context) const;
 
+    // The formats a row was filled with (Row::formats) and the current ones'
+    // number, given when a row first takes them.
+    const CellFormats& formatsOf(const Row& row) const
+    {
+        return row.formats ? *m_rowFormats[row.formats - 1] : *m_formats;
+    }
+    std::uint32_t currentFormats();
+
     std::shared_ptr<const CellFormats> m_formats;
+    // The formats rows were filled with, each once, numbered from 1; until
+    // the lists are cleared (formats change only when the user edits them).
+    std::vector<std::shared_ptr<const CellFormats>> m_rowFormats;
+    std::uint32_t m_formatsNumber = 0; // m_formats's, 0 while no row has them
     RowList FListView;
     RowList FListViewCategories;
     RowList FListViewMemorized;

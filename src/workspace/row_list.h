@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,7 +50,10 @@ private:
 struct Row {
     std::unique_ptr<TParsedTransaction> transaction;
     std::unique_ptr<TParsedCategory> category;
-    std::shared_ptr<const CellFormats> formats;
+    // The formats the row was last filled with, by their number in the
+    // workspace (0: the workspace's current ones). A number, not a shared
+    // pointer: a list of a million rows is 16 MB smaller.
+    std::uint32_t formats = 0;
     CheckMark checked; // read-only outside RowList; new rows are checked
     // The row's place in the order the rows were appended (set by RowList):
     // the rows held always carry 0..Count()-1, whatever order they are shown in.

@@ -705,14 +705,17 @@ TEST(Ownership, SplitPartsBelongToTheirParentUntilReleased)
 
 TEST(Ownership, RecordsStayLean)
 {
-    // A bank transaction with its usual texts: the record and its one text block.
+    // A bank transaction with its usual texts, reserved ahead as the readers
+    // do: the record and its one text block.
     TParsedTransaction t;
+    t.reserveTexts(47, 4);
     t.SetPayee("SOME PAYEE NAME");
     t.SetMemo("SOME MEMO TEXT");
     t.SetReference("2017011500001");
     t.SetTransType("DEBIT");
-    EXPECT_LE(sizeof(TParsedTransaction), 80u);
-    EXPECT_LE(t.heapBytes(), 96u);
+    EXPECT_LE(sizeof(TParsedTransaction), 64u);
+    // 47 bytes of text, two of header each and four for the block.
+    EXPECT_EQ(t.heapBytes(), 59u);
 }
 
 TEST(TParsedTransaction, SettleTradeAndInitiatedDatesKeepTheirValuesWhenTheDateChanges)

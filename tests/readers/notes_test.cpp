@@ -19,7 +19,7 @@ struct Read {
     LoadNotes notes;
 };
 
-Read readDocument(const TextDocument& document, const std::string& name, std::string_view dateFormat = "m/d/y",
+Read readDocument(TextDocument& document, const std::string& name, std::string_view dateFormat = "m/d/y",
     const StatementSplitting& splitting = {})
 {
     Read read;
@@ -149,7 +149,7 @@ TEST(QifNotes, ARepeatedFaultIsOneNoteWithItsCount)
         text += i % 2 ? "Dnever\nT-1.00\n^\n" : "D01/05/2024\nT-1.00\n^\n";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
-        const TextDocument document = MakeTextDocument(text);
+        TextDocument document = MakeTextDocument(text);
         const Read read = readDocument(document, "big.qif", "m/d/y", {threads, 1});
         EXPECT_EQ(read.rows.size(), static_cast<std::size_t>(kRecords));
         ASSERT_EQ(read.notes.Size(), 1u);
@@ -171,7 +171,7 @@ TEST(QifNotes, ARecordReadAgainCountsItsDateOnce)
     text += "Dbad\nT-1.00\n!Type:Bank\nD01/05/2024\nT-1.00\n^\n";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
-        const TextDocument document = MakeTextDocument(text);
+        TextDocument document = MakeTextDocument(text);
         const Read read = readDocument(document, "open.qif", "m/d/y", {threads, 1});
         EXPECT_EQ(read.rows.size(), 101u); // the open record goes on after the header
         ASSERT_EQ(read.notes.Size(), 1u);
@@ -191,7 +191,7 @@ TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
     text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2024";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
-        const TextDocument document = MakeTextDocument(text);
+        TextDocument document = MakeTextDocument(text);
         const Read read = readDocument(document, "cut.ofx", "m/d/y", {threads, 1});
         EXPECT_EQ(read.rows.size(), 5000u);
         ASSERT_EQ(read.notes.Size(), 1u);

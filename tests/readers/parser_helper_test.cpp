@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "model/load_notes.h"
+#include "qif_generator.h"
 #include "qif_test_support.h"
+#include "readers/reader_threads.h"
+#include "statement_generator.h"
+#include "test_support.h"
 
 using namespace ledgerlift;
 
@@ -125,4 +130,96 @@ TEST(ParseStatementStrings, OfxReaderReadsOfxFiles)
     EXPECT_EQ(out.items[0]->AmountOut(), 4);
     EXPECT_TRUE(out.categories.empty());
     EXPECT_TRUE(out.memorized.empty());
+}
+
+namespace {
+
+// The records of a large statement file read as a batch reads it (the OFX
+// data joined into one line, or two halves), in a text that says every field
+// a view shows.
+std::string readLarge(const std::string& path, unsigned threads, bool releaseAsRead, bool& textGone)
+{
+    const bool halves = threads != 1;
+    TextDocument document;
+    std::string reason;
+    EXPECT_TRUE(ReadTextDocument(path, document, &reason, false)) << reason;
+    const auto dataStart = [](std::string_view line) { return line.find("<OFX>") != std::string_view::npos ? 1 : 0; };
+    if (StatementFileExtension(path) == "OFX") {
+        EXPECT_TRUE(SplitLinesJoiningFrom(document, dataStart, halves));
+    }
+    std::vector<std::unique_ptr<TParsedTransaction>> items;
+    std::vector<std::unique_ptr<TParsedCategory>> categories;
+    LoadNotes notes;
+    const int found = ParseStatementDocument(
+        document, path, [](int, int) { return true; },
+        [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); },
+        [&](std::unique_ptr<TParsedCategory> c) { categories.push_back(std::move(c)); },
+        [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); }, {}, "m/d/y", "", &notes,
+        {threads, 1}, releaseAsRead);
+    // Text some megabytes in, long behind the reader at its end.
+    textGone = document.Text().size() > (std::size_t(16) << 20) && document.Text()[std::size_t(4) << 20] == '\0';
+    std::string out = std::to_string(found) + " " + std::to_string(categories.size()) + "\n";
+    for (const LoadNote& note : notes.All())
+        out += NoteLine(note) + "\n";
+    for (const auto& t : items) {
+        out += std::to_string(t->Row()) + "|" + std::to_string(t->Date()) + "|" + std::to_string(t->Amount()) + "|" +
+            std::to_string(t->Balance()) + "|" + std::string(t->Payee()) + "|" + std::string(t->Memo()) + "|" +
+            std::string(t->Reference()) + "|" + std::string(t->CheckNum()) + "|" + std::string(t->TransType()) + "|" +
+            std::string(t->RawCategory()) + "|" + std::string(t->Cleared()) + "|" + std::to_string(t->Split().size()) +
+            "|" + std::to_string(t->SplitAmount()) + "|" + t->AccountID() + "\n";
+    }
+    for (const auto& t : items)
+        if (t && t->Account())
+            TAccountRegistry::ReleaseIfUnused(t->Account());
+    return out;
+}
+
+} // namespace
+
+TEST(ParseStatementDocument, TextGivenBackAsReadGivesTheSameRecords)
+{
+    // Files of some 20 MB, read on one thread and with later parts on a
+    // second one (the OFX data then joined in two halves, which a part may
+    // straddle): the text behind the reader is given back as it reads, the
+    // records are those of a reading that keeps it.
+    test::PinnedDates pin;
+    test::TempDir dir;
+    bench::QifGeneratorOptions qif;
+    qif.records = 280000;
+    const std::pair<const char*, std::string> files[] = {
+        {"sgml.ofx", bench::GenerateStatement(bench::StatementForm::Sgml, 125000)},
+        {"xml.ofx", bench::GenerateStatement(bench::StatementForm::Xml, 80000)},
+        {"big.qif", bench::GenerateQif(qif)},
+    };
+    for (const auto& [name, text] : files) {
+        const std::string path = (dir / name).string();
+        test::WriteAll(dir / name, text);
+        // 0: the parts are shared out as the threads come to them, so that
+        // a thread reads a part while the text before it goes.
+        for (const unsigned threads : {1u, 0u}) {
+            const std::string how = std::string(name) + " on " + std::to_string(threads) + " threads";
+            bool kept = false, gone = false;
+            const std::string whole = readLarge(path, threads, false, kept);
+            const std::string released = readLarge(path, threads, true, gone);
+            EXPECT_FALSE(kept) << how;
+            EXPECT_TRUE(gone) << how;
+            EXPECT_GT(whole.size(), text.size() / 4) << how;
+            EXPECT_TRUE(whole == released) << how;
+            // The generated QIF has dates that cannot be read (years beyond
+            // what two digits may name): the note names the first one's line,
+            // far behind text already given back. That line holds it.
+            if (std::string_view(name) == "big.qif") {
+                const std::size_t colon = released.find(".qif:");
+                ASSERT_NE(colon, std::string::npos) << how;
+                const long line = std::stol(released.substr(colon + 5));
+                const std::size_t quote = released.find("(the first: \"", colon);
+                ASSERT_NE(quote, std::string::npos) << how;
+                const std::string first = released.substr(quote + 13, released.find('"', quote + 13) - quote - 13);
+                std::size_t at = 0;
+                for (long n = 1; n < line; ++n)
+                    at = text.find('\n', at) + 1;
+                EXPECT_EQ(text.substr(at, text.find('\n', at) - at), "D" + first) << how << " line " << line;
+            }
+        }
+    }
 }

@@ -342,7 +342,7 @@ TEST_F(PresenterTest, EveryOperationTellsTheObserverWhatChanged)
     auto extraRow = [] {
         auto t = std::make_unique<TParsedTransaction>();
         t->SetAmount(1);
-        return Row{std::move(t), nullptr, nullptr, {}};
+        return Row{std::move(t), nullptr, 0, {}};
     };
     const Case cases[] = {
         {"append outside a batch", [&](auto&, RowList& l) { l.Append(extraRow()); }, {"appended 5-5"}},
