@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <system_error>
 
 #include "gui/form_import_loading.h"
 #include "gui/form_main.h"
@@ -50,17 +51,46 @@ double currentMb()
     return 0;
 }
 
+// The statement and settings this run makes, in a folder of its own that goes
+// with the run.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ledgerlift-bench-gui-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("bench_gui: cannot make a scratch folder");
+            std::exit(1);
+        }
+        m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const ScratchFolder& scratch()
+{
+    static const ScratchFolder folder;
+    return folder;
+}
+
 std::string statementFile(const std::string& arg)
 {
     if (!arg.empty() && !std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return arg;
     const std::size_t count = arg.empty() ? 1000000 : std::strtoull(arg.c_str(), nullptr, 10);
-    const auto path =
-        std::filesystem::temp_directory_path() / ("ledgerlift-bench-gui-" + std::to_string(count) + ".qfx");
-    if (!std::filesystem::exists(path)) {
-        const std::string text = bench::GenerateStatement(bench::StatementForm::Sgml, count);
-        std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    const auto path = scratch().Path() / ("statement-" + std::to_string(count) + ".qfx");
+    const std::string text = bench::GenerateStatement(bench::StatementForm::Sgml, count);
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
     return path.string();
 }
 
@@ -82,7 +112,7 @@ int column(RowTableView* view, const char* caption)
 
 std::string settingsFolder()
 {
-    const auto folder = std::filesystem::temp_directory_path() / "ledgerlift-bench-gui-settings";
+    const auto folder = scratch().Path() / "settings";
     std::filesystem::create_directories(folder);
     return folder.string();
 }
@@ -175,7 +205,11 @@ int runWindow(const std::string& file)
     std::printf("source tab: jump to the middle and paint: %.1f ms\n", source);
     std::printf("peak memory: %.0f MB\n", peakMb());
     std::fflush(stdout);
-    std::_Exit(0); // the figures are out; freeing a million records is not measured
+    // The figures are out; freeing a million records is not measured. Only
+    // the scratch folder goes.
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch().Path(), ignored);
+    std::_Exit(0);
 }
 
 int runCycles(const std::string& file, int cycles)
