@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <exception>
+#include <thread>
 
 #include "gui/background_task.h"
 #include "gui/qt_views.h"
@@ -345,6 +348,29 @@ std::uint16_t CheckForUpdatesNow(QWidget* parent, const UpdateCheckOptions& opti
         QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
         RunInBackground(
             over, {qs(MainTaskTexts::Current().Installing), QString(), true}, [&install](TaskProgress&) { install(); });
+    });
+    // The package's download runs on a worker while the update window shows
+    // its progress and takes Cancel.
+    updater.setDownloadProc([](const std::function<void()>& fetch, const std::function<void()>& tick) {
+        QEventLoop loop;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&tick] { tick(); });
+        ticker.start(20);
+        std::exception_ptr failure;
+        std::thread worker([&] {
+            try {
+                fetch();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        ticker.stop();
+        tick(); // the last progress
+        if (failure)
+            std::rethrow_exception(failure);
     });
     updater.setFetchVersionProc(
         [parent](const std::string& url, const HttpTimeouts& timeouts, std::string& body, std::string& reason,

@@ -1,5 +1,6 @@
 #include "online/self_updater.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -271,15 +272,39 @@ bool TSelfUpdater::Proceed(
             break;
         }
         g_downloadMayContinue = true;
+        // The download's callbacks only leave word in these; tick, on the
+        // calling thread, tells the progress and asks whether to stop.
+        std::atomic<int> percent{-1};
+        std::atomic<bool> stop{false};
+        const auto tick = [&] {
+            const int told = percent.exchange(-1);
+            if (told >= 0 && FProgressProc)
+                FProgressProc(told);
+            if (cancelled())
+                stop.store(true);
+        };
+        const bool aside = static_cast<bool>(m_download);
         DownloadCallbacks callbacks;
         callbacks.onPiece = [&](std::int64_t received, std::int64_t expected) {
-            if (FProgressProc)
-                FProgressProc(DownloadPercent(received, expected));
-            return !cancelled();
+            percent.store(DownloadPercent(received, expected));
+            if (!aside)
+                tick();
+            return !stop.load();
         };
         // Also asked while no data arrive, so a stalled download can be stopped.
-        callbacks.onWait = [&] { return !cancelled(); };
-        const DownloadResult download = HttpDownload(FSetupURL, fd, callbacks, kMaxPackageSize, m_downloadTimeouts);
+        callbacks.onWait = [&] {
+            if (!aside)
+                tick();
+            return !stop.load();
+        };
+        DownloadResult download = DownloadResult::Failed;
+        const auto fetch = [&] {
+            download = HttpDownload(FSetupURL, fd, callbacks, kMaxPackageSize, m_downloadTimeouts);
+        };
+        if (aside)
+            m_download(fetch, tick);
+        else
+            fetch();
         const bool closed = ::close(fd) == 0;
         if (download == DownloadResult::Failed || !closed)
             failure();

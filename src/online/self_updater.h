@@ -57,6 +57,10 @@ using TFetchVersionProc = std::function<bool(
 // signature, pkexec) and returns when it is done; it may run it on another
 // thread meanwhile. The step touches no window.
 using TInstallProc = std::function<void(const std::function<void()>& install)>;
+// Runs fetch (the package's download) and returns when it has ended, calling
+// tick on the calling thread meanwhile, every few milliseconds: tick tells
+// the progress and asks whether to stop. A window runs fetch on a worker.
+using TDownloadProc = std::function<void(const std::function<void()>& fetch, const std::function<void()>& tick)>;
 
 // Results of DoUpdate.
 constexpr std::uint16_t kUpdateUpToDate = 0;
@@ -129,6 +133,9 @@ public:
     void setFetchVersionProc(TFetchVersionProc fetch) { m_fetchVersion = std::move(fetch); }
     // How the install step is run; by default on the calling thread.
     void setInstallProc(TInstallProc install) { m_install = std::move(install); }
+    // How the package's download is run; by default on the calling thread,
+    // telling its progress from the download's own callbacks.
+    void setDownloadProc(TDownloadProc download) { m_download = std::move(download); }
 
     TUpdateOutcome Outcome() const { return m_outcome; }
     // The system's reason for Unreachable and InstallCannotStart; the remote
@@ -159,6 +166,7 @@ private:
     std::function<void()> m_terminate;
     TFetchVersionProc m_fetchVersion;
     TInstallProc m_install;
+    TDownloadProc m_download;
     TUpdateOutcome m_outcome = TUpdateOutcome::None;
     std::string m_outcomeReason;
 };

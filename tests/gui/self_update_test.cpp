@@ -165,7 +165,7 @@ TEST_F(SelfUpdateTest, StalledServerEndsTheDownloadWhileTheWindowStaysResponsive
     EXPECT_FALSE(fs::exists(tempFolder + "Ledgerlift.zip"));
     EXPECT_GT(lastTick, 1000) << "the download waited for the stall time";
     RecordProperty("longestPauseMs", static_cast<int>(longestPause));
-    EXPECT_LE(longestPause, 120) << "events were handled about every 50 ms";
+    EXPECT_LT(longestPause, 100) << "the download runs on a worker; the window goes on";
 }
 
 TEST_F(SelfUpdateTest, PackageBuildOpensTheDownloadPageInstead)
