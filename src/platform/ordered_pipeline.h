@@ -10,17 +10,17 @@
 // - The job runs on the workers and, unless callerRunsJobs is false, on the
 //   calling thread too, for several inputs at once. It may only touch its
 //   input, its result and what no other thread changes meanwhile.
-// - consume and discard run one result at a time, in the order of the inputs,
-//   each call seeing all that the calls before it did. They run on the
-//   calling thread, unless consumerOnWorkers is true: then the worker that
-//   finishes the oldest result consumes it and those after it that are ready,
-//   and consume runs on any of the pipeline's threads (discard still on the
-//   calling thread). onWait runs on the calling thread while it waits.
+// - consume, discard and onWait run on the calling thread only, one result at
+//   a time and in the order of the inputs.
 // - At most window jobs are given and not yet consumed, so the memory held
 //   stays small however many jobs there are; Submit waits (consuming what is
-//   ready, running a job itself when it may) until there is room. A calling
-//   thread that leaves consuming to the workers is woken when there is room
-//   for half the window, not for every result.
+//   ready, running a job itself when it may) until there is room.
+// - Jobs are handed out without a lock: a thread that is done with a job takes
+//   the next one given, if there is one, by counting it off; only a worker
+//   with nothing to do sleeps, and only a sleeping worker is woken. A job's
+//   result is published in its slot; the calling thread sleeps only when the
+//   oldest result is not made yet, and only the thread that makes that result
+//   wakes it.
 // - Threads that cannot be started (a limit on processes or memory) leave the
 //   work to those there are; with no worker at all the calling thread runs
 //   every job itself, one after the other.
@@ -30,21 +30,21 @@
 //
 // Failures: what a job throws is thrown again by Submit or Finish on the
 // calling thread when that result's turn comes, after every earlier result was
-// consumed. What consume or onWait throws goes out the same way (a worker's
-// consume, at the calling thread's next Submit or Finish); once anything has
-// failed, no thread consumes any more. After a throw, only destroy the
-// pipeline. Destroying it early (a failure, or a
+// consumed. What consume or onWait throws goes out the same way. After a
+// throw, only destroy the pipeline. Destroying it early (a failure, or a
 // caller that stops) starts no further job, waits for those running, hands
 // their results to discard in order and joins the workers.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -62,10 +62,6 @@ struct OrderedPipelineOptions {
     // Whether the calling thread runs jobs while it waits for a result. When
     // false it only consumes and waits, unless no worker could be started.
     bool callerRunsJobs = true;
-    // Whether a worker that finishes the oldest result consumes it itself
-    // (see the thread rules above): the result is consumed while it is in
-    // that core's cache, and the calling thread need not wake for each one.
-    bool consumerOnWorkers = false;
     // Called on the calling thread about every waitInterval while it waits.
     std::function<void()> onWait;
     std::chrono::milliseconds waitInterval{50};
@@ -93,7 +89,7 @@ public:
         Job job, Step consume, const OrderedPipelineOptions& options, Step discard = {}, const Step& prepare = {})
         : m_job(std::move(job)), m_consume(std::move(consume)), m_discard(std::move(discard)), m_onWait(options.onWait),
           m_interval(options.waitInterval), m_callerRunsJobs(options.callerRunsJobs),
-          m_consumerOnWorkers(options.consumerOnWorkers), m_slots(std::max<std::size_t>(1, options.window))
+          m_slots(std::max<std::size_t>(1, options.window))
     {
         if (prepare)
             for (Slot& slot : m_slots)
@@ -119,225 +115,209 @@ public:
     // input of an earlier job, so that its memory can be used again.
     void Submit(Input&& input)
     {
-        std::unique_lock lock(m_mutex);
-        throwIfConsumerFailed();
-        // Room for half the window at once, so that a calling thread woken by
-        // the workers submits several jobs each time.
-        const std::uint64_t room = m_consumerOnWorkers ? std::max<std::size_t>(1, m_slots.size() / 2) : 1;
-        if (m_submitted - m_released == m_slots.size()) {
-            const std::uint64_t wakeAt = m_released + room;
-            while (m_released < wakeAt)
-                makeProgress(lock, wakeAt);
-        }
-        Slot& slot = slotOf(m_submitted);
+        while (m_given - m_consumed == m_slots.size())
+            makeProgress();
+        Slot& slot = slotOf(m_given);
         std::swap(slot.input, input);
-        slot.state = State::Queued;
-        ++m_submitted;
-        // The worker woken takes the lock at once: not while this thread holds it.
-        lock.unlock();
-        m_jobQueued.notify_one();
-        lock.lock();
+        ++m_given;
+        // Seen by a worker that counts the job off: the input with it.
+        m_submitted.store(m_given, std::memory_order_seq_cst);
+        wakeWorker();
         // Results already made go to the consumer at once.
-        while (oldestReady())
-            consumeOldest(lock);
+        while (m_consumed < m_given && slotOf(m_consumed).done.load(std::memory_order_acquire))
+            consumeOldest();
     }
 
     // Consumes every result still to come.
     void Finish()
     {
-        std::unique_lock lock(m_mutex);
-        while (m_released < m_submitted)
-            makeProgress(lock, m_submitted);
-        // A worker's consumer may have failed on the last result.
-        throwIfConsumerFailed();
+        while (m_consumed < m_given)
+            makeProgress();
     }
 
     // The workers that were started.
     std::size_t Workers() const { return m_workers.size(); }
 
 private:
-    enum class State { Empty, Queued, Running, Done };
+    static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
     // Threads fill neighbouring slots at once: each has a cache line of its own.
     struct alignas(64) Slot {
         Input input{};
         Result result{};
         std::exception_ptr error;
-        State state = State::Empty;
+        // Set by the thread that ran the job once the result (or error) is
+        // whole; cleared by the calling thread when it takes the result.
+        std::atomic<bool> done{false};
     };
 
     Slot& slotOf(std::uint64_t sequence) { return m_slots[sequence % m_slots.size()]; }
-    const Slot& slotOf(std::uint64_t sequence) const { return m_slots[sequence % m_slots.size()]; }
 
     bool callerMayRun() const { return m_callerRunsJobs || m_workers.empty(); }
 
-    // Whether the oldest result is made, no thread is consuming and nothing
-    // has failed.
-    bool oldestReady() const
+    // Consumes the oldest result, runs a job, or waits for the oldest result.
+    void makeProgress()
     {
-        return m_consumed < m_submitted && slotOf(m_consumed).state == State::Done && !m_consuming && !m_failed;
-    }
-
-    void throwIfConsumerFailed()
-    {
-        if (m_consumerError)
-            std::rethrow_exception(std::exchange(m_consumerError, nullptr));
-    }
-
-    // Consumes the oldest result, runs a job, or waits (for the workers'
-    // consumer to have released wakeAt slots, when they consume).
-    void makeProgress(std::unique_lock<std::mutex>& lock, std::uint64_t wakeAt)
-    {
-        throwIfConsumerFailed();
-        if (oldestReady())
-            consumeOldest(lock);
-        else if (m_taken < m_submitted && callerMayRun())
-            runNext(lock, false);
+        if (slotOf(m_consumed).done.load(std::memory_order_acquire))
+            consumeOldest();
+        else if (callerMayRun() && runOne())
+            return;
         else
-            waitForChange(lock, wakeAt);
+            waitForOldest();
     }
 
-    void waitForChange(std::unique_lock<std::mutex>& lock, std::uint64_t wakeAt)
-    {
-        m_wakeAt = wakeAt;
-        if (!m_onWait) {
-            m_resultDone.wait(lock);
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (m_nextWait == std::chrono::steady_clock::time_point{})
-            m_nextWait = now + m_interval;
-        if (now < m_nextWait && m_resultDone.wait_until(lock, m_nextWait) == std::cv_status::no_timeout)
-            return;
-        m_nextWait = std::chrono::steady_clock::now() + m_interval;
-        lock.unlock();
-        try {
-            m_onWait();
-        } catch (...) {
-            lock.lock();
-            m_failed = true;
-            throw;
-        }
-        lock.lock();
-    }
-
-    // Called and returns with the lock held; throws a job's failure (only on
-    // the calling thread) or the consumer's.
-    void consumeOldest(std::unique_lock<std::mutex>& lock)
+    // Sleeps until the oldest result is made, calling onWait on every interval.
+    void waitForOldest()
     {
         Slot& slot = slotOf(m_consumed);
-        if (slot.error) {
-            // The job's result is not whole: nothing for consume or discard.
-            ++m_consumed;
-            ++m_released;
-            slot.state = State::Empty;
-            m_failed = true;
+        std::unique_lock lock(m_mutex);
+        // Whoever makes this result after this store sees it and wakes this
+        // thread; a result made before it is seen below.
+        m_callerWaitsFor.store(m_consumed, std::memory_order_seq_cst);
+        struct NoLongerWaiting {
+            std::atomic<std::uint64_t>& waitsFor;
+            ~NoLongerWaiting() { waitsFor.store(kNone, std::memory_order_relaxed); }
+        } noLongerWaiting{m_callerWaitsFor};
+        while (!slot.done.load(std::memory_order_seq_cst)) {
+            if (!m_onWait) {
+                m_resultDone.wait(lock);
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (m_nextWait == std::chrono::steady_clock::time_point{})
+                m_nextWait = now + m_interval;
+            if (now < m_nextWait && m_resultDone.wait_until(lock, m_nextWait) == std::cv_status::no_timeout)
+                continue;
+            if (slot.done.load(std::memory_order_seq_cst))
+                break;
+            m_nextWait = std::chrono::steady_clock::now() + m_interval;
+            lock.unlock();
+            m_onWait();
+            lock.lock();
+        }
+    }
+
+    // Throws a job's failure, or what consume throws.
+    void consumeOldest()
+    {
+        Slot& slot = slotOf(m_consumed++);
+        slot.done.store(false, std::memory_order_relaxed);
+        if (slot.error)
             std::rethrow_exception(std::exchange(slot.error, nullptr));
-        }
-        // The consumer holds the result from here on, whether or not it throws.
-        ++m_consumed;
-        m_consuming = true;
-        lock.unlock();
-        struct Relock {
-            std::unique_lock<std::mutex>& lock;
-            OrderedPipeline& pipeline;
-            Slot& slot;
-            bool consumed = false;
-            ~Relock()
-            {
-                lock.lock();
-                slot.state = State::Empty;
-                ++pipeline.m_released;
-                pipeline.m_consuming = false;
-                pipeline.m_failed = pipeline.m_failed || !consumed;
-            }
-        } relock{lock, *this, slot};
         m_consume(slot.input, slot.result);
-        relock.consumed = true;
     }
 
-    // On a worker that has just made a result: consumes the results that are
-    // ready from the oldest on, unless another thread does, and wakes the
-    // calling thread when it has room, a failure to throw or nothing left.
-    void consumeOnWorker(std::unique_lock<std::mutex>& lock)
+    // Counts off the next job given, if there is one that no thread took.
+    bool take(std::uint64_t& sequence)
     {
-        while (!m_stop && oldestReady() && !slotOf(m_consumed).error) {
-            try {
-                consumeOldest(lock);
-            } catch (...) {
-                m_consumerError = std::current_exception();
-                m_failed = true;
-            }
-        }
-        if (m_stop || m_failed || m_released >= m_wakeAt ||
-            (m_consumed < m_submitted && slotOf(m_consumed).state == State::Done))
-            m_resultDone.notify_one();
+        sequence = m_taken.load(std::memory_order_relaxed);
+        while (sequence < m_submitted.load(std::memory_order_acquire))
+            if (m_taken.compare_exchange_weak(sequence, sequence + 1, std::memory_order_relaxed))
+                return true;
+        return false;
     }
 
-    // Takes the oldest queued job and runs it; called and returns with the lock held.
-    void runNext(std::unique_lock<std::mutex>& lock, bool onWorker)
+    // Takes a job and runs it; false when there was none to take.
+    bool runOne()
     {
-        Slot& slot = slotOf(m_taken++);
-        slot.state = State::Running;
-        lock.unlock();
-        std::exception_ptr error;
+        std::uint64_t sequence = 0;
+        if (!take(sequence))
+            return false;
+        Slot& slot = slotOf(sequence);
         try {
             m_job(slot.input, slot.result);
         } catch (...) {
-            error = std::current_exception();
+            slot.error = std::current_exception();
         }
-        lock.lock();
-        slot.error = error;
-        slot.state = State::Done;
-        if (onWorker && m_consumerOnWorkers)
-            consumeOnWorker(lock);
-        else
-            m_resultDone.notify_one(); // only the calling thread waits for results
+        slot.done.store(true, std::memory_order_seq_cst);
+        // The calling thread waits for this very result: wake it (under the
+        // lock, so that it is either not yet checking or already asleep).
+        if (m_callerWaitsFor.load(std::memory_order_seq_cst) == sequence) {
+            {
+                const std::lock_guard lock(m_mutex);
+            }
+            m_resultDone.notify_one();
+        }
+        return true;
+    }
+
+    // Wakes a sleeping worker for a job just given, unless one was woken
+    // already and has not yet looked for work: that one takes the job, and
+    // wakes another if it leaves more behind.
+    void wakeWorker()
+    {
+        if (m_idle.load(std::memory_order_seq_cst) == 0)
+            return;
+        const std::lock_guard lock(m_mutex);
+        if (m_wakePending || m_sleeping == 0)
+            return;
+        m_wakePending = true;
+        m_jobGiven.notify_one();
+    }
+
+    bool jobWaiting() const
+    {
+        return m_taken.load(std::memory_order_seq_cst) < m_submitted.load(std::memory_order_seq_cst);
     }
 
     void work()
     {
-        std::unique_lock lock(m_mutex);
         for (;;) {
-            m_jobQueued.wait(lock, [this] { return m_stop || m_taken < m_submitted; });
-            if (m_stop)
+            while (!m_stop.load(std::memory_order_relaxed) && runOne()) { }
+            std::unique_lock lock(m_mutex);
+            // Whoever gives a job after this count sees it; a job given before
+            // it is seen below.
+            m_idle.fetch_add(1, std::memory_order_seq_cst);
+            bool woken = false;
+            while (!m_stop.load(std::memory_order_seq_cst) && !jobWaiting()) {
+                ++m_sleeping;
+                m_jobGiven.wait(lock);
+                --m_sleeping;
+                // Whether or not a job is left for this thread, the next job
+                // given may wake another.
+                m_wakePending = false;
+                woken = true;
+            }
+            m_idle.fetch_sub(1, std::memory_order_seq_cst);
+            const bool stop = m_stop.load(std::memory_order_relaxed);
+            lock.unlock();
+            if (stop)
                 return;
-            runNext(lock, true);
+            // More jobs than this thread takes next: another sleeper may help.
+            if (woken && m_taken.load(std::memory_order_relaxed) + 1 < m_submitted.load(std::memory_order_acquire))
+                wakeWorker();
         }
     }
 
     void abandon()
     {
-        std::unique_lock lock(m_mutex);
-        m_stop = true;
-        m_jobQueued.notify_all();
-        // Jobs queued and not started never run; those running end first,
-        // and so does a worker's consumer.
-        m_submitted = m_taken;
-        while (m_consuming)
-            m_resultDone.wait(lock);
-        m_consuming = true; // no worker starts consuming any more
-        while (m_consumed < m_taken) {
+        m_stop.store(true, std::memory_order_seq_cst);
+        // Jobs given and not taken never run; those taken end first.
+        const std::uint64_t taken = m_taken.exchange(m_given, std::memory_order_seq_cst);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_jobGiven.notify_all();
+        }
+        while (m_consumed < taken) {
             Slot& slot = slotOf(m_consumed);
-            if (slot.state != State::Done) {
-                m_resultDone.wait(lock);
-                continue;
+            if (!slot.done.load(std::memory_order_acquire)) {
+                std::unique_lock lock(m_mutex);
+                m_callerWaitsFor.store(m_consumed, std::memory_order_seq_cst);
+                m_resultDone.wait(lock, [&] { return slot.done.load(std::memory_order_seq_cst); });
+                m_callerWaitsFor.store(kNone, std::memory_order_relaxed);
             }
             ++m_consumed;
-            ++m_released;
+            slot.done.store(false, std::memory_order_relaxed);
             const bool whole = !slot.error;
             slot.error = nullptr;
-            slot.state = State::Empty;
             if (whole && m_discard) {
-                lock.unlock();
                 try {
                     m_discard(slot.input, slot.result);
                 } catch (...) {
                     // Nothing can be reported from here.
                 }
-                lock.lock();
             }
         }
-        lock.unlock();
         for (std::thread& worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -350,20 +330,23 @@ private:
     std::chrono::milliseconds m_interval;
     std::chrono::steady_clock::time_point m_nextWait{};
     bool m_callerRunsJobs;
-    bool m_consumerOnWorkers;
     std::vector<Slot> m_slots;
-    std::mutex m_mutex;
-    std::condition_variable m_jobQueued; // workers wait on it
-    std::condition_variable m_resultDone; // the calling thread waits on it
-    std::uint64_t m_submitted = 0; // jobs given
-    std::uint64_t m_taken = 0; // jobs started
+    // The calling thread's own counts.
+    std::uint64_t m_given = 0; // jobs given
     std::uint64_t m_consumed = 0; // results consumed (or thrown, or discarded)
-    std::uint64_t m_released = 0; // of those, the ones whose slot is free again
-    std::uint64_t m_wakeAt = 0; // the m_released the waiting calling thread waits for
-    bool m_consuming = false; // a thread is in consume (or abandon discards)
-    std::exception_ptr m_consumerError; // what consume threw on a worker
-    bool m_failed = false; // a failure was thrown or is to be: workers consume no more
-    bool m_stop = false;
+    // Written by the calling thread, read by every thread taking a job.
+    alignas(64) std::atomic<std::uint64_t> m_submitted{0}; // jobs given, for the workers
+    std::atomic<std::uint64_t> m_callerWaitsFor{kNone}; // the result the calling thread sleeps for
+    std::atomic<bool> m_stop{false};
+    // Written by every thread that takes a job.
+    alignas(64) std::atomic<std::uint64_t> m_taken{0}; // jobs taken
+    alignas(64) std::atomic<unsigned> m_idle{0}; // workers asleep or about to be (or just woken)
+    // For sleeping only: no job is handed out under it.
+    std::mutex m_mutex;
+    unsigned m_sleeping = 0; // workers waiting on m_jobGiven, under m_mutex
+    bool m_wakePending = false; // one of them was woken and has not looked for work yet, under m_mutex
+    std::condition_variable m_jobGiven; // idle workers wait on it
+    std::condition_variable m_resultDone; // the calling thread waits on it
     std::vector<std::thread> m_workers; // last: started once the rest is ready
 };
 

@@ -69,11 +69,9 @@ void discard(ParsedFileRecords& records)
 }
 
 // The files of a batch: read by the workers of an ordered pipeline and
-// appended to the workspace in the batch order, one at a time, by the worker
-// that read the next file (its records still in that core's cache; the
-// calling thread need not wake for every file). Each reader waits for its turn
-// at the security registry, which the append (or the drop) of the file before
-// it gives.
+// appended to the workspace by the calling thread in the batch order, one at a
+// time. Each reader waits for its turn at the security registry, which the
+// append (or the drop) of the file before it gives.
 class Batch {
 public:
     Batch(TParsedFilePresenter& presenter, const std::vector<std::string>& files, std::string dateFormat,
@@ -94,7 +92,6 @@ public:
         // The calling thread never reads while a worker does: a reader of a
         // later file would wait for a turn that only this thread gives.
         options.callerRunsJobs = false;
-        options.consumerOnWorkers = true;
         options.waitInterval = std::chrono::milliseconds(TfmImportLoading::kEventInterval);
         options.onWait = [this] {
             if (!TfmImportLoading::Loading(1, progress(), {}))

@@ -7,10 +7,9 @@
 //
 // Threads: call it on the thread that owns the workspace, with no view bound
 // (the command line). The files are read on workers (an OrderedPipeline) and
-// appended to the workspace by the worker that read the next file, one at a
-// time and in the batch order, while the calling thread shows the progress
-// window and touches the workspace no more until the call returns. The
-// workers run the readers,
+// appended to the workspace by the calling thread, one at a time and in the
+// batch order, as each is read; while it waits for the next one it shows the
+// progress window. The workers run the readers,
 // which create accounts of their own (the account registry locks its list),
 // read the locale facts and the date recogniser (made ready first, see
 // TDateHelper::PrepareForThreads; nothing may change them during the call) and

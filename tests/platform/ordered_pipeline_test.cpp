@@ -39,29 +39,27 @@ TEST(OrderedPipeline, HandsEveryResultOverInOrderWithinTheWindow)
         unsigned workers;
         std::size_t window;
         bool callerRunsJobs;
-        bool consumerOnWorkers;
         int jobs;
     };
     // clang-format off
     const Case cases[] = {
-        {0, 1, true,  false, 20},
-        {1, 1, true,  false, 20},
-        {3, 2, true,  false, 60},
-        {3, 8, true,  false, 60},
-        {4, 3, false, false, 60},
-        {2, 5, false, false, 0},
-        {2, 5, true,  false, 1},
-        {0, 3, false, true,  20},
-        {1, 1, false, true,  20},
-        {3, 2, true,  true,  60},
-        {4, 8, false, true,  200},
-        {2, 5, false, true,  1},
+        {0, 1, true,  20},
+        {1, 1, true,  20},
+        {3, 2, true,  60},
+        {3, 8, true,  60},
+        {4, 3, false, 60},
+        {2, 5, false, 0},
+        {2, 5, true,  1},
+        {0, 3, false, 20},
+        {1, 1, false, 20},
+        {4, 8, false, 200},
+        {8, 4, false, 500},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.workers << " workers, window " << c.window
-                                        << (c.callerRunsJobs ? ", caller runs jobs, " : ", caller waits, ")
-                                        << (c.consumerOnWorkers ? "workers consume, " : "") << c.jobs << " jobs");
+                                        << (c.callerRunsJobs ? ", caller runs jobs, " : ", caller waits, ") << c.jobs
+                                        << " jobs");
         std::atomic<int> outstanding{0};
         std::atomic<int> most{0};
         std::vector<int> seen;
@@ -70,7 +68,6 @@ TEST(OrderedPipeline, HandsEveryResultOverInOrderWithinTheWindow)
             options.workers = c.workers;
             options.window = c.window;
             options.callerRunsJobs = c.callerRunsJobs;
-            options.consumerOnWorkers = c.consumerOnWorkers;
             Pipeline pipeline(
                 [&](int& input, std::string& result) {
                     const int now = outstanding.fetch_add(1) + 1;
@@ -157,10 +154,9 @@ TEST(OrderedPipeline, StopsOnAFailureOrAnEarlyEnd)
 {
     enum class End { JobThrows, ConsumerThrows, CallerStops };
     for (const End end : {End::JobThrows, End::ConsumerThrows, End::CallerStops}) {
-        for (const auto& [callerRunsJobs, consumerOnWorkers] :
-            {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
-            SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(end) << ", caller runs jobs "
-                                            << callerRunsJobs << ", workers consume " << consumerOnWorkers);
+        for (const bool callerRunsJobs : {true, false}) {
+            SCOPED_TRACE(
+                testing::Message() << "end " << static_cast<int>(end) << ", caller runs jobs " << callerRunsJobs);
             constexpr int kFailing = 7;
             constexpr std::size_t kWindow = 4;
             std::vector<int> consumed, discarded;
@@ -171,7 +167,6 @@ TEST(OrderedPipeline, StopsOnAFailureOrAnEarlyEnd)
                 options.workers = 3;
                 options.window = kWindow;
                 options.callerRunsJobs = callerRunsJobs;
-                options.consumerOnWorkers = consumerOnWorkers;
                 Pipeline pipeline(
                     [&](int& input, std::string& result) {
                         started.fetch_add(1);
@@ -226,21 +221,10 @@ TEST(OrderedPipeline, StopsOnAFailureOrAnEarlyEnd)
     }
 }
 
-void jobsWaitingForTheConsumer(bool consumerOnWorkers);
-
 // A job that needs its turn from the consumer (each file's reader waits until
-// the files before it are appended) and a calling thread that only waits,
-// telling its host on every interval; the consumer on the calling thread, or
-// on the workers while the calling thread sleeps.
+// the files before it are appended) and a calling thread that only waits and
+// consumes, telling its host on every interval.
 TEST(OrderedPipeline, JobsWaitingForTheConsumerAndAWaitingCaller)
-{
-    for (const bool consumerOnWorkers : {false, true}) {
-        SCOPED_TRACE(consumerOnWorkers ? "workers consume" : "the calling thread consumes");
-        jobsWaitingForTheConsumer(consumerOnWorkers);
-    }
-}
-
-void jobsWaitingForTheConsumer(bool consumerOnWorkers)
 {
     std::mutex mutex;
     std::condition_variable turnChanged;
@@ -251,7 +235,6 @@ void jobsWaitingForTheConsumer(bool consumerOnWorkers)
     options.workers = 3;
     options.window = 6;
     options.callerRunsJobs = false;
-    options.consumerOnWorkers = consumerOnWorkers;
     options.waitInterval = std::chrono::milliseconds(1);
     options.onWait = [&] {
         EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -267,7 +250,7 @@ void jobsWaitingForTheConsumer(bool consumerOnWorkers)
             result = std::to_string(input);
         },
         [&](int& input, std::string&) {
-            EXPECT_EQ(std::this_thread::get_id() == caller, !consumerOnWorkers);
+            EXPECT_EQ(std::this_thread::get_id(), caller);
             seen.push_back(input);
             std::lock_guard lock(mutex);
             ++turn;
