@@ -131,6 +131,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--language") {
             if (const auto v = needValue("a language code"))
                 r.language = *v;
+        } else if (arg == "--accounts") {
+            if (const auto v = needValue("a file name"))
+                r.accountsFile = *v;
         } else if (arg == "--config") {
             if (const auto v = needValue("a file name"))
                 r.configFile = *v;

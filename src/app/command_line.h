@@ -32,6 +32,7 @@ struct QuietRequest {
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
     InputKind inputKind = InputKind::Recognise;
+    std::string accountsFile; // the journals' account names; empty: none
 };
 
 struct CommandLine {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/command_line.h"
+#include "export/journal_writer.h"
 #include "export/output_writer.h"
 #include "i18n/translator.h"
 #include "platform/atomic_file.h"
@@ -333,6 +334,22 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.Clean = true;
     if (request.fixReferences)
         options.FixReferences = true;
+    if (!request.accountsFile.empty()) {
+        std::string bytes, error;
+        if (!ReadFileBytes(request.accountsFile, bytes, &error)) {
+            std::fprintf(stderr, "ledgerlift: cannot read the account names '%s': %s\nTry 'ledgerlift --help'.\n",
+                request.accountsFile.c_str(), error.c_str());
+            return kExitUsage;
+        }
+        options.JournalAccounts = JournalAccountNames(std::move(bytes));
+        if (options.JournalAccounts.empty()) {
+            std::fprintf(stderr,
+                "ledgerlift: the account names '%s' have no [Accounts] section with a line "
+                "\"number = name\"\nTry 'ledgerlift --help'.\n",
+                request.accountsFile.c_str());
+            return kExitUsage;
+        }
+    }
 
     const std::string& output = request.output;
     const bool toStandardOutput = output == "-";

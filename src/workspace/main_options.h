@@ -4,6 +4,7 @@
 // object; the writers take it as an argument.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
     std::string LoadPath;
     int LoadFilterIndex = 0; // the open dialog's last filter, 0 "Statement files"
     std::string SavePath;
+    // The journals' names of statement accounts, by account id in lower case
+    // ("--accounts FILE"); an account not named here gets a name of its kind.
+    std::map<std::string, std::string> JournalAccounts;
 
     // What the last Restore found invalid among the stored pattern texts.
     std::vector<RejectedPattern> RejectedPatterns;
