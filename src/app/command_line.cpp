@@ -147,6 +147,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.quiet);
         } else if (arg == "--strict") {
             failed = flag(r.strict);
+        } else if (arg == "--bom") {
+            failed = flag(r.bom);
         } else if (arg == "--notes-json") {
             failed = flag(r.notesJson);
         } else {

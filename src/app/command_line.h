@@ -31,6 +31,7 @@ struct QuietRequest {
     bool quiet = false; // failures only on standard error
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
+    bool bom = false; // CSV files open with a UTF-8 byte-order mark
     InputKind inputKind = InputKind::Recognise;
     std::string accountsFile; // the journals' account names; empty: none
 };

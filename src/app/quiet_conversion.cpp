@@ -334,6 +334,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.Clean = true;
     if (request.fixReferences)
         options.FixReferences = true;
+    if (request.bom)
+        options.Bom = true;
     if (!request.accountsFile.empty()) {
         std::string bytes, error;
         if (!ReadFileBytes(request.accountsFile, bytes, &error)) {

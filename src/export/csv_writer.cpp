@@ -22,11 +22,16 @@ namespace ledgerlift {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Lines are gathered in a buffer and handed to the file in large pieces.
 class LineSink {
 public:
-    explicit LineSink(const std::string& path) : m_file(path, WorkspaceMessages().CannotSave) { }
+    LineSink(const std::string& path, bool byteOrderMark) : m_file(path, WorkspaceMessages().CannotSave)
+    {
+        if (byteOrderMark)
+            m_buffer = kByteOrderMark;
+    }
 
     std::string& line() { return m_buffer; }
     void endLine()
@@ -60,10 +65,10 @@ private:
 };
 
 // Runs a writer body, turning any failure to write into the message.
-template <typename Body> bool writeFile(const std::string& path, IMessageSink* messages, Body body)
+template <typename Body> bool writeFile(const std::string& path, IMessageSink* messages, bool byteOrderMark, Body body)
 {
     try {
-        LineSink sink(path);
+        LineSink sink(path, byteOrderMark);
         body(sink);
         sink.commit();
         return true;
@@ -324,20 +329,21 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 bool SaveCSVFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages, const FormattingThreads& formatting)
 {
-    return writeFile(
-        aFileName, messages, [&](LineSink& sink) { writePlainTransactions(sink, presenter, options, formatting); });
+    return writeFile(aFileName, messages, options.Bom,
+        [&](LineSink& sink) { writePlainTransactions(sink, presenter, options, formatting); });
 }
 
-bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages)
+bool SaveCSVPoshFile(
+    TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages, bool byteOrderMark)
 {
-    return writeFile(aFileName, messages, [&](LineSink& sink) { writePosh(sink, presenter); });
+    return writeFile(aFileName, messages, byteOrderMark, [&](LineSink& sink) { writePosh(sink, presenter); });
 }
 
 bool SaveCSVFileCategories(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
 {
     const CellContext context{*presenter.Formats()};
-    return writeFile(aFileName, messages, [&](LineSink& sink) {
+    return writeFile(aFileName, messages, options.Bom, [&](LineSink& sink) {
         writeSimpleList(sink, presenter.ListViewCategories(), options.FirstRowColumnNames, CategoryHeader(),
             PrepareFunctionFor(options.Clean), [&](std::vector<std::string>& cells, const Row& row) {
                 if (!row.category)
@@ -352,7 +358,7 @@ bool SaveCSVFileMemorized(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
 {
     const CellContext context{*presenter.Formats()};
-    return writeFile(aFileName, messages, [&](LineSink& sink) {
+    return writeFile(aFileName, messages, options.Bom, [&](LineSink& sink) {
         writeSimpleList(sink, presenter.ListViewMemorized(), options.FirstRowColumnNames, MemorizedHeader(),
             PrepareFunctionFor(options.Clean), [&](std::vector<std::string>& cells, const Row& row) {
                 if (!row.transaction)
@@ -367,7 +373,7 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
     IMessageSink* messages, const std::optional<std::string>& shownName)
 {
     const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
-    const bool written = writeFile(aFileName, messages, [&](LineSink& sink) {
+    const bool written = writeFile(aFileName, messages, options.Bom, [&](LineSink& sink) {
         const std::string& c = separator();
         // The Mint importer reads "." and "," whatever the locale.
         const NumberSeparators numbers{".", ","};
@@ -418,7 +424,7 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
 
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section)
 {
-    std::string text;
+    std::string text(options.Bom ? kByteOrderMark : std::string_view());
     std::vector<std::string> cells;
     const CellContext context{*presenter.Formats()};
     auto addLine = [&](const std::vector<std::string>& fields) {

@@ -38,7 +38,7 @@ bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, O
     }
     switch (kind) {
     case OutputKind::Csv: return SaveCSVFile(presenter, options, path, messages, threads.formatting);
-    case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages);
+    case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages, options.Bom);
     case OutputKind::Mint: return SaveCSVMintFile(presenter, options, path, messages, target.shownName);
     case OutputKind::Xls:
     case OutputKind::Xlsx: return SaveXLSFile(presenter, options, path, messages, kind, threads.xlsx);

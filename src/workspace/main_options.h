@@ -33,6 +33,9 @@ public:
     bool Clean = false; // "Clean to avoid quotes"
     bool FixReferences = false; // "Add R to references"
     bool OpenAfterSave = true; // "Open After Save"
+    // "UTF-8 mark for Excel": CSV files and clipboard text open with a UTF-8
+    // byte-order mark, without which Excel reads them in a legacy code page.
+    bool Bom = false;
 
     PatternBox CurrencyFormat;
     PatternBox SharesFormat;

@@ -656,6 +656,7 @@ TEST_F(CliTest, OptionsOverrideTheSettingsForOneRun)
         {{"--no-header"},                                  "1,2017-01-15,"},
         {{"--clean"},                                      ",Smith. John,"},
         {{"--fix-references"},                             ",R1,"},
+        {{"--bom"},                                        "1,2017-01-15,"},
         {{"--language", "de"},                             "1,2017-01-15,"},
         {{"-q", "--section", "transactions"},              "1,2017-01-15,"},
     };
@@ -670,6 +671,7 @@ TEST_F(CliTest, OptionsOverrideTheSettingsForOneRun)
         const bool noHeader = c.args.size() == 1 && c.args[0] == "--no-header";
         ASSERT_EQ(rows.size(), noHeader ? 1u : 2u);
         EXPECT_NE(rows.back().find(c.expected), std::string::npos) << rows.back();
+        EXPECT_EQ(rows[0].starts_with("\xEF\xBB\xBF"), !c.args.empty() && c.args[0] == "--bom") << rows[0];
         if (!c.args.empty() && c.args[0] == "--language") {
             EXPECT_EQ(rows[0].find("Payee"), std::string::npos) << rows[0];
         }
