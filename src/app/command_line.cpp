@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "export/column_choice.h"
+
 namespace ledgerlift {
 
 namespace {
@@ -147,6 +149,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.quiet);
         } else if (arg == "--strict") {
             failed = flag(r.strict);
+        } else if (arg == "--columns") {
+            if (const auto v = needValue("a list of column names")) {
+                if (*v == "help") {
+                    line.action = CommandLine::Action::ColumnNames;
+                    return line;
+                }
+                std::string error;
+                if (const auto columns = ParseColumnList(*v, error))
+                    r.columns = *columns;
+                else
+                    failed = usageError(error + " in '" + arg + "' (--columns help lists the names)");
+            }
         } else if (arg == "--bom") {
             failed = flag(r.bom);
         } else if (arg == "--notes-json") {

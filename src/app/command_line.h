@@ -34,10 +34,11 @@ struct QuietRequest {
     bool bom = false; // CSV files open with a UTF-8 byte-order mark
     InputKind inputKind = InputKind::Recognise;
     std::string accountsFile; // the journals' account names; empty: none
+    std::vector<int> columns; // the chosen transaction columns; empty: all
 };
 
 struct CommandLine {
-    enum class Action { Window, Quiet, Help, Version, UsageError };
+    enum class Action { Window, Quiet, Help, Version, ColumnNames, UsageError };
     Action action = Action::Window;
     std::vector<std::string> files; // for the window: the files to load
     QuietRequest request; // for a quiet conversion

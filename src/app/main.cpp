@@ -15,6 +15,7 @@
 #include "app/qt_locale.h"
 #include "app/quiet_conversion.h"
 #include "app/report_output.h"
+#include "export/column_choice.h"
 #ifdef LEDGERLIFT_HAS_GUI
 #include "gui/desktop.h"
 #endif
@@ -59,6 +60,9 @@ constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
                                "      --no-header            no line of column names\n"
                                "      --clean                clean values instead of quoting them\n"
                                "      --fix-references       put R in front of references\n"
+                               "      --columns LIST         the transaction columns of CSV files, workbooks\n"
+                               "                             and JSON lines, by name and in order\n"
+                               "                             (date,payee,amount,memo); --columns help lists them\n"
                                "      --bom                  begin CSV files with a UTF-8 byte-order mark, so\n"
                                "                             that Excel reads their accents and euro signs right\n"
                                "      --language CODE        messages and column names in language CODE (de, fr, ...)\n"
@@ -134,6 +138,10 @@ int run(int argc, char** argv)
     case CommandLine::Action::Help: std::fputs(kUsage, stdout); return finishStandardOutput();
     case CommandLine::Action::Version:
         std::printf("%s %s\n", MyApp().Name.c_str(), MyApp().Version.c_str());
+        return finishStandardOutput();
+    case CommandLine::Action::ColumnNames:
+        for (const std::string& name : ChoosableColumnNames())
+            std::printf("%s\n", name.c_str());
         return finishStandardOutput();
     case CommandLine::Action::Quiet:
     case CommandLine::Action::Window: break;

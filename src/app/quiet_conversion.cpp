@@ -336,6 +336,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.FixReferences = true;
     if (request.bom)
         options.Bom = true;
+    if (!request.columns.empty())
+        options.Columns = request.columns;
     if (!request.accountsFile.empty()) {
         std::string bytes, error;
         if (!ReadFileBytes(request.accountsFile, bytes, &error)) {

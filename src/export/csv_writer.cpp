@@ -1,4 +1,5 @@
 #include "export/csv_writer.h"
+#include "export/column_choice.h"
 #include "export/row_blocks.h"
 #include "export/save_failure.h"
 #include "platform/text_trim.h"
@@ -254,13 +255,29 @@ void writePlainTransactions(
 {
     ApplyReferenceOption(presenter, options);
     const std::string& c = separator();
+    const RowList& rows = presenter.ListView();
+    const CellContext context{*presenter.Formats()};
+    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
+    if (!options.Columns.empty()) {
+        std::vector<std::string> cells = ChosenHeader(options.Columns);
+        if (options.FirstRowColumnNames) {
+            AppendJoinedFields(sink.line(), c, cells);
+            sink.endLine();
+        }
+        for (std::size_t i = 0; i < rows.Count(); ++i) {
+            const Row& row = rows[i];
+            if (!row.checked || !row.transaction)
+                continue;
+            FillChosenRow(cells, *row.transaction, context, options.Columns);
+            AppendJoinedFields(sink.line(), c, cells, prepare);
+            sink.endLine();
+        }
+        return;
+    }
     if (options.FirstRowColumnNames) {
         AppendJoinedFields(sink.line(), c, TransactionHeader());
         sink.endLine();
     }
-    const RowList& rows = presenter.ListView();
-    const CellContext context{*presenter.Formats()};
-    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
     FormatRowsInOrder(
         rows.Count(), formatting, 256,
         [&](std::size_t begin, std::size_t end, std::string& text) {

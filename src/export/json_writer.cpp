@@ -1,4 +1,5 @@
 #include "export/json_writer.h"
+#include "export/column_choice.h"
 #include "export/decimal_text.h"
 #include "export/row_blocks.h"
 #include "export/save_failure.h"
@@ -184,7 +185,12 @@ void appendInteger(std::string& out, long long value)
 // order, '}' and LF. A field whose cell is empty is left out. One per thread.
 class JsonLineFormatter {
 public:
-    JsonLineFormatter(const CellContext& context, const Figures& figures) : m_context(context), m_figures(figures) { }
+    // The fields of a transaction are its columns in key order, or the
+    // columns chosen in their order.
+    JsonLineFormatter(const CellContext& context, const Figures& figures, const std::vector<int>& columns)
+        : m_context(context), m_figures(figures), m_columns(columns)
+    {
+    }
 
     void append(std::string& out, const Row& row, ActiveSection section)
     {
@@ -220,7 +226,17 @@ private:
         const AccountFields& account = accountFields(T);
         out += '{';
         m_first = true;
-        for (const int column : order.columns) {
+        for (const int column : m_columns.empty() ? order.columns : m_columns) {
+            if (column == kColCategory) {
+                if (!T.RawCategory().empty()) {
+                    if (!m_first)
+                        out += ',';
+                    m_first = false;
+                    out += "\"category\":";
+                    appendString(out, T.RawCategory());
+                }
+                continue;
+            }
             if (isAccountColumn(column)) {
                 const std::string& value = account.values[static_cast<std::size_t>(column)];
                 if (!value.empty()) {
@@ -366,6 +382,7 @@ private:
 
     const CellContext& m_context;
     const Figures& m_figures;
+    const std::vector<int>& m_columns;
     std::string m_cell;
     bool m_first = true;
     AccountFields m_account;
@@ -383,7 +400,7 @@ const RowList& sectionRows(const TParsedFilePresenter& presenter, ActiveSection 
 // Formats the lines of a section in blocks of rows on a few threads and hands
 // each block to consume on the calling thread, in row order.
 void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting,
-    const std::function<void(const std::string&)>& consume)
+    const std::vector<int>& columns, const std::function<void(const std::string&)>& consume)
 {
     const CellContext context{*presenter.Formats()};
     const Figures figures(context.formats);
@@ -392,7 +409,7 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, c
     FormatRowsInOrder(
         rows.Count(), formatting, kUsualLineBytes,
         [&](std::size_t begin, std::size_t end, std::string& text) {
-            JsonLineFormatter formatter(context, figures);
+            JsonLineFormatter formatter(context, figures, columns);
             for (std::size_t i = begin; i < end; ++i)
                 formatter.append(text, rows[i], section);
         },
@@ -404,7 +421,7 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, c
 std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting)
 {
     std::string out;
-    formatLines(presenter, section, formatting, [&](const std::string& block) { out += block; });
+    formatLines(presenter, section, formatting, {}, [&](const std::string& block) { out += block; });
     return out;
 }
 
@@ -415,7 +432,8 @@ bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, 
         if (section == ActiveSection::Transactions)
             ApplyReferenceOption(presenter, options);
         AtomicFileWriter file(aFileName, WorkspaceMessages().CannotSave);
-        formatLines(presenter, section, formatting, [&](const std::string& block) { file.Write(block); });
+        formatLines(
+            presenter, section, formatting, options.Columns, [&](const std::string& block) { file.Write(block); });
         file.Commit();
         return true;
     } catch (const LedgerliftError& e) {

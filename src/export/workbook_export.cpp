@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "export/column_choice.h"
 #include "export/csv_writer.h"
 #include "export/save_failure.h"
 #include "export/workbook.h"
@@ -17,8 +18,8 @@ namespace {
 // Header and checked rows in the order shown, one at a time.
 class CheckedRows : public SheetSource {
 public:
-    CheckedRows(const TParsedFilePresenter& presenter, bool header)
-        : m_rows(presenter.ListView()), m_context{*presenter.Formats()}, m_header(header)
+    CheckedRows(const TParsedFilePresenter& presenter, bool header, const std::vector<int>& columns)
+        : m_rows(presenter.ListView()), m_context{*presenter.Formats()}, m_header(header), m_columns(columns)
     {
         for (std::size_t i = 0; i < m_rows.Count(); ++i)
             if (m_rows[i].checked && m_rows[i].transaction)
@@ -33,13 +34,16 @@ public:
     {
         if (m_header) {
             m_header = false;
-            m_texts = TransactionHeader();
+            m_texts = m_columns.empty() ? TransactionHeader() : ChosenHeader(m_columns);
         } else {
             while (m_next < m_rows.Count() && !(m_rows[m_next].checked && m_rows[m_next].transaction))
                 ++m_next;
             if (m_next >= m_rows.Count())
                 return false;
-            FillTransactionRow(m_texts, *m_rows[m_next++].transaction, m_context);
+            if (m_columns.empty())
+                FillTransactionRow(m_texts, *m_rows[m_next++].transaction, m_context);
+            else
+                FillChosenRow(m_texts, *m_rows[m_next++].transaction, m_context, m_columns);
         }
         cells.assign(m_texts.begin(), m_texts.end());
         return true;
@@ -49,6 +53,7 @@ private:
     const RowList& m_rows;
     CellContext m_context;
     bool m_header;
+    const std::vector<int>& m_columns;
     std::size_t m_count = 0;
     std::size_t m_next = 0;
     std::vector<std::string> m_texts;
@@ -61,7 +66,7 @@ bool SaveXLSFile(TParsedFilePresenter& presenter, const TMainOptions& options, c
 {
     try {
         ApplyReferenceOption(presenter, options);
-        CheckedRows rows(presenter, options.FirstRowColumnNames);
+        CheckedRows rows(presenter, options.FirstRowColumnNames, options.Columns);
         WriteWorkbook(aFileName, rows, format, xlsx);
         return true;
     } catch (const LedgerliftError& e) {

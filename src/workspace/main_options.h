@@ -52,6 +52,9 @@ public:
     // The journals' names of statement accounts, by account id in lower case
     // ("--accounts FILE"); an account not named here gets a name of its kind.
     std::map<std::string, std::string> JournalAccounts;
+    // The transaction columns CSV files, workbooks and JSON lines write, in
+    // order (export/column_choice.h); empty: every column of the full layout.
+    std::vector<int> Columns;
 
     // What the last Restore found invalid among the stored pattern texts.
     std::vector<RejectedPattern> RejectedPatterns;

@@ -627,6 +627,44 @@ TEST_F(CliTest, WorkbooksHoldTheSameTextsAsTheCsv)
     }
 }
 
+// --columns chooses and orders the columns of the CSV file, the workbooks
+// and JSON lines alike; the QIF category is a column of its own there.
+TEST_F(CliTest, ChosenColumnsInEveryTableOutput)
+{
+    WriteAll(work / "s.qif",
+        "!Type:Bank\nD01/04/2024\nPGas, Station\nT-35.25\nLAuto:Fuel\nN0102\n^\nD01/05/2024\nPPay\nT10\n^\n");
+    const std::string list = "category,date,amount,check_number,payee";
+    ASSERT_EQ(run({"--columns", list, "s.qif", "out.csv"}).status, 0);
+    const std::string csv = ReadAll(work / "out.csv");
+    EXPECT_EQ(csv,
+        "Category,Date,Amount,Check #,Payee\r\n"
+        "Auto:Fuel,2024-01-04,-35.25,0102,\"Gas, Station\"\r\n"
+        ",2024-01-05,10.00,,Pay\r\n");
+    ASSERT_EQ(run({"--columns=" + list, "-f", "json", "s.qif", "-o", "out.json"}).status, 0);
+    EXPECT_EQ(ReadAll(work / "out.json"),
+        "{\"category\":\"Auto:Fuel\",\"date\":\"2024-01-04\",\"amount\":-35.25,\"check_number\":\"0102\","
+        "\"payee\":\"Gas, Station\"}\n"
+        "{\"date\":\"2024-01-05\",\"amount\":10,\"payee\":\"Pay\"}\n");
+    for (const char* name : {"out.xlsx", "out.xls"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run({"--columns", list, "s.qif", name}).status, 0);
+        EXPECT_EQ(dumpWorkbook(work / name),
+            "Category,Date,Amount,Check #,Payee\nAuto:Fuel,2024-01-04,-35.25,0102,Gas, "
+            "Station\n,2024-01-05,10.00,,Pay\n");
+    }
+    // The names, and lists that name none, one unknown or one twice.
+    const ProgramRun names = run({"--columns", "help"});
+    EXPECT_EQ(names.status, 0);
+    EXPECT_EQ(names.out.rfind("row\ndate\npayee\namount\n", 0), 0u) << names.out;
+    EXPECT_TRUE(names.out.ends_with("\nfile_name\ncategory\n")) << names.out;
+    for (const char* bad : {"date,,amount", "date,colour", "date,date", ""}) {
+        SCOPED_TRACE(bad);
+        const ProgramRun r = run({"--columns", bad, "s.qif", "out.csv"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--columns help"), std::string::npos) << r.err;
+    }
+}
+
 // ----- options for scripts -----
 
 namespace {
