@@ -28,6 +28,9 @@ constexpr Choice<ActiveSection> kSections[] = {
 };
 constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
 constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
+constexpr Choice<CsvPreset> kPresets[] = {
+    {"qbo3", CsvPreset::Qbo3}, {"qbo4", CsvPreset::Qbo4}, {"xero", CsvPreset::Xero}, {"wave", CsvPreset::Wave},
+};
 // clang-format on
 
 std::string formatName(OutputKind kind)
@@ -161,6 +164,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 else
                     failed = usageError(error + " in '" + arg + "' (--columns help lists the names)");
             }
+        } else if (arg == "--preset") {
+            pick(kPresets, "preset", r.preset);
         } else if (arg == "--bom") {
             failed = flag(r.bom);
         } else if (arg == "--notes-json") {
@@ -199,6 +204,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else if (r.output != "-") {
         return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
     }
+    if (r.preset != CsvPreset::None && r.format != OutputKind::Csv)
+        return usageError("'--preset' writes CSV files, not " + formatName(r.format));
     if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1)
         return usageError("standard input can be read only once");
     line.action = CommandLine::Action::Quiet;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/output_kinds.h"
+#include "workspace/main_options.h"
 
 namespace ledgerlift {
 
@@ -35,6 +36,7 @@ struct QuietRequest {
     InputKind inputKind = InputKind::Recognise;
     std::string accountsFile; // the journals' account names; empty: none
     std::vector<int> columns; // the chosen transaction columns; empty: all
+    CsvPreset preset = CsvPreset::None; // an accounting program's CSV layout
 };
 
 struct CommandLine {

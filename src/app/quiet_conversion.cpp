@@ -338,6 +338,7 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.Bom = true;
     if (!request.columns.empty())
         options.Columns = request.columns;
+    options.Preset = request.preset;
     if (!request.accountsFile.empty()) {
         std::string bytes, error;
         if (!ReadFileBytes(request.accountsFile, bytes, &error)) {

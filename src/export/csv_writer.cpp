@@ -16,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
+#include "platform/paths.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -437,6 +438,114 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
                 WorkspaceMessages().MintHint, shownName.value_or(aFileName), MessageIcon::Information);
     }
     return written;
+}
+
+namespace {
+
+struct PresetLayout {
+    std::vector<std::string> header;
+    const char* datePattern;
+    std::size_t rowsPerFile; // 0: any number
+};
+
+PresetLayout presetLayout(CsvPreset preset)
+{
+    switch (preset) {
+    case CsvPreset::Qbo4: return {{"Date", "Description", "Credit", "Debit"}, "mm/dd/yyyy", 0};
+    case CsvPreset::Xero:
+        return {{"Date", "Amount", "Payee", "Description", "Reference"}, "dd/mm/yyyy", kXeroRowsPerFile};
+    case CsvPreset::Wave: return {{"Date", "Description", "Amount"}, "yyyy-mm-dd", 0};
+    case CsvPreset::Qbo3:
+    case CsvPreset::None: break;
+    }
+    return {{"Date", "Description", "Amount"}, "mm/dd/yyyy", 0};
+}
+
+} // namespace
+
+std::string NumberedPartName(const std::string& target, std::size_t part)
+{
+    const std::string_view extension = ExtensionPart(target);
+    return target.substr(0, target.size() - extension.size()) + '-' + std::to_string(part) + std::string(extension);
+}
+
+bool SaveCSVPresetFile(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
+{
+    const PresetLayout layout = presetLayout(options.Preset);
+    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
+    const NumberSeparators numbers{".", ","};
+    const DateSeparators dates{"/", ":"};
+    const DatePattern date = DatePattern::Compile(layout.datePattern);
+    const NumberPattern amount = NumberPattern::Compile("0.00;-0.00");
+    ApplyReferenceOption(presenter, options);
+
+    std::vector<std::vector<std::string>> lines;
+    const RowList& rows = presenter.ListView();
+    for (std::size_t i = 0; i < rows.Count(); ++i) {
+        const Row& row = rows[i];
+        if (!row.checked || !row.transaction || row.transaction->SplitPart())
+            continue;
+        const TParsedTransaction& T = *row.transaction;
+        std::string day, money;
+        if (T.Date() != 0)
+            date.AppendTo(day, T.Date(), dates);
+        const std::string_view payee = TrimBlanks(T.Payee());
+        const std::string description(payee.empty() ? TrimBlanks(T.Memo()) : payee);
+        switch (options.Preset) {
+        case CsvPreset::Qbo4: {
+            std::string credit, debit;
+            if (T.Amount() > 0)
+                amount.AppendTo(credit, T.Amount(), numbers);
+            else if (T.Amount() < 0)
+                amount.AppendTo(debit, -T.Amount(), numbers);
+            lines.push_back({day, description, credit, debit});
+            break;
+        }
+        case CsvPreset::Xero:
+            amount.AppendTo(money, T.Amount(), numbers);
+            lines.push_back({day, money, std::string(T.Payee()), std::string(T.Memo()),
+                std::string(T.CheckNum().empty() ? T.Reference() : T.CheckNum())});
+            break;
+        default: amount.AppendTo(money, T.Amount(), numbers); lines.push_back({day, description, money});
+        }
+    }
+
+    const std::size_t perFile = layout.rowsPerFile ? layout.rowsPerFile - 1 : lines.size();
+    const std::size_t files = lines.size() <= perFile ? 1 : (lines.size() + perFile - 1) / perFile;
+    if (files > 1 && aFileName == kStandardOutput)
+        return ReportCannotSave(messages, "standard output",
+            "Xero takes at most " + std::to_string(layout.rowsPerFile) +
+                " rows a file: name an output file to have the rows split into numbered files");
+    std::string failedName = aFileName;
+    try {
+        // Every part is complete before the first takes its name, so a failure
+        // leaves none of them.
+        std::vector<std::unique_ptr<LineSink>> sinks;
+        for (std::size_t f = 0; f < files; ++f) {
+            failedName = files == 1 ? aFileName : NumberedPartName(aFileName, f + 1);
+            auto& sink = *sinks.emplace_back(std::make_unique<LineSink>(failedName, options.Bom));
+            AppendJoinedFields(sink.line(), ",", layout.header, prepare);
+            sink.endLine();
+            for (std::size_t i = f * perFile; i < std::min(lines.size(), (f + 1) * perFile); ++i) {
+                AppendJoinedFields(sink.line(), ",", lines[i], prepare);
+                sink.endLine();
+            }
+        }
+        for (std::size_t f = 0; f < files; ++f) {
+            failedName = files == 1 ? aFileName : NumberedPartName(aFileName, f + 1);
+            sinks[f]->commit();
+        }
+    } catch (const LedgerliftError& e) {
+        return ReportCannotSave(messages, failedName, e.Reason());
+    }
+    if (files > 1 && messages)
+        messages->ShowMessage("Xero takes at most " + std::to_string(layout.rowsPerFile) + " rows a file: the " +
+                std::to_string(lines.size()) + " rows are in " + std::to_string(files) + " files, " +
+                std::string(NamePart(NumberedPartName(aFileName, 1))) + " to " +
+                std::string(NamePart(NumberedPartName(aFileName, files))),
+            aFileName, MessageIcon::Information);
+    return true;
 }
 
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section)

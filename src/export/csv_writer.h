@@ -70,6 +70,24 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages, const std::optional<std::string>& shownName = std::nullopt);
 
+// The CSV layout of an accounting program's import screen (options.Preset),
+// with a point and no thousands separator in amounts, the dates as the
+// program reads them, commas between fields:
+//   qbo3  QuickBooks Online, three columns: Date (MM/DD/YYYY), Description, Amount
+//   qbo4  QuickBooks Online, four columns: Date, Description, Credit, Debit
+//   xero  Xero: Date (DD/MM/YYYY), Amount, Payee, Description, Reference; at most
+//         kXeroRowsPerFile lines a file, the header included: a longer output
+//         goes to NAME-1.csv, NAME-2.csv, ... beside the target, and a note
+//         through messages says so
+//   wave  Wave: Date (YYYY-MM-DD), Description, Amount
+// Split parts are left out: their parent carries the amount. Standard output
+// cannot be split.
+inline constexpr std::size_t kXeroRowsPerFile = 1000;
+bool SaveCSVPresetFile(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+// "target-2.csv" for part 2 of "target.csv".
+std::string NumberedPartName(const std::string& target, std::size_t part);
+
 // The clipboard text of a section: tab-separated, unprepared, CR LF after each
 // line, behind a byte-order mark when options.Bom asks for one.
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);

@@ -37,7 +37,10 @@ bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, O
             return SaveCSVFileMemorized(presenter, options, path, messages);
     }
     switch (kind) {
-    case OutputKind::Csv: return SaveCSVFile(presenter, options, path, messages, threads.formatting);
+    case OutputKind::Csv:
+        if (options.Preset != CsvPreset::None)
+            return SaveCSVPresetFile(presenter, options, path, messages);
+        return SaveCSVFile(presenter, options, path, messages, threads.formatting);
     case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages, options.Bom);
     case OutputKind::Mint: return SaveCSVMintFile(presenter, options, path, messages, target.shownName);
     case OutputKind::Xls:

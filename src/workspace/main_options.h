@@ -25,6 +25,10 @@ struct PatternBox {
     std::string text;
 };
 
+// The layouts of accounting programs' import screens ("--preset NAME"), each
+// a CSV file of its own shape.
+enum class CsvPreset { None, Qbo3, Qbo4, Xero, Wave };
+
 class TMainOptions {
 public:
     TMainOptions(); // the built-in state of a first start
@@ -55,6 +59,7 @@ public:
     // The transaction columns CSV files, workbooks and JSON lines write, in
     // order (export/column_choice.h); empty: every column of the full layout.
     std::vector<int> Columns;
+    CsvPreset Preset = CsvPreset::None; // CSV files in a preset's layout instead
 
     // What the last Restore found invalid among the stored pattern texts.
     std::vector<RejectedPattern> RejectedPatterns;

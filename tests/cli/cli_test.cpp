@@ -665,6 +665,74 @@ TEST_F(CliTest, ChosenColumnsInEveryTableOutput)
     }
 }
 
+// Each preset writes its program's header and rows exactly; Xero's files hold
+// at most 1,000 lines, so a longer output goes to numbered files.
+TEST_F(CliTest, PresetsForAccountingPrograms)
+{
+    std::string ofx = statement("1", {"-1234.5", "20"});
+    ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>Smith, John<MEMO>rent<CHECKNUM>0042");
+    WriteAll(work / "a.ofx", ofx);
+    struct Case {
+        const char* preset;
+        const char* expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"qbo3", "Date,Description,Amount\r\n01/15/2017,\"Smith, John\",-1234.50\r\n01/15/2017,Payee 2,20.00\r\n"},
+        {"qbo4", "Date,Description,Credit,Debit\r\n01/15/2017,\"Smith, John\",,1234.50\r\n01/15/2017,Payee 2,20.00,\r\n"},
+        {"xero", "Date,Amount,Payee,Description,Reference\r\n15/01/2017,-1234.50,\"Smith, John\",rent,0042\r\n"
+                 "15/01/2017,20.00,Payee 2,,2\r\n"},
+        {"wave", "Date,Description,Amount\r\n2017-01-15,\"Smith, John\",-1234.50\r\n2017-01-15,Payee 2,20.00\r\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        // The date pattern of the other outputs changes nothing.
+        const ProgramRun r = run({"--preset", c.preset, "--date-format", "dd.mm.yyyy", "a.ofx", "out.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(work / "out.csv"), c.expected);
+    }
+    EXPECT_EQ(run({"--preset", "xero", "-f", "json", "a.ofx", "-o", "out.json"}).status, 2);
+    EXPECT_EQ(run({"--preset", "sage", "a.ofx", "out.csv"}).status, 2);
+
+    // 999 rows and the header fit one file; 1,000 rows take two.
+    for (const std::size_t count : {std::size_t{999}, std::size_t{1000}, std::size_t{2000}}) {
+        SCOPED_TRACE(count);
+        std::string many = statement("1", {});
+        std::string rows;
+        for (std::size_t i = 0; i < count; ++i)
+            rows += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20170115<TRNAMT>1.00<FITID>" + std::to_string(i) +
+                "<NAME>P</STMTTRN>\r\n";
+        many.insert(many.find("</BANKTRANLIST>"), rows);
+        const TempDir folder;
+        WriteAll(folder / "m.ofx", many);
+        const ProgramRun r = run({"--preset", "xero", (folder / "m.ofx").string(), (folder / "x.csv").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        std::size_t lineCount = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            if (entry.path().extension() != ".csv")
+                continue;
+            names.push_back(entry.path().filename().string());
+            const auto fileLines = lines(ReadAll(entry.path()));
+            EXPECT_LE(fileLines.size(), 1000u);
+            EXPECT_EQ(fileLines.front(), "Date,Amount,Payee,Description,Reference");
+            lineCount += fileLines.size() - 1;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(lineCount, count);
+        if (count == 999) {
+            EXPECT_EQ(names, std::vector<std::string>{"x.csv"});
+        } else {
+            const std::vector<std::string> parts = count == 1000
+                ? std::vector<std::string>{"x-1.csv", "x-2.csv"}
+                : std::vector<std::string>{"x-1.csv", "x-2.csv", "x-3.csv"};
+            EXPECT_EQ(names, parts);
+            EXPECT_NE(r.err.find("Xero takes at most 1000 rows a file"), std::string::npos) << r.err;
+        }
+    }
+}
+
 // ----- options for scripts -----
 
 namespace {
