@@ -28,6 +28,7 @@ constexpr Choice<ActiveSection> kSections[] = {
 };
 constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
 constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
+constexpr Choice<SplitBy> kSplits[] = {{"account", SplitBy::Account}, {"file", SplitBy::File}};
 constexpr Choice<CsvPreset> kPresets[] = {
     {"qbo3", CsvPreset::Qbo3}, {"qbo4", CsvPreset::Qbo4}, {"xero", CsvPreset::Xero}, {"wave", CsvPreset::Wave},
 };
@@ -164,6 +165,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 else
                     failed = usageError(error + " in '" + arg + "' (--columns help lists the names)");
             }
+        } else if (arg == "--split-by") {
+            pick(kSplits, "split", r.splitBy);
         } else if (arg == "--preset") {
             pick(kPresets, "preset", r.preset);
         } else if (arg == "--bom") {
@@ -191,7 +194,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         return usageError("no input: name the statements to convert");
     r.output = *output;
     r.inputs = std::move(positional);
-    if (format) {
+    const bool toFolder = r.output.ends_with('/');
+    if ((r.splitBy != SplitBy::None) != toFolder)
+        return usageError(toFolder ? "the output '" + r.output + "' is a folder: name a file, or split with --split-by"
+                                   : "'--split-by' writes into a folder: name it with -o FOLDER/");
+    if (toFolder) {
+        r.format = format.value_or(OutputKind::Csv);
+    } else if (format) {
         // -f decides; an extension of another known format would give a file
         // whose name lies about what it holds.
         const auto byExtension = OutputKindOfExtension(r.output);

@@ -12,6 +12,9 @@
 
 namespace ledgerlift {
 
+// One output per account or per input file (--split-by), into a folder.
+enum class SplitBy { None, Account, File };
+
 // How a statement read from standard input is read.
 enum class InputKind { Recognise, Ofx, Qif };
 
@@ -37,6 +40,7 @@ struct QuietRequest {
     std::string accountsFile; // the journals' account names; empty: none
     std::vector<int> columns; // the chosen transaction columns; empty: all
     CsvPreset preset = CsvPreset::None; // an accounting program's CSV layout
+    SplitBy splitBy = SplitBy::None; // output is then a folder, ending in "/"
 };
 
 struct CommandLine {

@@ -733,6 +733,44 @@ TEST_F(CliTest, PresetsForAccountingPrograms)
     }
 }
 
+// --split-by writes one output per account or per input into a folder, each
+// with the rows of its own group, named after the account or the input.
+TEST_F(CliTest, SplitByAccountOrFileIntoAFolder)
+{
+    WriteAll(work / "a.ofx", statement("A1", {"-10.00", "20.00"}));
+    WriteAll(work / "b.ofx", statement("B/2", {"5.25"}));
+    WriteAll(work / "c.qif", "!Type:Bank\nD01/02/2017\nT-3.50\nPGrocer\n^\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::size_t>> files; // name, rows
+    };
+    const Case cases[] = {
+        {{"--split-by", "account", "-o", "out/"}, {{"A1-CHECKING.csv", 2}, {"B_2-CHECKING.csv", 1}, {"Bank.csv", 1}}},
+        {{"--split-by=file", "-f", "json", "-o", "out/"}, {{"a.json", 2}, {"b.json", 1}, {"c.json", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        fs::remove_all(work / "out");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"a.ofx", "b.ofx", "c.qif"});
+        const ProgramRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string named;
+        for (const auto& [name, count] : c.files) {
+            named += "out/" + name + "\n";
+            std::string text = ReadAll(work / "out" / name);
+            const bool json = name.ends_with(".json");
+            const auto n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            EXPECT_EQ(n, json ? count : count + 1) << name << "\n" << text;
+        }
+        EXPECT_EQ(r.out, named);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(work / "out"), {})), c.files.size());
+    }
+    EXPECT_EQ(run({"--split-by", "account", "a.ofx", "out.csv"}).status, 2);
+    EXPECT_EQ(run({"a.ofx", "-o", "other/"}).status, 2);
+    EXPECT_FALSE(fs::exists(work / "other"));
+}
+
 // ----- options for scripts -----
 
 namespace {
