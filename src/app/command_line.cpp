@@ -169,6 +169,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             pick(kSplits, "split", r.splitBy);
         } else if (arg == "--preset") {
             pick(kPresets, "preset", r.preset);
+        } else if (arg == "--typed-cells") {
+            failed = flag(r.typedCells);
         } else if (arg == "--bom") {
             failed = flag(r.bom);
         } else if (arg == "--notes-json") {
@@ -213,6 +215,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else if (r.output != "-") {
         return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
     }
+    if (r.typedCells && r.format != OutputKind::Xlsx)
+        return usageError("'--typed-cells' is for XLSX workbooks, not " + formatName(r.format));
     if (r.preset != CsvPreset::None && r.format != OutputKind::Csv)
         return usageError("'--preset' writes CSV files, not " + formatName(r.format));
     if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1)

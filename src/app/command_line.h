@@ -41,6 +41,7 @@ struct QuietRequest {
     std::vector<int> columns; // the chosen transaction columns; empty: all
     CsvPreset preset = CsvPreset::None; // an accounting program's CSV layout
     SplitBy splitBy = SplitBy::None; // output is then a folder, ending in "/"
+    bool typedCells = false; // XLSX numbers and dates as numbers and dates
 };
 
 struct CommandLine {

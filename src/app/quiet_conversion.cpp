@@ -417,6 +417,7 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     if (!request.columns.empty())
         options.Columns = request.columns;
     options.Preset = request.preset;
+    options.TypedCells = request.typedCells;
     if (!request.accountsFile.empty()) {
         std::string bytes, error;
         if (!ReadFileBytes(request.accountsFile, bytes, &error)) {

@@ -60,6 +60,9 @@ public:
     // order (export/column_choice.h); empty: every column of the full layout.
     std::vector<int> Columns;
     CsvPreset Preset = CsvPreset::None; // CSV files in a preset's layout instead
+    // XLSX cells of numbers and dates hold numbers and dates, with formats
+    // that show them as the patterns do; otherwise every cell is text.
+    bool TypedCells = false;
 
     // What the last Restore found invalid among the stored pattern texts.
     std::vector<RejectedPattern> RejectedPatterns;

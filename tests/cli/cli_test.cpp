@@ -771,6 +771,39 @@ TEST_F(CliTest, SplitByAccountOrFileIntoAFolder)
     EXPECT_FALSE(fs::exists(work / "other"));
 }
 
+// --typed-cells: numbers and dates read back as numbers and dates with the
+// patterns' formats, the running balance as its pattern rounds it (-0.3, not
+// the sum's -0.30000000000000004), references and account numbers as texts
+// with their zeros.
+TEST_F(CliTest, TypedCellsHoldNumbersAndDates)
+{
+    std::string ofx = statement("000777", {"-1234.5", "0.1", "0.2"});
+    ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>Rent<CHECKNUM>0042");
+    WriteAll(work / "a.ofx", ofx);
+    const ProgramRun r =
+        run({"--typed-cells", "--currency-format", ",0.00;-,0.00", "--date-format", "dd.mm.yyyy", "a.ofx", "out.xlsx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string script = "import openpyxl, sys\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                               "for row in list(ws.iter_rows())[1:]:\n"
+                               "    print('|'.join(f'{type(c.value).__name__}:{c.value}:{c.number_format}'\n"
+                               "        for c in [row[0], row[1], row[3], row[6], row[9], row[10], row[24]]))\n";
+    WriteAll(work / "read.py", script);
+    const std::string out = ledgerlift::test::CommandOutput(
+        "/usr/bin/python3 '" + (work / "read.py").string() + "' '" + (work / "out.xlsx").string() + "'");
+    EXPECT_EQ(out,
+        "int:1:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:-1234.5:#,##0.00;-#,##0.00|"
+        "float:-0.3:#,##0.00;-#,##0.00|str:0042:General|str:1:General|str:000777:General\n"
+        "int:2:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:0.1:#,##0.00;-#,##0.00|"
+        "float:-0.2:#,##0.00;-#,##0.00|NoneType:None:General|str:2:General|str:000777:General\n"
+        "int:3:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:0.2:#,##0.00;-#,##0.00|"
+        "int:0:#,##0.00;-#,##0.00|NoneType:None:General|str:3:General|str:000777:General\n");
+    // Without the option every cell stays text; with another format it is refused.
+    ASSERT_EQ(run({"a.ofx", "plain.xlsx"}).status, 0);
+    EXPECT_NE(dumpWorkbook(work / "plain.xlsx").find("0042"), std::string::npos);
+    EXPECT_EQ(run({"--typed-cells", "a.ofx", "out.xls"}).status, 2);
+}
+
 // ----- options for scripts -----
 
 namespace {
