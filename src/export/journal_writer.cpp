@@ -168,7 +168,7 @@ std::string accountName(std::string_view name, JournalDialect dialect)
 }
 
 // A commodity: the currency or a security. ledger and hledger quote a symbol
-// that is not letters alone; beancount takes capitals, digits and ._'-, a
+// that is not letters alone (and take no ";" even then); beancount takes capitals, digits and ._'-, a
 // capital first and a capital or digit last, 24 characters at most.
 std::string commodity(std::string_view symbol, JournalDialect dialect)
 {
@@ -198,7 +198,7 @@ std::string commodity(std::string_view symbol, JournalDialect dialect)
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || c == '"')
             continue;
-        plain += c;
+        plain += c == ';' ? '-' : c; // hledger reads a comment from ";", quoted or not
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || u >= 0x80))
             lettersOnly = false;
     }
