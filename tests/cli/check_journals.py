@@ -173,9 +173,11 @@ def main():
             print("FAIL fixture " + p)
         failed = 0
         written = 0
+        refused = []  # inputs the program writes nothing of (a bank's error response)
         with ThreadPoolExecutor(max_workers=max(2, os.cpu_count() or 2)) as pool:
             for statement, problems in pool.map(lambda s: check_one(ledgerlift, s, top), statements):
                 if problems is None:
+                    refused.append(os.path.basename(statement))
                     continue
                 written += 1
                 if problems:
@@ -184,6 +186,8 @@ def main():
                     for p in problems:
                         print("    " + p)
         print(f"{written} statements, 3 journals each: {written - failed} passed, {failed} failed")
+        if refused:
+            print(f"{len(refused)} inputs give no output, so no journal: {', '.join(refused)}")
         print(f"fixtures: {'failed' if fixture_problems else 'all equal and accepted'}")
         return 1 if failed or fixture_problems else 0
 
