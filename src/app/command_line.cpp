@@ -215,6 +215,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else if (r.output != "-") {
         return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
     }
+    const bool journal =
+        r.format == OutputKind::Ledger || r.format == OutputKind::Hledger || r.format == OutputKind::Beancount;
+    if (journal && r.section != ActiveSection::Transactions)
+        return usageError("a journal holds transactions: '--section' cannot be " +
+            std::string(r.section == ActiveSection::Categories ? "categories" : "memorized") + " for it");
     if (r.typedCells && r.format != OutputKind::Xlsx)
         return usageError("'--typed-cells' is for XLSX workbooks, not " + formatName(r.format));
     if (r.preset != CsvPreset::None && r.format != OutputKind::Csv)

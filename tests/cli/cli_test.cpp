@@ -939,6 +939,14 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {{"-f", "xlsx", "a.ofx", "-o", "x.xls"},        "'-f xlsx' does not go with the output 'x.xls', whose extension names xls"},
         {{"-f", "xls", "a.ofx", "-o", "x.XLSX"},        "'-f xls' does not go with the output 'x.XLSX', whose extension names xlsx"},
         {{"-f", "json", "a.ofx", "x.csv"},              "'-f json' does not go with the output 'x.csv'"},
+        {{"-f", "ledger", "a.ofx", "-o", "x.journal"},  "'-f ledger' does not go with the output 'x.journal', whose extension names hledger"},
+        {{"--section", "categories", "a.ofx", "x.beancount"}, "a journal holds transactions"},
+        {{"--accounts", "none.ini", "a.ofx", "x.ledger"}, "cannot read the account names 'none.ini'"},
+        {{"--accounts", "a.ofx", "a.ofx", "x.ledger"},  "have no [Accounts] section"},
+        {{"--preset", "xero", "a.ofx", "x.xlsx"},       "'--preset' writes CSV files, not xlsx"},
+        {{"--typed-cells", "a.ofx", "x.csv"},           "'--typed-cells' is for XLSX workbooks, not csv"},
+        {{"--split-by", "account", "a.ofx", "x.csv"},   "'--split-by' writes into a folder"},
+        {{"--columns", "date,ammount", "a.ofx", "x.csv"}, "unknown column 'ammount'"},
     };
     // clang-format on
     for (const auto& [args, message] : cases) {
