@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils
   python3 python3-openpyxl python3-xlrd gnumeric unzip time bc
+  ledger hledger beancount
   desktop-file-utils appstream libxml2-utils shared-mime-info bash-completion groff-base
 )
 # More packages for one purpose (the fuzzers) come as arguments.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "export/column_choice.h"
+
 namespace ledgerlift {
 
 namespace {
@@ -26,6 +28,10 @@ constexpr Choice<ActiveSection> kSections[] = {
 };
 constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
 constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
+constexpr Choice<SplitBy> kSplits[] = {{"account", SplitBy::Account}, {"file", SplitBy::File}};
+constexpr Choice<CsvPreset> kPresets[] = {
+    {"qbo3", CsvPreset::Qbo3}, {"qbo4", CsvPreset::Qbo4}, {"xero", CsvPreset::Xero}, {"wave", CsvPreset::Wave},
+};
 // clang-format on
 
 std::string formatName(OutputKind kind)
@@ -131,6 +137,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--language") {
             if (const auto v = needValue("a language code"))
                 r.language = *v;
+        } else if (arg == "--accounts") {
+            if (const auto v = needValue("a file name"))
+                r.accountsFile = *v;
         } else if (arg == "--config") {
             if (const auto v = needValue("a file name"))
                 r.configFile = *v;
@@ -144,6 +153,26 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.quiet);
         } else if (arg == "--strict") {
             failed = flag(r.strict);
+        } else if (arg == "--columns") {
+            if (const auto v = needValue("a list of column names")) {
+                if (*v == "help") {
+                    line.action = CommandLine::Action::ColumnNames;
+                    return line;
+                }
+                std::string error;
+                if (const auto columns = ParseColumnList(*v, error))
+                    r.columns = *columns;
+                else
+                    failed = usageError(error + " in '" + arg + "' (--columns help lists the names)");
+            }
+        } else if (arg == "--split-by") {
+            pick(kSplits, "split", r.splitBy);
+        } else if (arg == "--preset") {
+            pick(kPresets, "preset", r.preset);
+        } else if (arg == "--typed-cells") {
+            failed = flag(r.typedCells);
+        } else if (arg == "--bom") {
+            failed = flag(r.bom);
         } else if (arg == "--notes-json") {
             failed = flag(r.notesJson);
         } else {
@@ -167,7 +196,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         return usageError("no input: name the statements to convert");
     r.output = *output;
     r.inputs = std::move(positional);
-    if (format) {
+    const bool toFolder = r.output.ends_with('/');
+    if ((r.splitBy != SplitBy::None) != toFolder)
+        return usageError(toFolder ? "the output '" + r.output + "' is a folder: name a file, or split with --split-by"
+                                   : "'--split-by' writes into a folder: name it with -o FOLDER/");
+    if (toFolder) {
+        r.format = format.value_or(OutputKind::Csv);
+    } else if (format) {
         // -f decides; an extension of another known format would give a file
         // whose name lies about what it holds.
         const auto byExtension = OutputKindOfExtension(r.output);
@@ -180,6 +215,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     } else if (r.output != "-") {
         return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
     }
+    const bool journal =
+        r.format == OutputKind::Ledger || r.format == OutputKind::Hledger || r.format == OutputKind::Beancount;
+    if (journal && r.section != ActiveSection::Transactions)
+        return usageError("a journal holds transactions: '--section' cannot be " +
+            std::string(r.section == ActiveSection::Categories ? "categories" : "memorized") + " for it");
+    if (r.typedCells && r.format != OutputKind::Xlsx)
+        return usageError("'--typed-cells' is for XLSX workbooks, not " + formatName(r.format));
+    if (r.preset != CsvPreset::None && r.format != OutputKind::Csv)
+        return usageError("'--preset' writes CSV files, not " + formatName(r.format));
     if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1)
         return usageError("standard input can be read only once");
     line.action = CommandLine::Action::Quiet;

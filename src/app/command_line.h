@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "export/output_kinds.h"
+#include "workspace/main_options.h"
 
 namespace ledgerlift {
+
+// One output per account or per input file (--split-by), into a folder.
+enum class SplitBy { None, Account, File };
 
 // How a statement read from standard input is read.
 enum class InputKind { Recognise, Ofx, Qif };
@@ -31,11 +35,17 @@ struct QuietRequest {
     bool quiet = false; // failures only on standard error
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
+    bool bom = false; // CSV files open with a UTF-8 byte-order mark
     InputKind inputKind = InputKind::Recognise;
+    std::string accountsFile; // the journals' account names; empty: none
+    std::vector<int> columns; // the chosen transaction columns; empty: all
+    CsvPreset preset = CsvPreset::None; // an accounting program's CSV layout
+    SplitBy splitBy = SplitBy::None; // output is then a folder, ending in "/"
+    bool typedCells = false; // XLSX numbers and dates as numbers and dates
 };
 
 struct CommandLine {
-    enum class Action { Window, Quiet, Help, Version, UsageError };
+    enum class Action { Window, Quiet, Help, Version, ColumnNames, UsageError };
     Action action = Action::Window;
     std::vector<std::string> files; // for the window: the files to load
     QuietRequest request; // for a quiet conversion

@@ -15,6 +15,7 @@
 #include "app/qt_locale.h"
 #include "app/quiet_conversion.h"
 #include "app/report_output.h"
+#include "export/column_choice.h"
 #ifdef LEDGERLIFT_HAS_GUI
 #include "gui/desktop.h"
 #endif
@@ -39,15 +40,16 @@ constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
                                "keep the shell from expanding them); they match without regard to letter case\n"
                                "and the matches are read in name order; an INPUT that names an existing file\n"
                                "is that file. \"-\" as INPUT reads a statement from standard input. A last\n"
-                               "argument ending in .csv, .xls, .xlsx, .pdf, .json or .jsonl (any letter case)\n"
-                               "is the output; without an output and without options the desktop window\n"
-                               "opens and loads the INPUTs.\n"
+                               "argument ending in .csv, .xls, .xlsx, .pdf, .json, .jsonl, .ledger, .journal,\n"
+                               ".hledger or .beancount (any letter case) is the output; without an output and\n"
+                               "without options the desktop window opens and loads the INPUTs.\n"
                                "\n"
                                "The options and patterns saved by the desktop window apply; the options below\n"
                                "override them for this run only and are never saved.\n"
                                "\n"
                                "  -o, --output FILE          write to FILE (\"-\" for standard output)\n"
-                               "  -f, --format FORMAT        csv, posh, mint, xls, xlsx, pdf or json (JSON lines);\n"
+                               "  -f, --format FORMAT        csv, posh, mint, xls, xlsx, pdf, json (JSON lines),\n"
+                               "                             ledger, hledger or beancount (journals);\n"
                                "                             default: by the output's extension, csv for \"-\";\n"
                                "                             an extension of another format is refused\n"
                                "      --section SECTION      transactions (default), categories or memorized\n"
@@ -58,10 +60,23 @@ constexpr const char* kUsage = "Usage: ledgerlift [OPTION]... INPUT... OUTPUT\n"
                                "      --no-header            no line of column names\n"
                                "      --clean                clean values instead of quoting them\n"
                                "      --fix-references       put R in front of references\n"
+                               "      --columns LIST         the transaction columns of CSV files, workbooks\n"
+                               "                             and JSON lines, by name and in order\n"
+                               "                             (date,payee,amount,memo); --columns help lists them\n"
+                               "      --preset NAME          a CSV file in the layout an accounting program\n"
+                               "                             imports: qbo3, qbo4 (QuickBooks Online), xero, wave\n"
+                               "      --split-by WHAT        one output per account or per input file (WHAT:\n"
+                               "                             account or file) in the folder -o FOLDER/\n"
+                               "      --typed-cells          XLSX cells of numbers and dates hold numbers and\n"
+                               "                             dates (shown as the patterns show them)\n"
+                               "      --bom                  begin CSV files with a UTF-8 byte-order mark, so\n"
+                               "                             that Excel reads their accents and euro signs right\n"
                                "      --language CODE        messages and column names in language CODE (de, fr, ...)\n"
                                "      --config FILE          read the settings from FILE (never written) instead\n"
                                "                             of the user's\n"
                                "      --input-kind KIND      ofx or qif, for standard input (default: recognised)\n"
+                               "      --accounts FILE        the journals' account names: an INI file whose\n"
+                               "                             [Accounts] section maps account numbers to names\n"
                                "  -q, --quiet                no progress line, no warnings and no information;\n"
                                "                             failures are still shown\n"
                                "      --strict               a reader's warning fails its input (nothing is written)\n"
@@ -129,6 +144,10 @@ int run(int argc, char** argv)
     case CommandLine::Action::Help: std::fputs(kUsage, stdout); return finishStandardOutput();
     case CommandLine::Action::Version:
         std::printf("%s %s\n", MyApp().Name.c_str(), MyApp().Version.c_str());
+        return finishStandardOutput();
+    case CommandLine::Action::ColumnNames:
+        for (const std::string& name : ChoosableColumnNames())
+            std::printf("%s\n", name.c_str());
         return finishStandardOutput();
     case CommandLine::Action::Quiet:
     case CommandLine::Action::Window: break;

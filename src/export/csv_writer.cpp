@@ -1,4 +1,5 @@
 #include "export/csv_writer.h"
+#include "export/column_choice.h"
 #include "export/row_blocks.h"
 #include "export/save_failure.h"
 #include "platform/text_trim.h"
@@ -15,6 +16,7 @@
 #include "platform/atomic_file.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
+#include "platform/paths.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -22,11 +24,16 @@ namespace ledgerlift {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Lines are gathered in a buffer and handed to the file in large pieces.
 class LineSink {
 public:
-    explicit LineSink(const std::string& path) : m_file(path, WorkspaceMessages().CannotSave) { }
+    LineSink(const std::string& path, bool byteOrderMark) : m_file(path, WorkspaceMessages().CannotSave)
+    {
+        if (byteOrderMark)
+            m_buffer = kByteOrderMark;
+    }
 
     std::string& line() { return m_buffer; }
     void endLine()
@@ -60,10 +67,10 @@ private:
 };
 
 // Runs a writer body, turning any failure to write into the message.
-template <typename Body> bool writeFile(const std::string& path, IMessageSink* messages, Body body)
+template <typename Body> bool writeFile(const std::string& path, IMessageSink* messages, bool byteOrderMark, Body body)
 {
     try {
-        LineSink sink(path);
+        LineSink sink(path, byteOrderMark);
         body(sink);
         sink.commit();
         return true;
@@ -249,13 +256,29 @@ void writePlainTransactions(
 {
     ApplyReferenceOption(presenter, options);
     const std::string& c = separator();
+    const RowList& rows = presenter.ListView();
+    const CellContext context{*presenter.Formats()};
+    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
+    if (!options.Columns.empty()) {
+        std::vector<std::string> cells = ChosenHeader(options.Columns);
+        if (options.FirstRowColumnNames) {
+            AppendJoinedFields(sink.line(), c, cells);
+            sink.endLine();
+        }
+        for (std::size_t i = 0; i < rows.Count(); ++i) {
+            const Row& row = rows[i];
+            if (!row.checked || !row.transaction)
+                continue;
+            FillChosenRow(cells, *row.transaction, context, options.Columns);
+            AppendJoinedFields(sink.line(), c, cells, prepare);
+            sink.endLine();
+        }
+        return;
+    }
     if (options.FirstRowColumnNames) {
         AppendJoinedFields(sink.line(), c, TransactionHeader());
         sink.endLine();
     }
-    const RowList& rows = presenter.ListView();
-    const CellContext context{*presenter.Formats()};
-    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
     FormatRowsInOrder(
         rows.Count(), formatting, 256,
         [&](std::size_t begin, std::size_t end, std::string& text) {
@@ -324,20 +347,21 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 bool SaveCSVFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages, const FormattingThreads& formatting)
 {
-    return writeFile(
-        aFileName, messages, [&](LineSink& sink) { writePlainTransactions(sink, presenter, options, formatting); });
+    return writeFile(aFileName, messages, options.Bom,
+        [&](LineSink& sink) { writePlainTransactions(sink, presenter, options, formatting); });
 }
 
-bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages)
+bool SaveCSVPoshFile(
+    TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages, bool byteOrderMark)
 {
-    return writeFile(aFileName, messages, [&](LineSink& sink) { writePosh(sink, presenter); });
+    return writeFile(aFileName, messages, byteOrderMark, [&](LineSink& sink) { writePosh(sink, presenter); });
 }
 
 bool SaveCSVFileCategories(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
 {
     const CellContext context{*presenter.Formats()};
-    return writeFile(aFileName, messages, [&](LineSink& sink) {
+    return writeFile(aFileName, messages, options.Bom, [&](LineSink& sink) {
         writeSimpleList(sink, presenter.ListViewCategories(), options.FirstRowColumnNames, CategoryHeader(),
             PrepareFunctionFor(options.Clean), [&](std::vector<std::string>& cells, const Row& row) {
                 if (!row.category)
@@ -352,7 +376,7 @@ bool SaveCSVFileMemorized(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
 {
     const CellContext context{*presenter.Formats()};
-    return writeFile(aFileName, messages, [&](LineSink& sink) {
+    return writeFile(aFileName, messages, options.Bom, [&](LineSink& sink) {
         writeSimpleList(sink, presenter.ListViewMemorized(), options.FirstRowColumnNames, MemorizedHeader(),
             PrepareFunctionFor(options.Clean), [&](std::vector<std::string>& cells, const Row& row) {
                 if (!row.transaction)
@@ -367,7 +391,7 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
     IMessageSink* messages, const std::optional<std::string>& shownName)
 {
     const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
-    const bool written = writeFile(aFileName, messages, [&](LineSink& sink) {
+    const bool written = writeFile(aFileName, messages, options.Bom, [&](LineSink& sink) {
         const std::string& c = separator();
         // The Mint importer reads "." and "," whatever the locale.
         const NumberSeparators numbers{".", ","};
@@ -416,9 +440,117 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
     return written;
 }
 
+namespace {
+
+struct PresetLayout {
+    std::vector<std::string> header;
+    const char* datePattern;
+    std::size_t rowsPerFile; // 0: any number
+};
+
+PresetLayout presetLayout(CsvPreset preset)
+{
+    switch (preset) {
+    case CsvPreset::Qbo4: return {{"Date", "Description", "Credit", "Debit"}, "mm/dd/yyyy", 0};
+    case CsvPreset::Xero:
+        return {{"Date", "Amount", "Payee", "Description", "Reference"}, "dd/mm/yyyy", kXeroRowsPerFile};
+    case CsvPreset::Wave: return {{"Date", "Description", "Amount"}, "yyyy-mm-dd", 0};
+    case CsvPreset::Qbo3:
+    case CsvPreset::None: break;
+    }
+    return {{"Date", "Description", "Amount"}, "mm/dd/yyyy", 0};
+}
+
+} // namespace
+
+std::string NumberedPartName(const std::string& target, std::size_t part)
+{
+    const std::string_view extension = ExtensionPart(target);
+    return target.substr(0, target.size() - extension.size()) + '-' + std::to_string(part) + std::string(extension);
+}
+
+bool SaveCSVPresetFile(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages)
+{
+    const PresetLayout layout = presetLayout(options.Preset);
+    const TPrepareFunction prepare = PrepareFunctionFor(options.Clean);
+    const NumberSeparators numbers{".", ","};
+    const DateSeparators dates{"/", ":"};
+    const DatePattern date = DatePattern::Compile(layout.datePattern);
+    const NumberPattern amount = NumberPattern::Compile("0.00;-0.00");
+    ApplyReferenceOption(presenter, options);
+
+    std::vector<std::vector<std::string>> lines;
+    const RowList& rows = presenter.ListView();
+    for (std::size_t i = 0; i < rows.Count(); ++i) {
+        const Row& row = rows[i];
+        if (!row.checked || !row.transaction || row.transaction->SplitPart())
+            continue;
+        const TParsedTransaction& T = *row.transaction;
+        std::string day, money;
+        if (T.Date() != 0)
+            date.AppendTo(day, T.Date(), dates);
+        const std::string_view payee = TrimBlanks(T.Payee());
+        const std::string description(payee.empty() ? TrimBlanks(T.Memo()) : payee);
+        switch (options.Preset) {
+        case CsvPreset::Qbo4: {
+            std::string credit, debit;
+            if (T.Amount() > 0)
+                amount.AppendTo(credit, T.Amount(), numbers);
+            else if (T.Amount() < 0)
+                amount.AppendTo(debit, -T.Amount(), numbers);
+            lines.push_back({day, description, credit, debit});
+            break;
+        }
+        case CsvPreset::Xero:
+            amount.AppendTo(money, T.Amount(), numbers);
+            lines.push_back({day, money, std::string(T.Payee()), std::string(T.Memo()),
+                std::string(T.CheckNum().empty() ? T.Reference() : T.CheckNum())});
+            break;
+        default: amount.AppendTo(money, T.Amount(), numbers); lines.push_back({day, description, money});
+        }
+    }
+
+    const std::size_t perFile = layout.rowsPerFile ? layout.rowsPerFile - 1 : lines.size();
+    const std::size_t files = lines.size() <= perFile ? 1 : (lines.size() + perFile - 1) / perFile;
+    if (files > 1 && aFileName == kStandardOutput)
+        return ReportCannotSave(messages, "standard output",
+            "Xero takes at most " + std::to_string(layout.rowsPerFile) +
+                " rows a file: name an output file to have the rows split into numbered files");
+    std::string failedName = aFileName;
+    try {
+        // Every part is complete before the first takes its name, so a failure
+        // leaves none of them.
+        std::vector<std::unique_ptr<LineSink>> sinks;
+        for (std::size_t f = 0; f < files; ++f) {
+            failedName = files == 1 ? aFileName : NumberedPartName(aFileName, f + 1);
+            auto& sink = *sinks.emplace_back(std::make_unique<LineSink>(failedName, options.Bom));
+            AppendJoinedFields(sink.line(), ",", layout.header, prepare);
+            sink.endLine();
+            for (std::size_t i = f * perFile; i < std::min(lines.size(), (f + 1) * perFile); ++i) {
+                AppendJoinedFields(sink.line(), ",", lines[i], prepare);
+                sink.endLine();
+            }
+        }
+        for (std::size_t f = 0; f < files; ++f) {
+            failedName = files == 1 ? aFileName : NumberedPartName(aFileName, f + 1);
+            sinks[f]->commit();
+        }
+    } catch (const LedgerliftError& e) {
+        return ReportCannotSave(messages, failedName, e.Reason());
+    }
+    if (files > 1 && messages)
+        messages->ShowMessage("Xero takes at most " + std::to_string(layout.rowsPerFile) + " rows a file: the " +
+                std::to_string(lines.size()) + " rows are in " + std::to_string(files) + " files, " +
+                std::string(NamePart(NumberedPartName(aFileName, 1))) + " to " +
+                std::string(NamePart(NumberedPartName(aFileName, files))),
+            aFileName, MessageIcon::Information);
+    return true;
+}
+
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section)
 {
-    std::string text;
+    std::string text(options.Bom ? kByteOrderMark : std::string_view());
     std::vector<std::string> cells;
     const CellContext context{*presenter.Formats()};
     auto addLine = [&](const std::vector<std::string>& fields) {

@@ -3,7 +3,8 @@
 // and tab-separated clipboard text. Every line comes from the workspace's
 // column sets, so a CSV line carries exactly the texts of its table row.
 //
-// Files are UTF-8 without byte-order mark, every line ending in CR LF. They are
+// Files are UTF-8, with a byte-order mark only when options.Bom asks for one,
+// every line ending in CR LF. They are
 // written to a temporary file beside the target and renamed over it when
 // complete, so a failed save leaves the old file as it was.
 //
@@ -48,8 +49,9 @@ std::string PopulateMemorizedLine(const TParsedFilePresenter& presenter, std::st
 // They clean or quote values as options.Clean says.
 bool SaveCSVFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages, const FormattingThreads& formatting = {});
-// The three-column POSH layout, which takes no options.
-bool SaveCSVPoshFile(TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages);
+// The three-column POSH layout, which takes no options but the byte-order mark.
+bool SaveCSVPoshFile(
+    TParsedFilePresenter& presenter, const std::string& aFileName, IMessageSink* messages, bool byteOrderMark = false);
 bool SaveCSVFileCategories(
     TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
 bool SaveCSVFileMemorized(
@@ -68,7 +70,26 @@ void ApplyReferenceOption(TParsedFilePresenter& presenter, const TMainOptions& o
 bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName,
     IMessageSink* messages, const std::optional<std::string>& shownName = std::nullopt);
 
-// The clipboard text of a section: tab-separated, unprepared, CR LF after each line.
+// The CSV layout of an accounting program's import screen (options.Preset),
+// with a point and no thousands separator in amounts, the dates as the
+// program reads them, commas between fields:
+//   qbo3  QuickBooks Online, three columns: Date (MM/DD/YYYY), Description, Amount
+//   qbo4  QuickBooks Online, four columns: Date, Description, Credit, Debit
+//   xero  Xero: Date (DD/MM/YYYY), Amount, Payee, Description, Reference; at most
+//         kXeroRowsPerFile lines a file, the header included: a longer output
+//         goes to NAME-1.csv, NAME-2.csv, ... beside the target, and a note
+//         through messages says so
+//   wave  Wave: Date (YYYY-MM-DD), Description, Amount
+// Split parts are left out: their parent carries the amount. Standard output
+// cannot be split.
+inline constexpr std::size_t kXeroRowsPerFile = 1000;
+bool SaveCSVPresetFile(
+    TParsedFilePresenter& presenter, const TMainOptions& options, const std::string& aFileName, IMessageSink* messages);
+// "target-2.csv" for part 2 of "target.csv".
+std::string NumberedPartName(const std::string& target, std::size_t part);
+
+// The clipboard text of a section: tab-separated, unprepared, CR LF after each
+// line, behind a byte-order mark when options.Bom asks for one.
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);
 
 } // namespace ledgerlift

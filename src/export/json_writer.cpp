@@ -1,4 +1,6 @@
 #include "export/json_writer.h"
+#include "export/column_choice.h"
+#include "export/decimal_text.h"
 #include "export/row_blocks.h"
 #include "export/save_failure.h"
 
@@ -69,128 +71,6 @@ void appendIsoDate(std::string& out, DateValue value)
     const int n = std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", d.year, d.month, d.day);
     out.append(text, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
 }
-
-// The decimals a number pattern rounds to, for positive and for negative
-// values (its two sections may differ). 4 * 10^-(k+1) keeps a digit exactly
-// when the section has more than k decimals; what no longer does is written as
-// the pattern writes zero.
-struct PatternDecimals {
-    int positive = 0;
-    int negative = 0;
-
-    explicit PatternDecimals(const NumberPattern& pattern)
-    {
-        const NumberSeparators separators{".", ","};
-        const std::string zero = pattern.Format(0, separators);
-        constexpr int kMost = 20; // beyond what a double's shortest text holds
-        auto count = [&](double sign) {
-            int k = 0;
-            while (k < kMost && pattern.Format(sign * 4 * std::pow(10.0, -(k + 1)), separators) != zero)
-                ++k;
-            return k;
-        };
-        positive = count(1);
-        negative = count(-1);
-    }
-};
-
-// The value rounded as a number pattern rounds it (half away from zero, on the
-// shortest decimal text that reads back as the same double, so that 1.005 is
-// 1.01), written in its shortest exact form: 3089.16, 5, -0.5, never a
-// binary fraction's residue such as 3089.1600000000003.
-void appendRounded(std::string& out, double value, int decimals)
-{
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
-    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
-    const std::size_t e = text.find('e');
-    // At most 17 significant digits, and one more for a carry.
-    struct Digits {
-        char data[24];
-        std::size_t length = 0;
-        std::size_t size() const { return length; }
-        bool empty() const { return length == 0; }
-        char& operator[](std::size_t i) { return data[i]; }
-        char& back() { return data[length - 1]; }
-        void push_back(char c) { data[length++] = c; }
-        void pop_back() { --length; }
-        void resize(std::size_t n) { length = n; }
-        void prepend(char c)
-        {
-            std::memmove(data + 1, data, length++);
-            data[0] = c;
-        }
-        std::string_view view() const { return {data, length}; }
-    } digits;
-    for (const char c : text.substr(0, e))
-        if (c != '.')
-            digits.push_back(c);
-    int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
-    // digits[i] stands for 10^(exponent - i); keep those at or above 10^-decimals.
-    const long long keep = static_cast<long long>(exponent) + 1 + decimals;
-    if (keep < 0 || value == 0) {
-        out += '0';
-        return;
-    }
-    if (keep < static_cast<long long>(digits.size())) {
-        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
-        digits.resize(static_cast<std::size_t>(keep));
-        if (up) {
-            std::size_t i = digits.size();
-            while (i > 0 && digits[i - 1] == '9')
-                digits[--i] = '0';
-            if (i == 0) {
-                digits.prepend('1');
-                ++exponent;
-            } else {
-                ++digits[i - 1];
-            }
-        }
-    }
-    while (!digits.empty() && digits.back() == '0' && static_cast<long long>(digits.size()) > exponent + 1)
-        digits.pop_back();
-    if (digits.empty()) {
-        out += '0';
-        return;
-    }
-    if (value < 0)
-        out += '-';
-    const long long whole = static_cast<long long>(exponent) + 1; // digits before the point
-    if (whole <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-whole), '0');
-        out += digits.view();
-    } else if (whole >= static_cast<long long>(digits.size())) {
-        out += digits.view();
-        out.append(static_cast<std::size_t>(whole - static_cast<long long>(digits.size())), '0');
-    } else {
-        out += digits.view().substr(0, static_cast<std::size_t>(whole));
-        out += '.';
-        out += digits.view().substr(static_cast<std::size_t>(whole));
-    }
-}
-
-// Money and share figures as the CSV file shows them: rounded by the pattern
-// of their column, whatever separators and texts the pattern adds around them.
-class Figures {
-public:
-    explicit Figures(const CellFormats& formats) : m_money(formats.currency()), m_shares(formats.shares()) { }
-
-    void appendMoney(std::string& out, double value) const { append(out, value, m_money); }
-    void appendShares(std::string& out, double value) const { append(out, value, m_shares); }
-
-private:
-    static void append(std::string& out, double value, const PatternDecimals& decimals)
-    {
-        appendRounded(out, value, value < 0 ? decimals.negative : decimals.positive);
-    }
-    PatternDecimals m_money, m_shares;
-};
 
 // The columns in the order of their keys' names, the order of a line's
 // fields, each with its key as it opens a field: "key":
@@ -305,7 +185,12 @@ void appendInteger(std::string& out, long long value)
 // order, '}' and LF. A field whose cell is empty is left out. One per thread.
 class JsonLineFormatter {
 public:
-    JsonLineFormatter(const CellContext& context, const Figures& figures) : m_context(context), m_figures(figures) { }
+    // The fields of a transaction are its columns in key order, or the
+    // columns chosen in their order.
+    JsonLineFormatter(const CellContext& context, const Figures& figures, const std::vector<int>& columns)
+        : m_context(context), m_figures(figures), m_columns(columns)
+    {
+    }
 
     void append(std::string& out, const Row& row, ActiveSection section)
     {
@@ -341,7 +226,17 @@ private:
         const AccountFields& account = accountFields(T);
         out += '{';
         m_first = true;
-        for (const int column : order.columns) {
+        for (const int column : m_columns.empty() ? order.columns : m_columns) {
+            if (column == kColCategory) {
+                if (!T.RawCategory().empty()) {
+                    if (!m_first)
+                        out += ',';
+                    m_first = false;
+                    out += "\"category\":";
+                    appendString(out, T.RawCategory());
+                }
+                continue;
+            }
             if (isAccountColumn(column)) {
                 const std::string& value = account.values[static_cast<std::size_t>(column)];
                 if (!value.empty()) {
@@ -487,6 +382,7 @@ private:
 
     const CellContext& m_context;
     const Figures& m_figures;
+    const std::vector<int>& m_columns;
     std::string m_cell;
     bool m_first = true;
     AccountFields m_account;
@@ -504,7 +400,7 @@ const RowList& sectionRows(const TParsedFilePresenter& presenter, ActiveSection 
 // Formats the lines of a section in blocks of rows on a few threads and hands
 // each block to consume on the calling thread, in row order.
 void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting,
-    const std::function<void(const std::string&)>& consume)
+    const std::vector<int>& columns, const std::function<void(const std::string&)>& consume)
 {
     const CellContext context{*presenter.Formats()};
     const Figures figures(context.formats);
@@ -513,7 +409,7 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, c
     FormatRowsInOrder(
         rows.Count(), formatting, kUsualLineBytes,
         [&](std::size_t begin, std::size_t end, std::string& text) {
-            JsonLineFormatter formatter(context, figures);
+            JsonLineFormatter formatter(context, figures, columns);
             for (std::size_t i = begin; i < end; ++i)
                 formatter.append(text, rows[i], section);
         },
@@ -525,7 +421,7 @@ void formatLines(const TParsedFilePresenter& presenter, ActiveSection section, c
 std::string JsonLines(const TParsedFilePresenter& presenter, ActiveSection section, const FormattingThreads& formatting)
 {
     std::string out;
-    formatLines(presenter, section, formatting, [&](const std::string& block) { out += block; });
+    formatLines(presenter, section, formatting, {}, [&](const std::string& block) { out += block; });
     return out;
 }
 
@@ -536,7 +432,8 @@ bool SaveJSONFile(TParsedFilePresenter& presenter, const TMainOptions& options, 
         if (section == ActiveSection::Transactions)
             ApplyReferenceOption(presenter, options);
         AtomicFileWriter file(aFileName, WorkspaceMessages().CannotSave);
-        formatLines(presenter, section, formatting, [&](const std::string& block) { file.Write(block); });
+        formatLines(
+            presenter, section, formatting, options.Columns, [&](const std::string& block) { file.Write(block); });
         file.Commit();
         return true;
     } catch (const LedgerliftError& e) {

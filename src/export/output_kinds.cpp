@@ -19,6 +19,9 @@ constexpr OutputKindInfo kKinds[] = {
     {OutputKind::Xlsx, "xlsx", "XLSX", ".xlsx", "",       "",      false, false},
     {OutputKind::Pdf,  "pdf",  "PDF",  ".pdf",  "",       "",      false, false},
     {OutputKind::Json, "json", "JSON", ".json", ".jsonl", "",      false, true},
+    {OutputKind::Ledger,    "ledger",    "Ledger",    ".ledger",    "",         "", false, false},
+    {OutputKind::Hledger,   "hledger",   "hledger",   ".journal",   ".hledger", "", false, false},
+    {OutputKind::Beancount, "beancount", "Beancount", ".beancount", "",         "", false, false},
 };
 // clang-format on
 

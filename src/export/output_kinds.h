@@ -11,7 +11,7 @@
 
 namespace ledgerlift {
 
-enum class OutputKind { Csv, Posh, Mint, Xls, Xlsx, Pdf, Json };
+enum class OutputKind { Csv, Posh, Mint, Xls, Xlsx, Pdf, Json, Ledger, Hledger, Beancount };
 
 // The section of the workspace whose rows are written, copied or printed.
 enum class ActiveSection { Transactions, Categories, Memorized };

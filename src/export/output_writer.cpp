@@ -1,6 +1,7 @@
 #include "export/output_writer.h"
 
 #include "export/csv_writer.h"
+#include "export/journal_writer.h"
 #include "export/json_writer.h"
 #include "export/save_failure.h"
 #include "export/workbook_export.h"
@@ -36,13 +37,19 @@ bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, O
             return SaveCSVFileMemorized(presenter, options, path, messages);
     }
     switch (kind) {
-    case OutputKind::Csv: return SaveCSVFile(presenter, options, path, messages, threads.formatting);
-    case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages);
+    case OutputKind::Csv:
+        if (options.Preset != CsvPreset::None)
+            return SaveCSVPresetFile(presenter, options, path, messages);
+        return SaveCSVFile(presenter, options, path, messages, threads.formatting);
+    case OutputKind::Posh: return SaveCSVPoshFile(presenter, path, messages, options.Bom);
     case OutputKind::Mint: return SaveCSVMintFile(presenter, options, path, messages, target.shownName);
     case OutputKind::Xls:
     case OutputKind::Xlsx: return SaveXLSFile(presenter, options, path, messages, kind, threads.xlsx);
     case OutputKind::Pdf: return writeReportFile(presenter, path, messages, writeReport);
     case OutputKind::Json: return SaveJSONFile(presenter, options, section, path, messages, threads.formatting);
+    case OutputKind::Ledger: return SaveJournalFile(presenter, options, JournalDialect::Ledger, path, messages);
+    case OutputKind::Hledger: return SaveJournalFile(presenter, options, JournalDialect::Hledger, path, messages);
+    case OutputKind::Beancount: return SaveJournalFile(presenter, options, JournalDialect::Beancount, path, messages);
     }
     return false;
 }

@@ -2,7 +2,8 @@
 // Office Open XML (.xlsx) file by the file name's extension. Rows stream in from
 // a SheetSource in sheet order, so no writer needs the whole table at once.
 //
-// Every cell is a text cell holding the row's text. What a format cannot hold is
+// Every cell is a text cell holding the row's text, unless the source types
+// its cells (XLSX only). What a format cannot hold is
 // cut: a cell keeps at most kMaxCellLength UTF-16 code units (a surrogate pair is
 // never split), and bytes that are not UTF-8 become U+FFFD. A sheet with more
 // rows than the format holds is refused before any file is made. A failed save
@@ -21,6 +22,19 @@
 
 namespace ledgerlift {
 
+// What a cell of a typed workbook holds: text, or a number shown with the
+// money, shares or plain number format, or a date (days since 1899-12-30, the
+// workbooks' own serial numbers) shown with the date format.
+enum class CellKind : std::uint8_t { Text, Number, Money, Shares, Date };
+struct TypedCell {
+    CellKind kind = CellKind::Text;
+    double value = 0;
+};
+// The number formats of a typed workbook, as format codes.
+struct CellNumberFormats {
+    std::string money, shares, date;
+};
+
 class SheetSource {
 public:
     virtual ~SheetSource() = default;
@@ -32,6 +46,11 @@ public:
     // false once every row has been delivered. The views must stay valid until
     // the next call.
     virtual bool NextRow(std::vector<std::string_view>& cells) = 0;
+    // For a typed workbook (XLSX): the formats, asked once before the rows,
+    // and the kinds of the cells of the row NextRow gave last (one per cell;
+    // text cells keep their text). Null: every cell is a text cell.
+    virtual const CellNumberFormats* NumberFormats() const { return nullptr; }
+    virtual const std::vector<TypedCell>* CellKinds() const { return nullptr; }
 };
 
 // The format that a file name's extension asks for (".xls" or ".xlsx" in any

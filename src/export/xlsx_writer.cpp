@@ -301,6 +301,43 @@ void appendCellText(std::string& out, std::string_view text, std::string& scratc
     out.append(text, plain, std::string_view::npos);
 }
 
+// Styles with the number formats of a typed workbook: cell formats 1 to 4
+// are a plain number, money, shares and the date (CellKind's order).
+std::string typedStyles(const CellNumberFormats& formats)
+{
+    std::string styles(kStyles);
+    std::string numFmts = "<numFmts count=\"3\">";
+    int id = 164; // the first number of a format of one's own
+    for (const std::string* code : {&formats.money, &formats.shares, &formats.date}) {
+        numFmts += "<numFmt numFmtId=\"" + std::to_string(id++) + "\" formatCode=\"";
+        for (const char c : *code)
+            numFmts += c == '"' ? std::string("&quot;") : c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+        numFmts += "\"/>";
+    }
+    numFmts += "</numFmts>";
+    styles.insert(styles.find("<fonts"), numFmts);
+    const std::string plain = "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    std::string xfs = "<cellXfs count=\"5\">" + plain;
+    for (const int format : {1, 164, 165, 166})
+        xfs += "<xf numFmtId=\"" + std::to_string(format) +
+            "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+    xfs += "</cellXfs>";
+    const std::size_t from = styles.find("<cellXfs");
+    styles.replace(from, styles.find("</cellXfs>") + 10 - from, xfs);
+    return styles;
+}
+
+// A number or date cell (the cell's reference written): its format and value.
+void appendTypedCell(std::string& out, const TypedCell& cell)
+{
+    out += "\" s=\"";
+    out += static_cast<char>('0' + static_cast<int>(cell.kind));
+    out += "\"><v>";
+    char value[32];
+    out.append(value, std::to_chars(value, value + sizeof value, cell.value).ptr);
+    out += "</v></c>";
+}
+
 } // namespace
 
 void WriteXlsxWorkbook(const std::string& path, SheetSource& rows, const XlsxWriterSettings& settings)
@@ -316,7 +353,8 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows, const XlsxWri
     package.AddPart("docProps/core.xml", coreXml());
     package.AddPart("xl/workbook.xml", workbookXml());
     package.AddPart("xl/_rels/workbook.xml.rels", withDeclaration(kWorkbookRelationships));
-    package.AddPart("xl/styles.xml", withDeclaration(kStyles));
+    const CellNumberFormats* formats = rows.NumberFormats();
+    package.AddPart("xl/styles.xml", withDeclaration(formats ? typedStyles(*formats) : std::string(kStyles)));
 
     // No cells yet: the first row and column lie past the last.
     std::size_t firstRow = 1, lastRow = 0, firstColumn = SIZE_MAX, lastColumn = 0;
@@ -351,9 +389,14 @@ void WriteXlsxWorkbook(const std::string& path, SheetSource& rows, const XlsxWri
             out += "<c r=\"";
             out += columnNames[column];
             out += number;
-            out += "\" t=\"inlineStr\"><is><t";
-            appendCellText(out, cells[column], scratch);
-            out += "</t></is></c>";
+            const std::vector<TypedCell>* kinds = formats ? rows.CellKinds() : nullptr;
+            if (kinds && column < kinds->size() && (*kinds)[column].kind != CellKind::Text) {
+                appendTypedCell(out, (*kinds)[column]);
+            } else {
+                out += "\" t=\"inlineStr\"><is><t";
+                appendCellText(out, cells[column], scratch);
+                out += "</t></is></c>";
+            }
             firstColumn = std::min(firstColumn, column);
             lastColumn = std::max(lastColumn, column);
             package.TextAppended();

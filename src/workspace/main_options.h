@@ -4,6 +4,7 @@
 // object; the writers take it as an argument.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct PatternBox {
     std::string text;
 };
 
+// The layouts of accounting programs' import screens ("--preset NAME"), each
+// a CSV file of its own shape.
+enum class CsvPreset { None, Qbo3, Qbo4, Xero, Wave };
+
 class TMainOptions {
 public:
     TMainOptions(); // the built-in state of a first start
@@ -32,6 +37,9 @@ public:
     bool Clean = false; // "Clean to avoid quotes"
     bool FixReferences = false; // "Add R to references"
     bool OpenAfterSave = true; // "Open After Save"
+    // "UTF-8 mark for Excel": CSV files and clipboard text open with a UTF-8
+    // byte-order mark, without which Excel reads them in a legacy code page.
+    bool Bom = false;
 
     PatternBox CurrencyFormat;
     PatternBox SharesFormat;
@@ -45,6 +53,16 @@ public:
     std::string LoadPath;
     int LoadFilterIndex = 0; // the open dialog's last filter, 0 "Statement files"
     std::string SavePath;
+    // The journals' names of statement accounts, by account id in lower case
+    // ("--accounts FILE"); an account not named here gets a name of its kind.
+    std::map<std::string, std::string> JournalAccounts;
+    // The transaction columns CSV files, workbooks and JSON lines write, in
+    // order (export/column_choice.h); empty: every column of the full layout.
+    std::vector<int> Columns;
+    CsvPreset Preset = CsvPreset::None; // CSV files in a preset's layout instead
+    // XLSX cells of numbers and dates hold numbers and dates, with formats
+    // that show them as the patterns do; otherwise every cell is text.
+    bool TypedCells = false;
 
     // What the last Restore found invalid among the stored pattern texts.
     std::vector<RejectedPattern> RejectedPatterns;

@@ -627,6 +627,183 @@ TEST_F(CliTest, WorkbooksHoldTheSameTextsAsTheCsv)
     }
 }
 
+// --columns chooses and orders the columns of the CSV file, the workbooks
+// and JSON lines alike; the QIF category is a column of its own there.
+TEST_F(CliTest, ChosenColumnsInEveryTableOutput)
+{
+    WriteAll(work / "s.qif",
+        "!Type:Bank\nD01/04/2024\nPGas, Station\nT-35.25\nLAuto:Fuel\nN0102\n^\nD01/05/2024\nPPay\nT10\n^\n");
+    const std::string list = "category,date,amount,check_number,payee";
+    ASSERT_EQ(run({"--columns", list, "s.qif", "out.csv"}).status, 0);
+    const std::string csv = ReadAll(work / "out.csv");
+    EXPECT_EQ(csv,
+        "Category,Date,Amount,Check #,Payee\r\n"
+        "Auto:Fuel,2024-01-04,-35.25,0102,\"Gas, Station\"\r\n"
+        ",2024-01-05,10.00,,Pay\r\n");
+    ASSERT_EQ(run({"--columns=" + list, "-f", "json", "s.qif", "-o", "out.json"}).status, 0);
+    EXPECT_EQ(ReadAll(work / "out.json"),
+        "{\"category\":\"Auto:Fuel\",\"date\":\"2024-01-04\",\"amount\":-35.25,\"check_number\":\"0102\","
+        "\"payee\":\"Gas, Station\"}\n"
+        "{\"date\":\"2024-01-05\",\"amount\":10,\"payee\":\"Pay\"}\n");
+    for (const char* name : {"out.xlsx", "out.xls"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(run({"--columns", list, "s.qif", name}).status, 0);
+        EXPECT_EQ(dumpWorkbook(work / name),
+            "Category,Date,Amount,Check #,Payee\nAuto:Fuel,2024-01-04,-35.25,0102,Gas, "
+            "Station\n,2024-01-05,10.00,,Pay\n");
+    }
+    // The names, and lists that name none, one unknown or one twice.
+    const ProgramRun names = run({"--columns", "help"});
+    EXPECT_EQ(names.status, 0);
+    EXPECT_EQ(names.out.rfind("row\ndate\npayee\namount\n", 0), 0u) << names.out;
+    EXPECT_TRUE(names.out.ends_with("\nfile_name\ncategory\n")) << names.out;
+    for (const char* bad : {"date,,amount", "date,colour", "date,date", ""}) {
+        SCOPED_TRACE(bad);
+        const ProgramRun r = run({"--columns", bad, "s.qif", "out.csv"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("--columns help"), std::string::npos) << r.err;
+    }
+}
+
+// Each preset writes its program's header and rows exactly; Xero's files hold
+// at most 1,000 lines, so a longer output goes to numbered files.
+TEST_F(CliTest, PresetsForAccountingPrograms)
+{
+    std::string ofx = statement("1", {"-1234.5", "20"});
+    ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>Smith, John<MEMO>rent<CHECKNUM>0042");
+    WriteAll(work / "a.ofx", ofx);
+    struct Case {
+        const char* preset;
+        const char* expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"qbo3", "Date,Description,Amount\r\n01/15/2017,\"Smith, John\",-1234.50\r\n01/15/2017,Payee 2,20.00\r\n"},
+        {"qbo4", "Date,Description,Credit,Debit\r\n01/15/2017,\"Smith, John\",,1234.50\r\n01/15/2017,Payee 2,20.00,\r\n"},
+        {"xero", "Date,Amount,Payee,Description,Reference\r\n15/01/2017,-1234.50,\"Smith, John\",rent,0042\r\n"
+                 "15/01/2017,20.00,Payee 2,,2\r\n"},
+        {"wave", "Date,Description,Amount\r\n2017-01-15,\"Smith, John\",-1234.50\r\n2017-01-15,Payee 2,20.00\r\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        // The date pattern of the other outputs changes nothing.
+        const ProgramRun r = run({"--preset", c.preset, "--date-format", "dd.mm.yyyy", "a.ofx", "out.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadAll(work / "out.csv"), c.expected);
+    }
+    EXPECT_EQ(run({"--preset", "xero", "-f", "json", "a.ofx", "-o", "out.json"}).status, 2);
+    EXPECT_EQ(run({"--preset", "sage", "a.ofx", "out.csv"}).status, 2);
+
+    // 999 rows and the header fit one file; 1,000 rows take two.
+    for (const std::size_t count : {std::size_t{999}, std::size_t{1000}, std::size_t{2000}}) {
+        SCOPED_TRACE(count);
+        std::string many = statement("1", {});
+        std::string rows;
+        for (std::size_t i = 0; i < count; ++i)
+            rows += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20170115<TRNAMT>1.00<FITID>" + std::to_string(i) +
+                "<NAME>P</STMTTRN>\r\n";
+        many.insert(many.find("</BANKTRANLIST>"), rows);
+        const TempDir folder;
+        WriteAll(folder / "m.ofx", many);
+        const ProgramRun r = run({"--preset", "xero", (folder / "m.ofx").string(), (folder / "x.csv").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        std::size_t lineCount = 0;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            if (entry.path().extension() != ".csv")
+                continue;
+            names.push_back(entry.path().filename().string());
+            const auto fileLines = lines(ReadAll(entry.path()));
+            EXPECT_LE(fileLines.size(), 1000u);
+            EXPECT_EQ(fileLines.front(), "Date,Amount,Payee,Description,Reference");
+            lineCount += fileLines.size() - 1;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(lineCount, count);
+        if (count == 999) {
+            EXPECT_EQ(names, std::vector<std::string>{"x.csv"});
+        } else {
+            const std::vector<std::string> parts = count == 1000
+                ? std::vector<std::string>{"x-1.csv", "x-2.csv"}
+                : std::vector<std::string>{"x-1.csv", "x-2.csv", "x-3.csv"};
+            EXPECT_EQ(names, parts);
+            EXPECT_NE(r.err.find("Xero takes at most 1000 rows a file"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// --split-by writes one output per account or per input into a folder, each
+// with the rows of its own group, named after the account or the input.
+TEST_F(CliTest, SplitByAccountOrFileIntoAFolder)
+{
+    WriteAll(work / "a.ofx", statement("A1", {"-10.00", "20.00"}));
+    WriteAll(work / "b.ofx", statement("B/2", {"5.25"}));
+    WriteAll(work / "c.qif", "!Type:Bank\nD01/02/2017\nT-3.50\nPGrocer\n^\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::size_t>> files; // name, rows
+    };
+    const Case cases[] = {
+        {{"--split-by", "account", "-o", "out/"}, {{"A1-CHECKING.csv", 2}, {"B_2-CHECKING.csv", 1}, {"Bank.csv", 1}}},
+        {{"--split-by=file", "-f", "json", "-o", "out/"}, {{"a.json", 2}, {"b.json", 1}, {"c.json", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        fs::remove_all(work / "out");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"a.ofx", "b.ofx", "c.qif"});
+        const ProgramRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string named;
+        for (const auto& [name, count] : c.files) {
+            named += "out/" + name + "\n";
+            std::string text = ReadAll(work / "out" / name);
+            const bool json = name.ends_with(".json");
+            const auto n = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            EXPECT_EQ(n, json ? count : count + 1) << name << "\n" << text;
+        }
+        EXPECT_EQ(r.out, named);
+        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(work / "out"), {})), c.files.size());
+    }
+    EXPECT_EQ(run({"--split-by", "account", "a.ofx", "out.csv"}).status, 2);
+    EXPECT_EQ(run({"a.ofx", "-o", "other/"}).status, 2);
+    EXPECT_FALSE(fs::exists(work / "other"));
+}
+
+// --typed-cells: numbers and dates read back as numbers and dates with the
+// patterns' formats, the running balance as its pattern rounds it (-0.3, not
+// the sum's -0.30000000000000004), references and account numbers as texts
+// with their zeros.
+TEST_F(CliTest, TypedCellsHoldNumbersAndDates)
+{
+    std::string ofx = statement("000777", {"-1234.5", "0.1", "0.2"});
+    ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>Rent<CHECKNUM>0042");
+    WriteAll(work / "a.ofx", ofx);
+    const ProgramRun r =
+        run({"--typed-cells", "--currency-format", ",0.00;-,0.00", "--date-format", "dd.mm.yyyy", "a.ofx", "out.xlsx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string script = "import openpyxl, sys\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                               "for row in list(ws.iter_rows())[1:]:\n"
+                               "    print('|'.join(f'{type(c.value).__name__}:{c.value}:{c.number_format}'\n"
+                               "        for c in [row[0], row[1], row[3], row[6], row[9], row[10], row[24]]))\n";
+    WriteAll(work / "read.py", script);
+    const std::string out = ledgerlift::test::CommandOutput(
+        "/usr/bin/python3 '" + (work / "read.py").string() + "' '" + (work / "out.xlsx").string() + "'");
+    EXPECT_EQ(out,
+        "int:1:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:-1234.5:#,##0.00;-#,##0.00|"
+        "float:-0.3:#,##0.00;-#,##0.00|str:0042:General|str:1:General|str:000777:General\n"
+        "int:2:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:0.1:#,##0.00;-#,##0.00|"
+        "float:-0.2:#,##0.00;-#,##0.00|NoneType:None:General|str:2:General|str:000777:General\n"
+        "int:3:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:0.2:#,##0.00;-#,##0.00|"
+        "int:0:#,##0.00;-#,##0.00|NoneType:None:General|str:3:General|str:000777:General\n");
+    // Without the option every cell stays text; with another format it is refused.
+    ASSERT_EQ(run({"a.ofx", "plain.xlsx"}).status, 0);
+    EXPECT_NE(dumpWorkbook(work / "plain.xlsx").find("0042"), std::string::npos);
+    EXPECT_EQ(run({"--typed-cells", "a.ofx", "out.xls"}).status, 2);
+}
+
 // ----- options for scripts -----
 
 namespace {
@@ -656,6 +833,7 @@ TEST_F(CliTest, OptionsOverrideTheSettingsForOneRun)
         {{"--no-header"},                                  "1,2017-01-15,"},
         {{"--clean"},                                      ",Smith. John,"},
         {{"--fix-references"},                             ",R1,"},
+        {{"--bom"},                                        "1,2017-01-15,"},
         {{"--language", "de"},                             "1,2017-01-15,"},
         {{"-q", "--section", "transactions"},              "1,2017-01-15,"},
     };
@@ -670,6 +848,7 @@ TEST_F(CliTest, OptionsOverrideTheSettingsForOneRun)
         const bool noHeader = c.args.size() == 1 && c.args[0] == "--no-header";
         ASSERT_EQ(rows.size(), noHeader ? 1u : 2u);
         EXPECT_NE(rows.back().find(c.expected), std::string::npos) << rows.back();
+        EXPECT_EQ(rows[0].starts_with("\xEF\xBB\xBF"), !c.args.empty() && c.args[0] == "--bom") << rows[0];
         if (!c.args.empty() && c.args[0] == "--language") {
             EXPECT_EQ(rows[0].find("Payee"), std::string::npos) << rows[0];
         }
@@ -760,6 +939,14 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {{"-f", "xlsx", "a.ofx", "-o", "x.xls"},        "'-f xlsx' does not go with the output 'x.xls', whose extension names xls"},
         {{"-f", "xls", "a.ofx", "-o", "x.XLSX"},        "'-f xls' does not go with the output 'x.XLSX', whose extension names xlsx"},
         {{"-f", "json", "a.ofx", "x.csv"},              "'-f json' does not go with the output 'x.csv'"},
+        {{"-f", "ledger", "a.ofx", "-o", "x.journal"},  "'-f ledger' does not go with the output 'x.journal', whose extension names hledger"},
+        {{"--section", "categories", "a.ofx", "x.beancount"}, "a journal holds transactions"},
+        {{"--accounts", "none.ini", "a.ofx", "x.ledger"}, "cannot read the account names 'none.ini'"},
+        {{"--accounts", "a.ofx", "a.ofx", "x.ledger"},  "have no [Accounts] section"},
+        {{"--preset", "xero", "a.ofx", "x.xlsx"},       "'--preset' writes CSV files, not xlsx"},
+        {{"--typed-cells", "a.ofx", "x.csv"},           "'--typed-cells' is for XLSX workbooks, not csv"},
+        {{"--split-by", "account", "a.ofx", "x.csv"},   "'--split-by' writes into a folder"},
+        {{"--columns", "date,ammount", "a.ofx", "x.csv"}, "unknown column 'ammount'"},
     };
     // clang-format on
     for (const auto& [args, message] : cases) {

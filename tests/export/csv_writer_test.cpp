@@ -1,5 +1,6 @@
 #include "export/csv_writer.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/locale_facts.h"
@@ -220,6 +221,39 @@ TEST_F(CsvTest, ClipboardText)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].substr(0, 11), "Row #\tDate\t");
     EXPECT_NE(rows[2].find("B\tC"), std::string::npos); // values go as they are
+}
+
+// "UTF-8 mark for Excel" puts the byte-order mark before the first byte of
+// every CSV layout and of the clipboard text, and nowhere else; without it
+// nothing comes before the first line.
+TEST_F(CsvTest, TheByteOrderMarkOpensEveryCsvLayoutWhenAsked)
+{
+    add(-1, "Café €");
+    const std::string mark = "\xEF\xBB\xBF";
+    using Writer = std::function<std::string()>;
+    const auto file = [&](auto write) {
+        return [&, write]() -> std::string {
+            EXPECT_TRUE(write());
+            return test::ReadAll(out);
+        };
+    };
+    const std::pair<const char*, Writer> writers[] = {
+        {"plain", file([&] { return SaveCSVFile(presenter, options, out.string(), &messages); })},
+        {"posh", file([&] { return SaveCSVPoshFile(presenter, out.string(), &messages, options.Bom); })},
+        {"mint", file([&] { return SaveCSVMintFile(presenter, options, out.string(), nullptr); })},
+        {"categories", file([&] { return SaveCSVFileCategories(presenter, options, out.string(), &messages); })},
+        {"memorized", file([&] { return SaveCSVFileMemorized(presenter, options, out.string(), &messages); })},
+        {"clipboard", [&] { return ClipboardText(presenter, options, ActiveSection::Transactions); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        options.Bom = false;
+        const std::string without = write();
+        options.Bom = true;
+        const std::string with = write();
+        EXPECT_FALSE(without.starts_with(mark));
+        EXPECT_EQ(with, mark + without);
+    }
 }
 
 TEST_F(CsvTest, FailedSaveKeepsTheOldFileAndSaysSo)
