@@ -15,6 +15,7 @@
 
 #include "model/amount_helper.h"
 #include "model/date_helper.h"
+#include "model/investment_actions.h"
 #include "model/load_notes.h"
 #include "platform/text_file.h"
 #include "platform/unicode_case.h"
@@ -518,6 +519,10 @@ private:
         m_splitPart = nullptr;
         if (!r->isTouched())
             return;
+        // Investment totals are written positive: an action that spends cash
+        // makes a positive total money out.
+        if (investment() && r->AmountIn() > 0 && QifActionCashEffect(r->RawInvestmentAction()) == CashEffect::Out)
+            setInOut(*r, -r->AmountIn());
         if (m_tail && !m_tailOwn)
             m_detached.push_back(std::move(r));
         else
@@ -527,7 +532,7 @@ private:
     void deliverRecord(std::unique_ptr<TParsedTransaction> r)
     {
         r->SetRow(++m_delivered);
-        m_account->Balance += r->AmountIn() - r->AmountOut();
+        m_account->Balance += CashDelta(*r);
         r->SetBalance(m_account->Balance);
         const TImportItemCallback& receiver = m_section == Section::Memorized ? m_viewMemorized : m_view;
         if (receiver) {

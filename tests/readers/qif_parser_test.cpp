@@ -293,6 +293,43 @@ TEST_F(QifReader, RunningBalances)
     EXPECT_EQ(two.items[1]->Account()->AccountName, "B");
 }
 
+// Investment totals are written positive; the action says what the cash does.
+TEST_F(QifReader, InvestmentActionsMoveCashAsTheyDo)
+{
+    // clang-format off
+    const struct { const char* action; const char* total; double in; double out; double balance; } cases[] = {
+        {"ShrsIn",   "1000",  1000, 0,   100},
+        {"ShrsOut",  "1000",  1000, 0,   100},
+        {"ReinvDiv", "12.5",  12.5, 0,   100},
+        {"BuyX",     "200",   200,  0,   100},
+        {"StkSplit", "",      0,    0,   100},
+        {"Buy",      "200",   0,    200, -100},
+        {"Buy",      "-200",  0,    200, -100},
+        {"MiscExp",  "5",     0,    5,   95},
+        {"XOut",     "40",    0,    40,  60},
+        {"Sell",     "200",   200,  0,   300},
+        {"Div",      "7",     7,    0,   107},
+        {"XIn",      "40",    40,   0,   140},
+        {"Cash",     "-30",   0,    30,  70},
+        {"shrsout",  "1000",  1000, 0,   100},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        // A cash deposit first, then the record with the action after its total.
+        const auto load =
+            ReadQif(std::string("!Type:Invst\nNCash\nT100\n^\nT") + c.total + "\nN" + c.action + "\nYAcme\nQ10\n^\n");
+        ASSERT_EQ(load.items.size(), 2u) << c.action;
+        const TParsedTransaction& t = *load.items[1];
+        EXPECT_EQ(t.AmountIn(), c.in) << c.action;
+        EXPECT_EQ(t.AmountOut(), c.out) << c.action;
+        EXPECT_EQ(t.Balance(), c.balance) << c.action;
+    }
+    // Shares in, then the same shares out: no cash either way.
+    const auto moved = ReadQif("!Type:Invst\nNShrsIn\nQ10\nT1000\n^\nNShrsOut\nQ10\nT1000\n^\n");
+    ASSERT_EQ(moved.items.size(), 2u);
+    EXPECT_EQ(moved.items[1]->Balance(), 0);
+}
+
 TEST_F(QifReader, SplitPartsInAnyLineOrder)
 {
     const auto load = ReadQif("!Type:Bank\nD1/5/2017\nPGrocer\nT-15\nSFood\n$-10\nSFuel\nEtrip\n$-5\n^\n"
