@@ -67,7 +67,7 @@ int ParseStatementDocument(const TextDocument& document, std::string_view filena
     const std::string extension = StatementFileExtension(filename);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseText(document.Text(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, aDateFormat, aCurrency, Notes);
+            ViewMemorizedCallback, aDateFormat, aCurrency, Notes, ResetCallback);
     if (document.lines.empty() && !document.Text().empty()) {
         const std::vector<std::string_view> lines = SplitLines(document.Text());
         return ParseStatementStrings(lines, filename, LoadCallback, ViewCallback, ViewCategoryCallback,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,88 @@ constexpr std::string_view kMemorizedFileName = "Memorized(Internal)";
 
 class QifTail;
 
+// Which date orders read every date of a file (see TQIFParser), and the
+// dates the chosen order does not read: the first few, their number and the
+// line of the first. Filled from the dates as they are read, on both threads
+// of a split reading, and joined in the order of the lines.
+class FileDateOrders {
+public:
+    explicit FileDateOrders(int chosen) : m_chosen(chosen) { }
+
+    // A date text read at position at, and the orders that read it (0 for
+    // none: such a date is told as unreadable).
+    void add(unsigned orders, std::string_view compact, std::string_view text, std::size_t at)
+    {
+        if (orders == 0 || m_chosen < 0)
+            return;
+        m_common &= orders;
+        if ((orders & (1u << m_chosen)) != 0 || !m_otherwise.emplace(compact).second)
+            return;
+        if (m_first.empty())
+            m_firstAt = at;
+        if (m_first.size() < kListed)
+            m_first.push_back({std::string(compact), std::string(TrimBlanks(text))});
+    }
+    // The dates of a later part of the file.
+    void take(const FileDateOrders& later)
+    {
+        m_common &= later.m_common;
+        for (const Listed& date : later.m_first) {
+            if (m_otherwise.count(date.compact) != 0)
+                continue;
+            if (m_first.empty())
+                m_firstAt = later.m_firstAt;
+            if (m_first.size() < kListed)
+                m_first.push_back(date);
+        }
+        m_otherwise.insert(later.m_otherwise.begin(), later.m_otherwise.end());
+    }
+    // The order that reads every date, when the chosen one does not and
+    // another does: the first of the list after the chosen one, as
+    // ConvertDate falls back. Empty otherwise.
+    std::string_view fileOrder() const
+    {
+        if (m_otherwise.empty())
+            return {};
+        const std::vector<std::string>& formats = TDateHelper::GetDefaultDateFormats();
+        for (std::size_t k = 1; k < formats.size() && formats.size() < 32; ++k) {
+            const std::size_t other = (static_cast<std::size_t>(m_chosen) + k) % formats.size();
+            if ((m_common & (1u << other)) != 0)
+                return formats[other];
+        }
+        return {};
+    }
+    bool readOtherwise() const { return !m_otherwise.empty(); }
+    std::string_view chosen() const
+    {
+        const std::vector<std::string>& formats = TDateHelper::GetDefaultDateFormats();
+        return m_chosen >= 0 && static_cast<std::size_t>(m_chosen) < formats.size()
+            ? std::string_view(formats[static_cast<std::size_t>(m_chosen)])
+            : std::string_view();
+    }
+    // The first dates read otherwise, as the file writes them.
+    std::vector<std::string> first() const
+    {
+        std::vector<std::string> texts;
+        for (const Listed& date : m_first)
+            texts.push_back(date.text);
+        return texts;
+    }
+    std::size_t firstAt() const { return m_firstAt; }
+    std::uint64_t count() const { return m_otherwise.size(); }
+
+private:
+    static constexpr std::size_t kListed = 5;
+    int m_chosen;
+    unsigned m_common = ~0u;
+    std::unordered_set<std::string> m_otherwise; // without their spaces
+    struct Listed {
+        std::string compact, text;
+    };
+    std::vector<Listed> m_first;
+    std::size_t m_firstAt = 0;
+};
+
 // The lines the reader walks: a list of them (ParseStrings) or a text cut
 // as the reader goes (ParseText), so that a large file needs no list. A
 // position is a line's index in the list or the offset of its start in the
@@ -141,11 +224,18 @@ public:
         const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
         std::string_view dateFormat, std::string_view currency)
         : m_fileName(NamePart(filename)), m_load(load), m_view(view), m_viewCategory(viewCategory),
-          m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency)
+          m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency),
+          m_orders(TDateHelper::GetDateFormatIndex(dateFormat))
     {
     }
 
+    // What makes the receivers drop everything this reader gave them, so that
+    // the file can be read once more; none keeps the first reading.
+    void setReset(const TImportResetCallback* reset) { m_reset = reset; }
+
     void read(const QifLines& lines);
+    void readLines(const QifLines& lines, bool maySplit);
+    void readAgain(const QifLines& lines, std::string_view order);
 
     // Where the reader tells what it could not read; none tells nothing.
     void setNotes(LoadNotes* notes, std::string_view filename)
@@ -482,7 +572,10 @@ private:
             return;
         }
         DateValue date = 0;
-        if (!TDateHelper::ConvertDate(compact, date, m_dateFormat, 0)) {
+        unsigned orders = 0;
+        const bool read = TDateHelper::ConvertDate(compact, date, m_dateFormat, 0, &orders);
+        m_orders.add(orders, compact, value, m_line);
+        if (!read) {
             // A date the file does not give is none: the record keeps no
             // date, and the first such line is told.
             r.SetDate(0);
@@ -551,18 +644,15 @@ private:
 
     void createAccount(std::string_view fileName)
     {
-        if (m_tail)
-            m_tailAccounts.reserve(m_tailAccounts.size() + 1);
+        m_madeAccounts.reserve(m_madeAccounts.size() + 1);
         m_account = TParsedAccount::Create(fileName);
         m_account->Currency.assign(m_currency);
-        if (m_tail)
-            m_tailAccounts.push_back(m_account);
+        m_madeAccounts.push_back(m_account);
     }
 
     void destroyAccount(TParsedAccount* account)
     {
-        if (m_tail)
-            std::erase(m_tailAccounts, account);
+        std::erase(m_madeAccounts, account);
         TParsedAccount::Destroy(account);
     }
 
@@ -579,10 +669,8 @@ private:
 
     void discardEmptyAccount()
     {
-        if (m_account && !m_account->HasTransactions()) {
-            TParsedAccount::Destroy(m_account);
-            m_account = nullptr;
-        }
+        if (m_account && !m_account->HasTransactions())
+            destroyAccount(std::exchange(m_account, nullptr));
     }
 
     void endOfInput()
@@ -615,8 +703,10 @@ private:
     // position), whether any line, header and record end was seen, and
     // whether the reading was stopped.
     LoadNotes* m_notes = nullptr;
+    const TImportResetCallback* m_reset = nullptr;
     std::string_view m_noteFile;
     std::uint64_t m_unreadableDates = 0;
+    FileDateOrders m_orders;
     std::string m_firstUnreadableDate;
     std::size_t m_firstUnreadableDateAt = 0;
     bool m_sawContent = false;
@@ -635,7 +725,7 @@ private:
     bool m_tailOwn = false; // reading accounts of its own since an account block
     std::vector<std::unique_ptr<TParsedTransaction>> m_detached;
     std::size_t m_tailEnd = 0;
-    std::vector<TParsedAccount*> m_tailAccounts; // made by this tail reader and not destroyed
+    std::vector<TParsedAccount*> m_madeAccounts; // made by this reader (or taken over from its tail) and not destroyed
     struct DateCache {
         std::string text;
         DateValue date = 0;
@@ -753,7 +843,7 @@ private:
         m_reader.m_detached.clear();
         m_reader.m_record.reset();
         m_reader.m_category.reset();
-        for (TParsedAccount* account : std::exchange(m_reader.m_tailAccounts, {}))
+        for (TParsedAccount* account : std::exchange(m_reader.m_madeAccounts, {}))
             if (allAccounts || !account->HasTransactions())
                 TParsedAccount::Destroy(account);
     }
@@ -762,10 +852,23 @@ private:
 void QifReader::read(const QifLines& lines)
 {
     progress(0, 0);
+    readLines(lines, true);
+    // A file whose dates all read in another order than the chosen one is
+    // read once more in that order.
+    if (const std::string_view order = m_orders.fileOrder(); !order.empty() && m_reset && *m_reset && !m_stopped) {
+        readAgain(lines, order);
+        return;
+    }
+    endOfInput();
+    noteEnd();
+}
+
+void QifReader::readLines(const QifLines& lines, bool maySplit)
+{
     m_lines = lines;
     const RunningReader running;
     std::unique_ptr<QifTail> tail;
-    if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
+    if (const std::size_t bytes = lines.bytesFrom(0); maySplit && bytes > 0 && running.MaySplit(bytes))
         tail = startTail(lines);
     for (m_line = 0; m_line < lines.end(); m_line = m_next) {
         if (tail && m_line == tail->from) {
@@ -789,8 +892,33 @@ void QifReader::read(const QifLines& lines)
             continue;
         fieldLine(tv);
     }
-    endOfInput();
-    noteEnd();
+}
+
+void QifReader::readAgain(const QifLines& lines, std::string_view order)
+{
+    // What the first reading made goes: the records the receivers hold, then
+    // what is still open here, then the accounts.
+    m_splitPart = nullptr;
+    m_record.reset();
+    m_category.reset();
+    (*m_reset)();
+    for (TParsedAccount* account : std::exchange(m_madeAccounts, {}))
+        TParsedAccount::Destroy(account);
+    m_account = nullptr;
+    m_ended = true; // the second reader ends the reading
+    QifReader again(m_fileName, m_load, m_view, m_viewCategory, m_viewMemorized, order, m_currency);
+    again.setNotes(m_notes, m_noteFile);
+    try {
+        again.readLines(lines, false);
+        again.endOfInput();
+    } catch (...) {
+        again.abandon();
+        throw;
+    }
+    m_delivered = again.m_delivered;
+    if (m_notes)
+        m_notes->Add(NoteCode::DatesReadInOrder, m_noteFile, 0, {std::string(order)});
+    again.noteEnd();
 }
 
 void QifReader::noteEnd()
@@ -812,6 +940,15 @@ void QifReader::noteEnd()
             look.clear();
         m_notes->Add(NoteCode::NotQifStatement, m_noteFile, 0, {look});
         return;
+    }
+    // The dates read otherwise than in the chosen order, when no one order
+    // reads them all (or the file could not be read again).
+    if (m_orders.readOtherwise()) {
+        std::vector<std::string> args{std::string(m_orders.chosen())};
+        const std::vector<std::string> first = m_orders.first();
+        args.insert(args.end(), first.begin(), first.end());
+        m_notes->Add(NoteCode::DatesReadOtherwise, m_noteFile, m_lines.lineNumber(m_orders.firstAt()), std::move(args),
+            m_orders.count());
     }
     // One note for all the dates that could not be read, with their count.
     if (m_unreadableDates > 0)
@@ -905,6 +1042,7 @@ std::size_t QifReader::joinTail(QifTail& tail)
         m_firstUnreadableDateAt = other.m_firstUnreadableDateAt;
     }
     m_unreadableDates += other.m_unreadableDates;
+    m_orders.take(other.m_orders);
     for (auto& r : other.m_detached) {
         // Listed in the account as if made here: the record, then its parts.
         m_account->AddTransaction(r.get());
@@ -943,7 +1081,8 @@ std::size_t QifReader::joinTail(QifTail& tail)
     if (m_category)
         m_category->Row += categories;
     m_section = other.m_section;
-    other.m_tailAccounts.clear();
+    m_madeAccounts.insert(m_madeAccounts.end(), other.m_madeAccounts.begin(), other.m_madeAccounts.end());
+    other.m_madeAccounts.clear();
     return other.m_tailEnd;
 }
 
@@ -981,10 +1120,10 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
     LoadNotes* Notes)
 {
-    (void)ResetCallback; // one call reads the file once: nothing to discard
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
+    reader.setReset(&ResetCallback);
     try {
         reader.read(QifLines(list));
     } catch (...) {
@@ -997,11 +1136,12 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes)
+    LoadNotes* Notes, const TImportResetCallback& ResetCallback)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
+    reader.setReset(&ResetCallback);
     try {
         reader.read(QifLines(text));
     } catch (...) {

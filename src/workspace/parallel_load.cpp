@@ -201,10 +201,15 @@ private:
         const TImportMemorizedItemCallback memorized = [&](std::unique_ptr<TParsedTransaction> M) {
             records.memorized.push_back(std::move(M));
         };
-        // No reader starts over (the QIF reader reads a file once), so no
-        // reset callback is given.
+        // A QIF reader that reads a file again in another date order has
+        // what it gave dropped first.
+        const TImportResetCallback reset = [&] {
+            records.transactions.clear();
+            records.categories.clear();
+            records.memorized.clear();
+        };
         records.found = ParseStatementDocument(
-            document, name, reportProgress, transaction, category, memorized, {}, m_dateFormat, "", &records.notes);
+            document, name, reportProgress, transaction, category, memorized, reset, m_dateFormat, "", &records.notes);
         records.fileName = name;
         records.looksLikeStatement = LooksLikeStatementFile(name, document.Text());
         if (m_keepText)

@@ -617,7 +617,7 @@ LoadOutcome TParsedFilePresenter::ShowFile(
             [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
-            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes);
+            [this, &before] { dropLoad(before); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes);
         if (m_loadCancelled) {
             dropLoad(before);
         } else {
