@@ -630,6 +630,37 @@ TEST_F(CliTest, ADayFirstQifIsReadInOneOrder)
     }
 }
 
+// A QIF record's category and its split parts' categories reach the JSON
+// lines, each part with its own amount in the Mint layout too; the plain CSV
+// keeps its columns.
+TEST_F(CliTest, QifCategoriesAndSplitPartsReachTheOutputs)
+{
+    WriteAll(work / "split.qif",
+        "!Type:Bank\nD01/05/2024\nT-7.25\nPCafe\nLFood:Dining\n^\n"
+        "D01/06/2024\nT-15.00\nPMarket\nLHousehold\nSFood\n$-10.00\nSFuel\nEtrip\n$-5.00\n^\n");
+    const ProgramRun json = run({"-q", "-f", "json", "-o", "-", "split.qif"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, end; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1)
+        rows.push_back(json.out.substr(at, end - at));
+    ASSERT_EQ(rows.size(), 4u) << json.out;
+    const std::string categories[] = {"Food:Dining", "Household", "Food", "Fuel"};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find("\"category\":\"" + categories[i] + "\""), std::string::npos) << rows[i];
+
+    const ProgramRun mint = run({"-q", "-f", "mint", "-o", "-", "split.qif"});
+    ASSERT_EQ(mint.status, 0) << mint.err;
+    const std::vector<std::string> mintRows = lines(mint.out);
+    ASSERT_EQ(mintRows.size(), 5u) << mint.out;
+    EXPECT_NE(mintRows[3].find(",10.00,debit,Food,"), std::string::npos) << mintRows[3];
+    EXPECT_NE(mintRows[4].find(",5.00,debit,Fuel,"), std::string::npos) << mintRows[4];
+
+    const ProgramRun csv = run({"-q", "-o", "-", "split.qif"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::string header = lines(csv.out).at(0);
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 31) << header;
+}
+
 TEST_F(CliTest, MessagesComeInTheStoredLanguage)
 {
     WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings("language=de\r\n"));
