@@ -667,11 +667,11 @@ const std::vector<std::optional<Order>>& listOrders()
 
 bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse)
 {
-    return ConvertDate(s, aDate, aDateFormat, YearToUse, nullptr);
+    return ConvertDate(s, aDate, aDateFormat, YearToUse, nullptr, false);
 }
 
-bool TDateHelper::ConvertDate(
-    std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse, unsigned* orders)
+bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse,
+    unsigned* orders, bool everyOrder)
 {
     aDate = 0;
     if (orders)
@@ -715,8 +715,8 @@ bool TDateHelper::ConvertDate(
         // order is tried.
         if (outcome == Outcome::Date)
             aDate = date;
-        if (!orders)
-            return true;
+        if (!everyOrder)
+            break;
     }
     // A year written first in full reads the same in every order.
     if (orders && *orders != 0 && Utf8Length(TrimBlanks(pieces[0])) > 2)

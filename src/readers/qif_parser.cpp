@@ -88,13 +88,19 @@ class FileDateOrders {
 public:
     explicit FileDateOrders(int chosen) : m_chosen(chosen) { }
 
+    // Whether the dates come with every order that reads them (else only
+    // with the one that gave the date, which tells whether it is the chosen
+    // one: the orders in common are then not known).
+    bool everyOrder = false;
+
     // A date text read at position at, and the orders that read it (0 for
     // none: such a date is told as unreadable).
     void add(unsigned orders, std::string_view compact, std::string_view text, std::size_t at)
     {
         if (orders == 0 || m_chosen < 0)
             return;
-        m_common &= orders;
+        if (everyOrder)
+            m_common &= orders;
         if ((orders & (1u << m_chosen)) != 0 || !m_otherwise.emplace(compact).second)
             return;
         if (m_first.empty())
@@ -121,7 +127,7 @@ public:
     // ConvertDate falls back. Empty otherwise.
     std::string_view fileOrder() const
     {
-        if (m_otherwise.empty())
+        if (m_otherwise.empty() || !everyOrder)
             return {};
         const std::vector<std::string>& formats = TDateHelper::GetDefaultDateFormats();
         for (std::size_t k = 1; k < formats.size() && formats.size() < 32; ++k) {
@@ -236,6 +242,7 @@ public:
     void read(const QifLines& lines);
     void readLines(const QifLines& lines, bool maySplit);
     void readAgain(const QifLines& lines, std::string_view order);
+    std::string_view orderOfEveryDate(const QifLines& lines) const;
 
     // Where the reader tells what it could not read; none tells nothing.
     void setNotes(LoadNotes* notes, std::string_view filename)
@@ -573,7 +580,7 @@ private:
         }
         DateValue date = 0;
         unsigned orders = 0;
-        const bool read = TDateHelper::ConvertDate(compact, date, m_dateFormat, 0, &orders);
+        const bool read = TDateHelper::ConvertDate(compact, date, m_dateFormat, 0, &orders, m_orders.everyOrder);
         m_orders.add(orders, compact, value, m_line);
         if (!read) {
             // A date the file does not give is none: the record keeps no
@@ -855,12 +862,41 @@ void QifReader::read(const QifLines& lines)
     readLines(lines, true);
     // A file whose dates all read in another order than the chosen one is
     // read once more in that order.
-    if (const std::string_view order = m_orders.fileOrder(); !order.empty() && m_reset && *m_reset && !m_stopped) {
-        readAgain(lines, order);
-        return;
+    if (m_orders.readOtherwise() && m_reset && *m_reset && !m_stopped) {
+        if (const std::string_view order = orderOfEveryDate(lines); !order.empty()) {
+            readAgain(lines, order);
+            return;
+        }
     }
     endOfInput();
     noteEnd();
+}
+
+std::string_view QifReader::orderOfEveryDate(const QifLines& lines) const
+{
+    // The reading noted only which dates the chosen order does not read: a
+    // reading without receivers learns every order of every date.
+    static const TLoadCallback noLoad;
+    static const TImportItemCallback noView;
+    static const TImportCategoryItemCallback noCategory;
+    static const TImportMemorizedItemCallback noMemorized;
+    QifReader dry(m_fileName, noLoad, noView, noCategory, noMemorized, m_dateFormat, m_currency);
+    dry.m_orders.everyOrder = true;
+    const auto dropAll = [&dry] {
+        dry.m_splitPart = nullptr;
+        dry.m_record.reset();
+        dry.m_category.reset();
+        for (TParsedAccount* account : std::exchange(dry.m_madeAccounts, {}))
+            TParsedAccount::Destroy(account);
+    };
+    try {
+        dry.readLines(lines, false);
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+    dropAll();
+    return dry.m_orders.fileOrder();
 }
 
 void QifReader::readLines(const QifLines& lines, bool maySplit)
