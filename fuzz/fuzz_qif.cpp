@@ -57,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         },
         (flags & 0x08) ? TImportMemorizedItemCallback()
                        : [&](std::unique_ptr<TParsedTransaction> t) { items.push_back(std::move(t)); },
-        {}, kFormats[flags & 3], "", &notes);
+        [&] {
+            items.clear();
+            categories = 0;
+        },
+        kFormats[flags & 3], "", &notes);
     check(ended);
     // One note per code and file, with words and a line inside the file.
     check(notes.Size() <= 2);

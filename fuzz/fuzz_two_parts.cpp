@@ -70,11 +70,15 @@ Reading read(bool qif, const TextDocument& doc, bool split, bool byText = false)
             r.seen.push_back("M" + std::to_string(r.kept.size()));
             r.kept.push_back(std::move(m));
         };
-        r.result = byText
-            ? TQIFParser::ParseText(
-                  doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y", "", &notes, splitting)
-            : TQIFParser::ParseStrings(
-                  doc.lines, "fuzz.qif", progress, view, category, memorized, [] {}, "m/d/y", "", &notes, splitting);
+        // A reading again in another date order drops what came first.
+        const TImportResetCallback reset = [&] {
+            r.kept.clear();
+            r.seen.clear();
+        };
+        r.result = byText ? TQIFParser::ParseText(doc.Text(), "fuzz.qif", progress, view, category, memorized, "m/d/y",
+                                "", &notes, splitting, nullptr, reset)
+                          : TQIFParser::ParseStrings(doc.lines, "fuzz.qif", progress, view, category, memorized, reset,
+                                "m/d/y", "", &notes, splitting);
     } else {
         r.result = TOFXParser::ParseStrings(doc.lines, "fuzz.ofx", progress, view, &notes, splitting);
     }

@@ -10,7 +10,6 @@ namespace ledgerlift {
 
 namespace {
 
-constexpr std::string_view kCategoryName = "category";
 // The caption of the category column: the name QIF files give the field.
 constexpr std::string_view kCategoryCaption = "Category";
 
@@ -18,12 +17,8 @@ constexpr std::string_view kCategoryCaption = "Category";
 
 const std::vector<std::string>& ChoosableColumnNames()
 {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all = TransactionJsonKeys();
-        all.emplace_back(kCategoryName);
-        return all;
-    }();
-    return names;
+    // The JSON keys, the category's last.
+    return TransactionJsonKeys();
 }
 
 std::optional<std::vector<int>> ParseColumnList(std::string_view list, std::string& error)

@@ -421,8 +421,10 @@ bool SaveCSVMintFile(TParsedFilePresenter& presenter, const TMainOptions& option
                 date.AppendTo(values[0], T.Date(), dates);
             values[1] = description;
             values[2] = description;
-            amount.AppendTo(values[3], std::fabs(T.Amount()), numbers);
-            values[4] = T.Amount() > 0 ? "credit" : "debit";
+            // A split part's own amount, as the plain CSV shows it.
+            const double money = ShownAmount(T);
+            amount.AppendTo(values[3], std::fabs(money), numbers);
+            values[4] = money > 0 ? "credit" : "debit";
             values[5] = T.RawJustCategory();
             values[6] = T.AccountName();
             values[7] = T.RawClass();

@@ -28,7 +28,7 @@ const std::vector<std::string>& TransactionJsonKeys()
         "memo", "check_number", "reference", "transaction_type", "investment_action", "security_id", "security_name",
         "ticker", "price", "quantity", "commission", "trade_date", "sell_type", "buy_type", "initiated_date",
         "settle_date", "account_id", "account_type", "bank_id", "branch_id", "financial_organization",
-        "financial_organization_id", "intu_bid", "file_name"};
+        "financial_organization_id", "intu_bid", "file_name", "category"};
     return keys;
 }
 
@@ -214,7 +214,13 @@ private:
         out += order.opening[static_cast<std::size_t>(column)];
     }
 
-    static bool isAccountColumn(int column) { return column == kColCurrency || column >= kColAccountID; }
+    // The key after the columns': a QIF record's or split part's category.
+    static constexpr int kCategoryKey = kColCategory;
+
+    static bool isAccountColumn(int column)
+    {
+        return column == kColCurrency || (column >= kColAccountID && column <= kColFileName);
+    }
     static bool isDateColumn(int column)
     {
         return column == kColDate || column == kColTradeDate || column == kColInitiated || column == kColSettleDate;
@@ -227,21 +233,18 @@ private:
         out += '{';
         m_first = true;
         for (const int column : m_columns.empty() ? order.columns : m_columns) {
-            if (column == kColCategory) {
-                if (!T.RawCategory().empty()) {
-                    if (!m_first)
-                        out += ',';
-                    m_first = false;
-                    out += "\"category\":";
-                    appendString(out, T.RawCategory());
-                }
-                continue;
-            }
             if (isAccountColumn(column)) {
                 const std::string& value = account.values[static_cast<std::size_t>(column)];
                 if (!value.empty()) {
                     open(out, order, column);
                     out += value;
+                }
+                continue;
+            }
+            if (column == kCategoryKey) {
+                if (!T.RawCategory().empty()) {
+                    open(out, order, column);
+                    appendString(out, T.RawCategory());
                 }
                 continue;
             }

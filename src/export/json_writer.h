@@ -15,7 +15,9 @@
 
 namespace ledgerlift {
 
-// The keys of the three column sets, in column order.
+// The keys of the three column sets, in column order; a transaction's then
+// has "category" (a QIF record's or split part's category), which no column
+// of the table or the CSV file shows.
 const std::vector<std::string>& TransactionJsonKeys();
 const std::vector<std::string>& CategoryJsonKeys();
 const std::vector<std::string>& MemorizedJsonKeys();

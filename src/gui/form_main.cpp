@@ -489,6 +489,8 @@ template <typename F> void TfmMain::runLoad(F&& load)
     m_busy->SetBusy(true);
     m_sections->LoadStarts();
     m_loadCancelled = false;
+    // The Notes tab and the status bar tell of this load's notes only.
+    m_presenter.ClearNotes();
     try {
         load();
     } catch (const std::exception& e) {

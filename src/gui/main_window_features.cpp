@@ -6,10 +6,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <system_error>
 
 #include "gui/form_main.h"
+#include "gui/notes_view.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
 #include "gui/source_search.h"
@@ -109,8 +111,20 @@ constexpr std::size_t kTipCount = sizeof kTips / sizeof kTips[0];
 } // namespace
 
 MainWindowFeatures::MainWindowFeatures(TfmMain& window, Ui::TfmMain& ui, TParsedFilePresenter& presenter)
-    : m_window(window), m_ui(ui), m_presenter(presenter), m_texts(std::make_unique<Texts>())
+    : m_window(window), m_ui(ui), m_presenter(presenter), m_texts(std::make_unique<Texts>()),
+      m_notesTexts(std::make_unique<NotesTexts>())
 {
+    // The Notes tab, after Source.
+    m_notesTab = new QWidget;
+    m_notesTab->setObjectName(QStringLiteral("tsNotes"));
+    auto* notesLayout = new QVBoxLayout(m_notesTab);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    m_notes = new NotesView(m_notesTab);
+    m_notes->setObjectName(QStringLiteral("lvNotes"));
+    notesLayout->addWidget(m_notes);
+    ui.pcMain->insertTab(ui.pcMain->indexOf(ui.tsFile) + 1, m_notesTab, m_notesTexts->tab);
+    m_notes->SetLineChosen([this](const std::string& file, int line) { showNoteLine(file, line); });
+
     for (const char* tip : kTips)
         m_texts->tips.push_back(QString::fromUtf8(tip));
 
@@ -267,11 +281,27 @@ void MainWindowFeatures::FileLoaded(const std::string& path, LoadOutcome outcome
 
 void MainWindowFeatures::LoadsEnded()
 {
+    showNotes();
     m_recent.Store(AppStorage());
     syncLoadedFiles();
     updateTitle();
     if (std::exchange(m_loadedInRun, false))
         showLoadSummary();
+}
+
+void MainWindowFeatures::showNotes()
+{
+    m_notes->SetNotes(m_presenter.Notes(), *m_notesTexts, Translator().Language());
+}
+
+void MainWindowFeatures::showNoteLine(const std::string& file, int line)
+{
+    // Source shows the file loaded last: a note of another file has no line there.
+    if (line <= 0 || (file != m_lastLoaded && file != NamePart(m_lastLoaded)))
+        return;
+    m_ui.pcMain->setCurrentWidget(m_ui.tsFile);
+    if (m_ui.meFileSource->ShowLine(static_cast<std::size_t>(line - 1)))
+        m_window.SetStatusBar(CountText(m_texts->foundAt, Translator().Language(), static_cast<long long>(line)));
 }
 
 void MainWindowFeatures::LoadUndone()
@@ -292,7 +322,8 @@ void MainWindowFeatures::showLoadSummary()
     const std::string transactions =
         CountText(m_texts->transactions, language, static_cast<long long>(m_presenter.ListView().Count()));
     const std::string files = CountText(m_texts->fromFiles, language, static_cast<long long>(m_files.size()));
-    m_window.SetStatusBar(transactions + " " + files);
+    const std::string notes = NotesCountText(m_presenter.Notes(), *m_notesTexts, language);
+    m_window.SetStatusBar(transactions + " " + files + (notes.empty() ? "" : "; " + notes));
 }
 
 void MainWindowFeatures::Saved(const std::string& path, ActiveSection section)
@@ -420,6 +451,8 @@ void MainWindowFeatures::ShowInSource(std::size_t row)
 
 void MainWindowFeatures::Translate(std::uint16_t iKey, const std::string& value)
 {
+    if (m_notesTexts->Translate(iKey, value))
+        return;
     Texts& t = *m_texts;
     const QString text = qs(value);
     if (iKey >= Texts::kFirstTip && iKey < Texts::kFirstTip + kTipCount) {
@@ -494,6 +527,9 @@ void MainWindowFeatures::PostTranslate()
     m_openFolder->setText(t.openFolder);
     m_openFolder->setToolTip(t.openFolderTip);
     m_ui.lvImport->setPlaceholderText(t.emptyTable);
+    m_ui.pcMain->setTabText(m_ui.pcMain->indexOf(m_notesTab), m_notesTexts->tab);
+    m_notes->setAccessibleName(QString(m_notesTexts->tab).remove(u'&'));
+    showNotes();
 
     QWidget* const tipped[] = {m_ui.edFileName, m_ui.btReadFile, m_ui.lvImport, m_ui.rbCSVOUTPDF, m_ui.rbCSVOUTPOSH,
         m_ui.rbCSVOUTCSV, m_ui.rbCSVOUTXLS, m_ui.rbCSVOUTXLSX, m_ui.rbCSVOUTCSVMint, m_ui.ckSelectAll, m_ui.btPrint,

@@ -30,6 +30,8 @@ class TfmMain;
 
 namespace ledgerlift {
 
+class NotesView;
+struct NotesTexts;
 class SourceSearchBar;
 class TableMenu;
 class TfmMain;
@@ -54,6 +56,8 @@ public:
     QMenu* RecentMenu() const { return m_recentMenu; }
     QMenu* SortMenu() const { return m_sortMenu; }
     SourceSearchBar& Search() const { return *m_search; }
+    NotesView& Notes() const { return *m_notes; }
+    QWidget* NotesTab() const { return m_notesTab; }
     TableMenu& Menu(ActiveSection section) const;
     QPushButton* OpenSavedButton() const { return m_openSaved; }
     QPushButton* OpenFolderButton() const { return m_openFolder; }
@@ -106,6 +110,11 @@ private:
     QAction* m_findNext = nullptr;
     QAction* m_findPrevious = nullptr;
     SourceSearchBar* m_search = nullptr;
+    QWidget* m_notesTab = nullptr;
+    NotesView* m_notes = nullptr;
+    std::unique_ptr<NotesTexts> m_notesTexts;
+    void showNotes();
+    void showNoteLine(const std::string& file, int line);
     std::array<TableMenu*, 3> m_tableMenus{};
     QWidget* m_savedBox = nullptr;
     QPushButton* m_openSaved = nullptr;

@@ -113,6 +113,14 @@ void SourceTextView::showMatch(std::size_t offset, std::size_t length)
     viewport()->update();
 }
 
+bool SourceTextView::ShowLine(std::size_t index)
+{
+    if (index >= m_lineStarts.size())
+        return false;
+    showMatch(m_lineStarts[index], Line(index).size());
+    return true;
+}
+
 bool SourceTextView::FindNext(const std::string& text, bool fromStart, bool wholeValue)
 {
     if (text.empty() || m_text.empty())

@@ -41,6 +41,9 @@ public:
     std::size_t MatchLine() const { return m_matchLine; }
     std::size_t MatchOffset() const { return m_matchOffset; }
     std::size_t MatchLength() const { return m_matchLength; }
+    // Highlights line index (0-based) as a match and scrolls it into sight;
+    // false past the last line.
+    bool ShowLine(std::size_t index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -594,16 +594,13 @@ Shape numericShape(std::string_view s, std::string& w)
 
 } // namespace
 
-bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse)
-{
-    aDate = 0;
-    const DateHelperState& st = state();
-    const int startupYear = st.startupYear;
-    if (YearToUse == 0)
-        YearToUse = startupYear;
-    const std::string_view format = aDateFormat.empty() ? std::string_view(st.preferredDateFormat) : aDateFormat;
+namespace {
 
-    std::string w;
+// The three pieces of a date text, before any order is tried: w and
+// yearText hold what the pieces view. False when the text is no date.
+bool datePieces(
+    std::string_view s, int YearToUse, std::string& w, std::string& yearText, std::array<std::string_view, 3>& pieces)
+{
     switch (numericShape(s, w)) {
     case Shape::Ready: break;
     case Shape::NoDate: return false;
@@ -620,7 +617,6 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
     }
 
     // Pieces between the "/" (a control character also ends a piece).
-    std::array<std::string_view, 3> pieces;
     std::size_t count = 0;
     if (!w.empty()) {
         std::size_t start = 0;
@@ -634,7 +630,6 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
         }
     }
 
-    std::string yearText;
     if (count == 2) {
         if (YearToUse < 1)
             return false;
@@ -652,6 +647,45 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
         const std::size_t four = bytesOfChars(all, 4);
         pieces = {all.substr(0, two), all.substr(two, four - two), all.substr(four)};
     }
+    return true;
+}
+
+// The orders of the date-order list, read once: the list is always built
+// from the same text.
+const std::vector<std::optional<Order>>& listOrders()
+{
+    static const std::vector<std::optional<Order>> orders = [] {
+        std::vector<std::optional<Order>> v;
+        for (const std::string& f : TDateHelper::GetDefaultDateFormats())
+            v.push_back(parseOrder(f));
+        return v;
+    }();
+    return orders;
+}
+
+} // namespace
+
+bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse)
+{
+    return ConvertDate(s, aDate, aDateFormat, YearToUse, nullptr, false);
+}
+
+bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse,
+    unsigned* orders, bool everyOrder)
+{
+    aDate = 0;
+    if (orders)
+        *orders = 0;
+    const DateHelperState& st = state();
+    const int startupYear = st.startupYear;
+    if (YearToUse == 0)
+        YearToUse = startupYear;
+    const std::string_view format = aDateFormat.empty() ? std::string_view(st.preferredDateFormat) : aDateFormat;
+
+    std::string w, yearText;
+    std::array<std::string_view, 3> pieces;
+    if (!datePieces(s, YearToUse, w, yearText, pieces))
+        return false;
 
     const auto& formats = GetDefaultDateFormats();
     std::size_t j0 = 0;
@@ -660,28 +694,34 @@ bool TDateHelper::ConvertDate(std::string_view s, DateValue& aDate, std::string_
             j0 = j;
             break;
         }
-    // The list is always built from the same text: read its orders once.
-    static const std::vector<std::optional<Order>> orders = [&formats] {
-        std::vector<std::optional<Order>> v;
-        for (const std::string& f : formats)
-            v.push_back(parseOrder(f));
-        return v;
-    }();
-    for (std::size_t k = 0; k < orders.size(); ++k) {
-        const auto& order = orders[(j0 + k) % orders.size()];
+    const auto& list = listOrders();
+    bool found = false;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const std::size_t index = (j0 + k) % list.size();
+        const auto& order = list[index];
         if (!order)
             continue;
         DateValue date = 0;
-        switch (tryOrder(*order, pieces, startupYear, date)) {
-        case Outcome::Fail: continue;
-        case Outcome::Date: aDate = date; return true;
+        const Outcome outcome = tryOrder(*order, pieces, startupYear, date);
+        if (outcome == Outcome::Fail)
+            continue;
+        if (orders && index < 32)
+            *orders |= 1u << index;
+        if (found)
+            continue;
+        found = true;
         // 29 February of a year without one is read as a date that is
         // wrong: recognised, with the value 0 (the empty date), and no other
         // order is tried.
-        case Outcome::LeapDayOutOfYear: return true;
-        }
+        if (outcome == Outcome::Date)
+            aDate = date;
+        if (!everyOrder)
+            break;
     }
-    return false;
+    // A year written first in full reads the same in every order.
+    if (orders && *orders != 0 && Utf8Length(TrimBlanks(pieces[0])) > 2)
+        *orders = (1u << std::min<std::size_t>(list.size(), 31)) - 1;
+    return found;
 }
 
 } // namespace ledgerlift

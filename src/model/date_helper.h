@@ -25,6 +25,12 @@ public:
     // for the preferred date format; a YearToUse of 0 means the start-up year.
     // Never throws, for any text.
     static bool ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat = {}, int YearToUse = 0);
+    // The same, and orders tells which orders of the date-order list read s
+    // as a date by themselves (bit k for entry k of GetDefaultDateFormats()):
+    // every one with everyOrder, else only the one that gave the date. A
+    // text that begins with a full year counts as read by every order.
+    static bool ConvertDate(std::string_view s, DateValue& aDate, std::string_view aDateFormat, int YearToUse,
+        unsigned* orders, bool everyOrder = true);
 
     // "m/d/y", "d/m/y", "y/m/d". Owned by the module.
     static const std::vector<std::string>& GetDefaultDateFormats();

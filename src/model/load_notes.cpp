@@ -43,6 +43,24 @@ std::string bankAnswer(const LoadNote& note)
     return text;
 }
 
+// "day/month/year" for "d/m/y"
+std::string orderText(std::string_view order)
+{
+    std::string text;
+    for (const char c : order) {
+        switch (c) {
+        case 'd':
+        case 'D': text += "day"; break;
+        case 'm':
+        case 'M': text += "month"; break;
+        case 'y':
+        case 'Y': text += "year"; break;
+        default: text.push_back(c); break;
+        }
+    }
+    return text;
+}
+
 // "; the last transaction read: 2017-01-15, -10.00, Payee"
 std::string lastTransaction(const LoadNote& note)
 {
@@ -97,7 +115,9 @@ NoteKind NoteKindOf(NoteCode code)
     case NoteCode::EndsInTransaction:
     case NoteCode::EndsInStatement:
     case NoteCode::EndsBeforeOfxEnd:
-    case NoteCode::UnreadableDate: return NoteKind::Warning;
+    case NoteCode::UnreadableDate:
+    case NoteCode::DatesReadInOrder:
+    case NoteCode::DatesReadOtherwise: return NoteKind::Warning;
     }
     return NoteKind::Warning;
 }
@@ -145,6 +165,18 @@ std::string NoteText(const LoadNote& note)
             return count + " dates could not be read and are left blank (the first: \"" + std::string(arg(note, 0)) +
                 "\")";
         return "the date \"" + std::string(arg(note, 0)) + "\" could not be read and is left blank";
+    case NoteCode::DatesReadInOrder: return "dates read as " + orderText(arg(note, 0));
+    case NoteCode::DatesReadOtherwise: {
+        std::string text = "no one date order reads every date; read otherwise than " + orderText(arg(note, 0)) + ": ";
+        for (std::size_t i = 1; i < note.args.size(); ++i) {
+            if (i > 1)
+                text += ", ";
+            text += note.args[i];
+        }
+        if (note.args.size() > 1 && note.count > note.args.size() - 1)
+            text += " and " + std::to_string(note.count - (note.args.size() - 1)) + " more";
+        return text;
+    }
     }
     return {};
 }

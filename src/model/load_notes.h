@@ -28,6 +28,8 @@ enum class NoteCode : std::uint8_t {
     EndsInStatement, // the data ends before the end of a statement: the last transaction read
     EndsBeforeOfxEnd, // the data ends before the end of the OFX element: the last transaction read
     UnreadableDate, // a date that cannot be read, kept blank: the text
+    DatesReadInOrder, // every date of a file read in another order than the chosen one: that order ("d/m/y")
+    DatesReadOtherwise, // no one order reads every date: the chosen order, then the first dates read otherwise
 };
 
 NoteKind NoteKindOf(NoteCode code);

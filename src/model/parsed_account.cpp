@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/investment_actions.h"
 #include "model/parsed_number.h"
 #include "model/parsed_transaction.h"
 #include "model/pointer_lists.h"
@@ -260,7 +261,7 @@ void TParsedAccount::ApplyBalance(bool FromBeginning, bool Backwards)
     for (std::size_t k = 0; k < n; ++k) {
         TParsedTransaction* t = m_transactions[FromBeginning ? k : n - 1 - k];
         t->SetBalance(running);
-        const double delta = t->AmountIn() - t->AmountOut();
+        const double delta = CashDelta(*t);
         if (FromBeginning == Backwards)
             running -= delta;
         else

@@ -534,9 +534,39 @@ TextRelease::TextRelease(TextDocument& document)
 {
     if (!document.raw || !document.raw.mapped())
         return;
+    m_document = &document;
     m_begin = reinterpret_cast<std::uintptr_t>(document.raw.data());
     m_end = m_begin + document.raw.size();
-    m_next = (m_begin + kLargePage - 1) / kLargePage * kLargePage;
+    m_next = m_first = (m_begin + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+bool TextRelease::Restore()
+{
+    if (m_next <= m_first)
+        return true;
+    if (!m_document || m_document->sourcePath.empty())
+        return false;
+    const int fd = ::open(m_document->sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st { };
+    const bool same = ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == m_document->sourceSize &&
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == m_document->sourceChangedNs;
+    std::uintptr_t at = m_first;
+    while (same && at < m_next) {
+        const ssize_t n = ::pread(fd, reinterpret_cast<char*>(at), m_next - at, static_cast<off_t>(at - m_begin));
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        at += static_cast<std::uintptr_t>(n);
+    }
+    ::close(fd);
+    if (at < m_next)
+        return false;
+    m_next = m_first;
+    return true;
 }
 
 void TextRelease::ReadUpTo(const char* address)
@@ -670,6 +700,9 @@ bool ReadTextDocument(const std::string& path, TextDocument& document, std::stri
         document.encoding = bom ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
         document.rawOffset = bom ? 3 : 0;
         document.raw = std::move(buffer);
+        document.sourcePath = path;
+        document.sourceSize = expected;
+        document.sourceChangedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         if (split)
             document.lines = SplitLines(document.Text());
         return true;

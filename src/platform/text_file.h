@@ -59,6 +59,11 @@ struct TextDocument {
     // from rawOffset on (past a byte-order mark) and text stays empty.
     FileBuffer raw;
     std::size_t rawOffset = 0;
+    // The file raw was read from, its size and when it was last changed, so
+    // that pages given back can be read again (see TextRelease::Restore).
+    std::string sourcePath;
+    std::uint64_t sourceSize = 0;
+    std::int64_t sourceChangedNs = 0;
 
     std::string_view Text() const { return raw ? raw.view().substr(rawOffset) : std::string_view(text); }
     // The text as a string of its own (moved out when it was decoded, copied
@@ -97,8 +102,14 @@ public:
         const auto at = reinterpret_cast<std::uintptr_t>(address);
         return at >= m_begin && at < m_end;
     }
+    // Reads the text given back so far again from its file, for a reader
+    // that has to read the whole text once more; giving back starts afresh.
+    // False when the file can no longer give the same bytes (gone, changed).
+    bool Restore();
 
 private:
+    const TextDocument* m_document = nullptr;
+    std::uintptr_t m_first = 0; // where giving back starts
     // Pages go back in runs of at least this much.
     static constexpr std::uintptr_t kStep = std::uintptr_t(8) << 20;
     std::uintptr_t m_begin = 0;

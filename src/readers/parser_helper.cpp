@@ -76,7 +76,7 @@ int ParseStatementDocument(TextDocument& document, std::string_view filename, co
     const std::string extension = StatementFileExtension(filename);
     if (extension == "QIF" || extension == "QMTF")
         return TQIFParser::ParseText(document.Text(), filename, LoadCallback, ViewCallback, ViewCategoryCallback,
-            ViewMemorizedCallback, aDateFormat, aCurrency, Notes, splitting, release);
+            ViewMemorizedCallback, aDateFormat, aCurrency, Notes, splitting, release, ResetCallback);
     std::vector<std::string_view> cut;
     if (document.lines.empty() && !document.Text().empty())
         cut = SplitLines(document.Text());

@@ -8,13 +8,16 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "model/amount_helper.h"
 #include "model/date_helper.h"
+#include "model/investment_actions.h"
 #include "model/load_notes.h"
 #include "platform/text_file.h"
 #include "platform/unicode_case.h"
@@ -78,6 +81,95 @@ constexpr std::string_view kMemorizedFileName = "Memorized(Internal)";
 
 class QifTail;
 
+// Which date orders read every date of a file (see TQIFParser), and the
+// dates the chosen order does not read: the first few, their number and the
+// line of the first. Filled from the dates as they are read, on both threads
+// of a split reading, and joined in the order of the lines.
+class FileDateOrders {
+public:
+    explicit FileDateOrders(int chosen) : m_chosen(chosen) { }
+
+    // Whether the dates come with every order that reads them (else only
+    // with the one that gave the date, which tells whether it is the chosen
+    // one: the orders in common are then not known).
+    bool everyOrder = false;
+
+    // A date text read on line (1-based), and the orders that read it (0 for
+    // none: such a date is told as unreadable).
+    void add(unsigned orders, std::string_view compact, std::string_view text, std::size_t line)
+    {
+        if (orders == 0 || m_chosen < 0)
+            return;
+        if (everyOrder)
+            m_common &= orders;
+        if ((orders & (1u << m_chosen)) != 0 || !m_otherwise.emplace(compact).second)
+            return;
+        if (m_first.empty())
+            m_firstLine = line;
+        if (m_first.size() < kListed)
+            m_first.push_back({std::string(compact), std::string(TrimBlanks(text))});
+    }
+    // The dates of a later part of the file, whose line numbers count from
+    // its first line, line fromLine of the file.
+    void take(const FileDateOrders& later, std::size_t fromLine)
+    {
+        m_common &= later.m_common;
+        for (const Listed& date : later.m_first) {
+            if (m_otherwise.count(date.compact) != 0)
+                continue;
+            if (m_first.empty())
+                m_firstLine = fromLine + later.m_firstLine - 1;
+            if (m_first.size() < kListed)
+                m_first.push_back(date);
+        }
+        m_otherwise.insert(later.m_otherwise.begin(), later.m_otherwise.end());
+    }
+    // The order that reads every date, when the chosen one does not and
+    // another does: the first of the list after the chosen one, as
+    // ConvertDate falls back. Empty otherwise.
+    std::string_view fileOrder() const
+    {
+        if (m_otherwise.empty() || !everyOrder)
+            return {};
+        const std::vector<std::string>& formats = TDateHelper::GetDefaultDateFormats();
+        for (std::size_t k = 1; k < formats.size() && formats.size() < 32; ++k) {
+            const std::size_t other = (static_cast<std::size_t>(m_chosen) + k) % formats.size();
+            if ((m_common & (1u << other)) != 0)
+                return formats[other];
+        }
+        return {};
+    }
+    bool readOtherwise() const { return !m_otherwise.empty(); }
+    std::string_view chosen() const
+    {
+        const std::vector<std::string>& formats = TDateHelper::GetDefaultDateFormats();
+        return m_chosen >= 0 && static_cast<std::size_t>(m_chosen) < formats.size()
+            ? std::string_view(formats[static_cast<std::size_t>(m_chosen)])
+            : std::string_view();
+    }
+    // The first dates read otherwise, as the file writes them.
+    std::vector<std::string> first() const
+    {
+        std::vector<std::string> texts;
+        for (const Listed& date : m_first)
+            texts.push_back(date.text);
+        return texts;
+    }
+    std::size_t firstLine() const { return m_firstLine; }
+    std::uint64_t count() const { return m_otherwise.size(); }
+
+private:
+    static constexpr std::size_t kListed = 5;
+    int m_chosen;
+    unsigned m_common = ~0u;
+    std::unordered_set<std::string> m_otherwise; // without their spaces
+    struct Listed {
+        std::string compact, text;
+    };
+    std::vector<Listed> m_first;
+    std::size_t m_firstLine = 0;
+};
+
 // The lines the reader walks: a list of them (ParseStrings) or a text cut
 // as the reader goes (ParseText), so that a large file needs no list. A
 // position is a line's index in the list or the offset of its start in the
@@ -132,12 +224,22 @@ public:
         const TImportCategoryItemCallback& viewCategory, const TImportMemorizedItemCallback& viewMemorized,
         std::string_view dateFormat, std::string_view currency)
         : m_fileName(NamePart(filename)), m_load(load), m_view(view), m_viewCategory(viewCategory),
-          m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency)
+          m_viewMemorized(viewMemorized), m_dateFormat(dateFormat), m_currency(currency),
+          m_orders(TDateHelper::GetDateFormatIndex(dateFormat))
     {
     }
 
+    // What makes the receivers drop everything this reader gave them, so that
+    // the file can be read once more; none keeps the first reading.
+    void setReset(const TImportResetCallback* reset) { m_reset = reset; }
+
     // With release, the text behind the reader is given back as it reads.
     void read(const QifLines& lines, const StatementSplitting& splitting, TextRelease* release = nullptr);
+    // One reading of the lines; with splitting, a large file's later part
+    // may be read by a tail reader on a second thread.
+    void readLines(const QifLines& lines, const StatementSplitting* splitting);
+    void readAgain(const QifLines& lines, std::string_view order);
+    std::string_view orderOfEveryDate(const QifLines& lines) const;
 
     // Where the reader tells what it could not read; none tells nothing.
     void setNotes(LoadNotes* notes, std::string_view filename)
@@ -484,7 +586,10 @@ private:
             return;
         }
         DateValue date = 0;
-        if (!TDateHelper::ConvertDate(compact, date, m_dateFormat, 0)) {
+        unsigned orders = 0;
+        const bool read = TDateHelper::ConvertDate(compact, date, m_dateFormat, 0, &orders, m_orders.everyOrder);
+        m_orders.add(orders, compact, value, m_lineNumber);
+        if (!read) {
             // A date the file does not give is none: the record keeps no
             // date, and the first such line is told.
             r.SetDate(0);
@@ -521,6 +626,10 @@ private:
         m_splitPart = nullptr;
         if (!r->isTouched())
             return;
+        // Investment totals are written positive: an action that spends cash
+        // makes a positive total money out.
+        if (investment() && r->AmountIn() > 0 && QifActionCashEffect(r->RawInvestmentAction()) == CashEffect::Out)
+            setInOut(*r, -r->AmountIn());
         if (m_tail && !m_tailOwn)
             m_detached.push_back(std::move(r));
         else
@@ -530,7 +639,7 @@ private:
     void deliverRecord(std::unique_ptr<TParsedTransaction> r)
     {
         r->SetRow(++m_delivered);
-        m_account->Balance += r->AmountIn() - r->AmountOut();
+        m_account->Balance += CashDelta(*r);
         r->SetBalance(m_account->Balance);
         const TImportItemCallback& receiver = m_section == Section::Memorized ? m_viewMemorized : m_view;
         if (receiver) {
@@ -549,18 +658,15 @@ private:
 
     void createAccount(std::string_view fileName)
     {
-        if (m_tail)
-            m_tailAccounts.reserve(m_tailAccounts.size() + 1);
+        m_madeAccounts.reserve(m_madeAccounts.size() + 1);
         m_account = TParsedAccount::Create(fileName);
         m_account->Currency.assign(m_currency);
-        if (m_tail)
-            m_tailAccounts.push_back(m_account);
+        m_madeAccounts.push_back(m_account);
     }
 
     void destroyAccount(TParsedAccount* account)
     {
-        if (m_tail)
-            std::erase(m_tailAccounts, account);
+        std::erase(m_madeAccounts, account);
         TParsedAccount::Destroy(account);
     }
 
@@ -577,10 +683,8 @@ private:
 
     void discardEmptyAccount()
     {
-        if (m_account && !m_account->HasTransactions()) {
-            TParsedAccount::Destroy(m_account);
-            m_account = nullptr;
-        }
+        if (m_account && !m_account->HasTransactions())
+            destroyAccount(std::exchange(m_account, nullptr));
     }
 
     void endOfInput()
@@ -613,8 +717,10 @@ private:
     // position), whether any line, header and record end was seen, and
     // whether the reading was stopped.
     LoadNotes* m_notes = nullptr;
+    const TImportResetCallback* m_reset = nullptr;
     std::string_view m_noteFile;
     std::uint64_t m_unreadableDates = 0;
+    FileDateOrders m_orders;
     std::string m_firstUnreadableDate;
     std::size_t m_firstUnreadableDateLine = 0; // 1-based
     std::string m_start; // the file's first lines, kept when its text goes
@@ -651,7 +757,7 @@ private:
     std::vector<std::unique_ptr<TParsedTransaction>> m_detached;
     std::size_t m_tailEnd = 0;
     std::size_t m_tailEndLine = 1; // the number of line m_tailEnd, from the tail's first line
-    std::vector<TParsedAccount*> m_tailAccounts; // made by this tail reader and not destroyed
+    std::vector<TParsedAccount*> m_madeAccounts; // made by this reader (or taken over from its tail) and not destroyed
     struct DateCache {
         std::string text;
         DateValue date = 0;
@@ -776,7 +882,7 @@ private:
         m_reader.m_detached.clear();
         m_reader.m_record.reset();
         m_reader.m_category.reset();
-        for (TParsedAccount* account : std::exchange(m_reader.m_tailAccounts, {}))
+        for (TParsedAccount* account : std::exchange(m_reader.m_madeAccounts, {}))
             if (allAccounts || !account->HasTransactions())
                 TParsedAccount::Destroy(account);
     }
@@ -787,13 +893,58 @@ void QifReader::read(const QifLines& lines, const StatementSplitting& splitting,
     progress(0, 0);
     m_lines = lines;
     m_release = release;
-    const RunningReader running(splitting);
-    std::unique_ptr<QifTail> tail;
-    if (const std::size_t bytes = lines.bytesFrom(0); bytes > 0 && running.MaySplit(bytes))
-        tail = startTail(lines);
     // What the notes tell of the file's start is taken before its text goes.
     if (m_notes && m_release)
         m_start = startText();
+    readLines(lines, &splitting);
+    // A file whose dates all read in another order than the chosen one is
+    // read once more in that order; text given back comes back for it.
+    if (m_orders.readOtherwise() && m_reset && *m_reset && !m_stopped && (!m_release || m_release->Restore())) {
+        if (const std::string_view order = orderOfEveryDate(lines); !order.empty()) {
+            readAgain(lines, order);
+            return;
+        }
+    }
+    endOfInput();
+    noteEnd();
+}
+
+std::string_view QifReader::orderOfEveryDate(const QifLines& lines) const
+{
+    // The reading noted only which dates the chosen order does not read: a
+    // reading without receivers learns every order of every date.
+    static const TLoadCallback noLoad;
+    static const TImportItemCallback noView;
+    static const TImportCategoryItemCallback noCategory;
+    static const TImportMemorizedItemCallback noMemorized;
+    QifReader dry(m_fileName, noLoad, noView, noCategory, noMemorized, m_dateFormat, m_currency);
+    dry.m_orders.everyOrder = true;
+    const auto dropAll = [&dry] {
+        dry.m_splitPart = nullptr;
+        dry.m_record.reset();
+        dry.m_category.reset();
+        for (TParsedAccount* account : std::exchange(dry.m_madeAccounts, {}))
+            TParsedAccount::Destroy(account);
+    };
+    try {
+        dry.readLines(lines, nullptr);
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+    dropAll();
+    return dry.m_orders.fileOrder();
+}
+
+void QifReader::readLines(const QifLines& lines, const StatementSplitting* splitting)
+{
+    m_lines = lines;
+    std::optional<RunningReader> running;
+    if (splitting)
+        running.emplace(*splitting);
+    std::unique_ptr<QifTail> tail;
+    if (const std::size_t bytes = lines.bytesFrom(0); running && bytes > 0 && running->MaySplit(bytes))
+        tail = startTail(lines);
     for (m_line = 0; m_line < lines.end(); m_line = m_next, ++m_lineNumber) {
         if (tail && m_line == tail->from) {
             m_line = joinTail(*tail);
@@ -818,8 +969,33 @@ void QifReader::read(const QifLines& lines, const StatementSplitting& splitting,
             continue;
         fieldLine(tv);
     }
-    endOfInput();
-    noteEnd();
+}
+
+void QifReader::readAgain(const QifLines& lines, std::string_view order)
+{
+    // What the first reading made goes: the records the receivers hold, then
+    // what is still open here, then the accounts.
+    m_splitPart = nullptr;
+    m_record.reset();
+    m_category.reset();
+    (*m_reset)();
+    for (TParsedAccount* account : std::exchange(m_madeAccounts, {}))
+        TParsedAccount::Destroy(account);
+    m_account = nullptr;
+    m_ended = true; // the second reader ends the reading
+    QifReader again(m_fileName, m_load, m_view, m_viewCategory, m_viewMemorized, order, m_currency);
+    again.setNotes(m_notes, m_noteFile);
+    try {
+        again.readLines(lines, nullptr);
+        again.endOfInput();
+    } catch (...) {
+        again.abandon();
+        throw;
+    }
+    m_delivered = again.m_delivered;
+    if (m_notes)
+        m_notes->Add(NoteCode::DatesReadInOrder, m_noteFile, 0, {std::string(order)});
+    again.noteEnd();
 }
 
 void QifReader::noteEnd()
@@ -835,6 +1011,15 @@ void QifReader::noteEnd()
             look.clear();
         m_notes->Add(NoteCode::NotQifStatement, m_noteFile, 0, {look});
         return;
+    }
+    // The dates read otherwise than in the chosen order, when no one order
+    // reads them all (or the file could not be read again).
+    if (m_orders.readOtherwise()) {
+        std::vector<std::string> args{std::string(m_orders.chosen())};
+        const std::vector<std::string> first = m_orders.first();
+        args.insert(args.end(), first.begin(), first.end());
+        m_notes->Add(NoteCode::DatesReadOtherwise, m_noteFile, static_cast<int>(m_orders.firstLine()), std::move(args),
+            m_orders.count());
     }
     // One note for all the dates that could not be read, with their count.
     if (m_unreadableDates > 0)
@@ -931,6 +1116,7 @@ std::size_t QifReader::joinTail(QifTail& tail)
         m_firstUnreadableDateLine = fromLine + other.m_firstUnreadableDateLine - 1;
     }
     m_unreadableDates += other.m_unreadableDates;
+    m_orders.take(other.m_orders, fromLine);
     // The tail's text is done with: it goes before its records are handed on.
     giveBackBefore(other.m_tailEnd);
     for (auto& r : other.m_detached) {
@@ -984,7 +1170,8 @@ std::size_t QifReader::joinTail(QifTail& tail)
     if (m_category)
         m_category->Row += categories;
     m_section = other.m_section;
-    other.m_tailAccounts.clear();
+    m_madeAccounts.insert(m_madeAccounts.end(), other.m_madeAccounts.begin(), other.m_madeAccounts.end());
+    other.m_madeAccounts.clear();
     return other.m_tailEnd;
 }
 
@@ -1022,10 +1209,10 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
     const TImportResetCallback& ResetCallback, std::string_view aDateFormat, std::string_view aCurrency,
     LoadNotes* Notes, const StatementSplitting& splitting)
 {
-    (void)ResetCallback; // one call reads the file once: nothing to discard
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
+    reader.setReset(&ResetCallback);
     try {
         reader.read(QifLines(list), splitting);
     } catch (...) {
@@ -1038,11 +1225,13 @@ int TQIFParser::ParseStrings(std::span<const std::string_view> list, std::string
 int TQIFParser::ParseText(std::string_view text, std::string_view filename, const TLoadCallback& LoadCallback,
     const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
     const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat, std::string_view aCurrency,
-    LoadNotes* Notes, const StatementSplitting& splitting, TextRelease* release)
+    LoadNotes* Notes, const StatementSplitting& splitting, TextRelease* release,
+    const TImportResetCallback& ResetCallback)
 {
     QifReader reader(
         filename, LoadCallback, ViewCallback, ViewCategoryCallback, ViewMemorizedCallback, aDateFormat, aCurrency);
     reader.setNotes(Notes, filename);
+    reader.setReset(&ResetCallback);
     try {
         reader.read(QifLines(text), splitting, release);
     } catch (...) {

@@ -39,9 +39,17 @@ public:
     // LoadCallback gets (0, 0), then (1, records delivered so far) before every
     // line (false stops the reading; what is open is still delivered), then
     // (2, 0), also when a callback throws; the error then passes on.
-    // ResetCallback is never called. aDateFormat is the date order for "D"
-    // fields ("m/d/y", "d/m/y", "y/m/d"); aCurrency goes to every account made
-    // here. Returns the number of transaction and memorized records delivered.
+    // aDateFormat is the preferred date order for "D" fields ("m/d/y",
+    // "d/m/y", "y/m/d"): the dates of a file are read in one order, the
+    // preferred one when it reads every date. When it does not and another
+    // order does, ResetCallback (when given) is called after the reading: the
+    // receivers drop everything they got from this call, the accounts made
+    // here are destroyed, and the file is read again in that order, with a
+    // warning. When no one order reads every date (or there is no
+    // ResetCallback), each date is read in the first order that reads it,
+    // the preferred one first, with a warning listing the dates read
+    // otherwise. aCurrency goes to every account made here. Returns the
+    // number of transaction and memorized records delivered.
     // A date that cannot be read is left blank (0). Notes, when given, hears
     // of those dates (one warning with their count, at the first one's line)
     // and of a file that is no QIF file: lines without a single "!" header
@@ -62,7 +70,7 @@ public:
         const TImportItemCallback& ViewCallback, const TImportCategoryItemCallback& ViewCategoryCallback,
         const TImportMemorizedItemCallback& ViewMemorizedCallback, std::string_view aDateFormat,
         std::string_view aCurrency, LoadNotes* Notes = nullptr, const StatementSplitting& splitting = {},
-        TextRelease* release = nullptr);
+        TextRelease* release = nullptr, const TImportResetCallback& ResetCallback = {});
 };
 
 } // namespace ledgerlift

@@ -57,6 +57,11 @@ double shownOut(const TParsedTransaction& T)
 
 } // namespace
 
+double ShownAmount(const TParsedTransaction& T)
+{
+    return shownIn(T) - shownOut(T);
+}
+
 void AppendTransactionCell(std::string& out, const TParsedTransaction& T, int column, const CellContext& c)
 {
     switch (column) {

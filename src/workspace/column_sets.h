@@ -85,6 +85,9 @@ struct CellContext {
 
 // One cell's text, appended to out.
 void AppendTransactionCell(std::string& out, const TParsedTransaction& T, int column, const CellContext& context);
+// The money a row shows on its In and Out sides, in minus out: a QIF split
+// part carries its own amount only as SplitAmount.
+double ShownAmount(const TParsedTransaction& T);
 void AppendCategoryCell(std::string& out, const TParsedCategory& C, int column, const CellContext& context);
 void AppendMemorizedCell(std::string& out, const TParsedTransaction& M, int column, const CellContext& context);
 

@@ -208,14 +208,19 @@ private:
         const TImportMemorizedItemCallback memorized = [&](std::unique_ptr<TParsedTransaction> M) {
             records.memorized.push_back(std::move(M));
         };
-        // No reader starts over (the QIF reader reads a file once), so no
-        // reset callback is given.
+        // A QIF reader that reads a file again in another date order has
+        // what it gave dropped first.
+        const TImportResetCallback reset = [&] {
+            records.transactions.clear();
+            records.categories.clear();
+            records.memorized.clear();
+        };
         // Whether a file that gives nothing reads as a statement is seen
         // before its text goes.
         records.fileName = name;
         records.looksLikeStatement = LooksLikeStatementFile(name, document.Text());
         // Unless it is shown, the text goes as it is read (see TextRelease).
-        records.found = ParseStatementDocument(document, name, reportProgress, transaction, category, memorized, {},
+        records.found = ParseStatementDocument(document, name, reportProgress, transaction, category, memorized, reset,
             m_dateFormat, "", &records.notes, m_options.splitting, !m_keepText);
         if (m_keepText)
             records.sourceText = document.TakeText();

@@ -629,7 +629,8 @@ LoadOutcome TParsedFilePresenter::ShowFile(const std::string& aFileName, std::st
             [this](std::unique_ptr<TParsedTransaction> T) { TryImportCallback(std::move(T)); },
             [this](std::unique_ptr<TParsedCategory> C) { TryImportCategoryCallback(std::move(C)); },
             [this](std::unique_ptr<TParsedTransaction> M) { TryImportMemorizedCallback(std::move(M)); },
-            [this] { ChangeDateFormat(); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes, splitting);
+            [this, &before] { dropLoad(before); }, TDateHelper::GetDateFormatByIndex(DateFormatIndex), "", &notes,
+            splitting);
         if (m_loadCancelled) {
             dropLoad(before);
         } else {

@@ -587,6 +587,80 @@ TEST_F(CliTest, NotesGoToStandardErrorAndDecideTheExitStatus)
     EXPECT_EQ(r.err, "standard input" + cut.substr(cut.find(':')));
 }
 
+// A day-first QIF read under the default month-first order is read day-first
+// as a whole, with a warning; the order chosen on the command line that reads
+// every date says nothing.
+TEST_F(CliTest, ADayFirstQifIsReadInOneOrder)
+{
+    WriteAll(work / "uk.qif", readerFixture("day-first-dates.qif"));
+    WriteAll(work / "mixed.qif", "!Type:Bank\nD03/07/2024\nT-1\n^\nD15/07/2024\nT-2\n^\nD07/16/2024\nT-3\n^\n");
+    const std::string warning = "uk.qif: dates read as day/month/year\n";
+    const std::vector<std::string> dayFirst = {"2024-07-03", "2024-07-15", "2024-08-01"};
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::vector<std::string> dates; // of out.csv; none: left as it was
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"uk.qif", "out.csv"}, 0, warning, dayFirst},
+        {{"--qif-dates", "dmy", "uk.qif", "out.csv"}, 0, "", dayFirst},
+        {{"--strict", "uk.qif", "out.csv"}, 1, warning, {}},
+        {{"mixed.qif", "out.csv"}, 0,
+            "mixed.qif:5: no one date order reads every date; read otherwise than month/day/year: 15/07/2024\n",
+            {"2024-03-07", "2024-07-15", "2024-07-16"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        WriteAll(work / "out.csv", "precious");
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.dates.empty()) {
+            EXPECT_EQ(ReadAll(work / "out.csv"), "precious");
+            continue;
+        }
+        std::vector<std::string> dates;
+        for (const std::string& line : lines(ReadAll(work / "out.csv")))
+            if (line.rfind("Row", 0) != 0)
+                dates.push_back(line.substr(line.find(',') + 1, 10));
+        EXPECT_EQ(dates, c.dates);
+    }
+}
+
+// A QIF record's category and its split parts' categories reach the JSON
+// lines, each part with its own amount in the Mint layout too; the plain CSV
+// keeps its columns.
+TEST_F(CliTest, QifCategoriesAndSplitPartsReachTheOutputs)
+{
+    WriteAll(work / "split.qif",
+        "!Type:Bank\nD01/05/2024\nT-7.25\nPCafe\nLFood:Dining\n^\n"
+        "D01/06/2024\nT-15.00\nPMarket\nLHousehold\nSFood\n$-10.00\nSFuel\nEtrip\n$-5.00\n^\n");
+    const ProgramRun json = run({"-q", "-f", "json", "-o", "-", "split.qif"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, end; (end = json.out.find('\n', at)) != std::string::npos; at = end + 1)
+        rows.push_back(json.out.substr(at, end - at));
+    ASSERT_EQ(rows.size(), 4u) << json.out;
+    const std::string categories[] = {"Food:Dining", "Household", "Food", "Fuel"};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find("\"category\":\"" + categories[i] + "\""), std::string::npos) << rows[i];
+
+    const ProgramRun mint = run({"-q", "-f", "mint", "-o", "-", "split.qif"});
+    ASSERT_EQ(mint.status, 0) << mint.err;
+    const std::vector<std::string> mintRows = lines(mint.out);
+    ASSERT_EQ(mintRows.size(), 5u) << mint.out;
+    EXPECT_NE(mintRows[3].find(",10.00,debit,Food,"), std::string::npos) << mintRows[3];
+    EXPECT_NE(mintRows[4].find(",5.00,debit,Fuel,"), std::string::npos) << mintRows[4];
+
+    const ProgramRun csv = run({"-q", "-o", "-", "split.qif"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::string header = lines(csv.out).at(0);
+    EXPECT_EQ(std::count(header.begin(), header.end(), ','), 31) << header;
+}
+
 TEST_F(CliTest, MessagesComeInTheStoredLanguage)
 {
     WriteAll(config / "Mirelda" / "Ledgerlift.ini", settings("language=de\r\n"));

@@ -178,14 +178,22 @@ TEST_F(CsvTest, MintLayout)
     add(-25, "  ", "", " memo only ");
     add(1234.5, "Deposit");
     add(0, "Zero");
+    // Split parts, as the QIF reader makes them, carry their own amounts.
+    for (const double part : {-10.25, 3.5}) {
+        TParsedTransaction& T = add(0, "Part");
+        T.SetSplitPart(true);
+        T.SetSplitAmount(part);
+    }
     ASSERT_TRUE(SaveCSVMintFile(presenter, options, out.string(), &messages));
     const auto text = lines(test::ReadAll(out));
-    ASSERT_EQ(text.size(), 4u);
+    ASSERT_EQ(text.size(), 6u);
     EXPECT_EQ(
         text[0], "Date;Description;Original Description;Amount;Transaction Type;Category;Account Name;Labels;Notes");
     EXPECT_EQ(text[1], "1/05/2017;memo only;memo only;25.00;debit;;;; memo only ");
     EXPECT_EQ(text[2], "1/05/2017;Deposit;Deposit;1234.50;credit;;;;");
     EXPECT_EQ(text[3], "1/05/2017;Zero;Zero;0.00;debit;;;;");
+    EXPECT_EQ(text[4], "1/05/2017;Part;Part;10.25;debit;;;;");
+    EXPECT_EQ(text[5], "1/05/2017;Part;Part;3.50;credit;;;;");
     EXPECT_EQ(messages.status, "CSV Mint file is saved");
 }
 

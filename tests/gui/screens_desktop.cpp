@@ -1,7 +1,8 @@
 // Shows the main window on the desktop's display with a statement loaded and
 // photographs the whole screen with ImageMagick's import: the empty window,
 // the loaded table with its title and status, the table's context menu, View
-// > Sort By and the search in Source. For a look at the window under Xvfb:
+// > Sort By, the search in Source, the Notes tab and a note's line in Source.
+// For a look at the window under Xvfb:
 //   xvfb-run -a -s "-screen 0 1100x650x24" build/tests/gui/desktop_screens de STATEMENT /tmp/shots
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "gui/desktop.h"
 #include "gui/form_main.h"
 #include "gui/main_window_features.h"
+#include "gui/notes_view.h"
 #include "gui/qt_views.h"
 #include "gui/row_table_view.h"
 #include "gui/source_search.h"
@@ -119,6 +121,18 @@ int main(int argc, char** argv)
     shoot(QStringLiteral("recent-files"));
     window.Features().RecentMenu()->hide();
     window.Form().mnFile->hide();
+
+    // A QIF file with day-first dates and a date that is none: the Notes tab,
+    // then the line of a note in Source.
+    const std::string warned = settings.path().toStdString() + "/warned.qif";
+    std::ofstream(warned) << "!Type:Bank\nD03/07/2024\nT-12.50\nPGrocer\n^\nD15/07/2024\nT-3.00\nPBakery\n^\n"
+                             "Dsoon\nT40.00\nPSalary\n^\n";
+    window.LoadFiles({warned});
+    std::printf("status: %s\n", qPrintable(window.StatusText()));
+    window.Form().pcMain->setCurrentWidget(window.Features().NotesTab());
+    shoot(QStringLiteral("notes"));
+    emit window.Features().Notes().cellClicked(1, 3);
+    shoot(QStringLiteral("note-in-source"));
     window.close();
     return 0;
 }

@@ -25,8 +25,8 @@ Read readDocument(TextDocument& document, const std::string& name, std::string_v
     Read read;
     ParseStatementDocument(
         document, name, [](int, int) { return true; },
-        [&](std::unique_ptr<TParsedTransaction> t) { read.rows.push_back(std::move(t)); }, {}, {}, {}, dateFormat, "",
-        &read.notes, splitting);
+        [&](std::unique_ptr<TParsedTransaction> t) { read.rows.push_back(std::move(t)); }, {}, {},
+        [&] { read.rows.clear(); }, dateFormat, "", &read.notes, splitting);
     return read;
 }
 
@@ -124,6 +124,9 @@ TEST(QifNotes, EachShapeGivesItsRowsAndNotes)
         {"unreadable-dates.qif", {-12.50, -3.00, 40.00},
             {code(NoteCode::UnreadableDate, 6, 2) +
                 "unreadable-dates.qif:6: 2 dates could not be read and are left blank (the first: \"31/31/2024\")"}},
+        // Day-first dates under the month-first order: the file is read day-first.
+        {"day-first-dates.qif", {-12.50, -3.00, 40.00},
+            {code(NoteCode::DatesReadInOrder, 0, 1) + "day-first-dates.qif: dates read as day/month/year"}},
         // A table is no QIF file; its would-be dates say nothing more.
         {"csv-table-named.qif", {0.0},
             {code(NoteCode::NotQifStatement, 0, 1) +

@@ -38,7 +38,13 @@ Outcome dispatch(std::string_view text, std::string_view filename, std::string_v
         [&](std::unique_ptr<TParsedTransaction> t) { out.items.push_back(std::move(t)); },
         [&](std::unique_ptr<TParsedCategory> c) { out.categories.push_back(std::move(c)); },
         [&](std::unique_ptr<TParsedTransaction> t) { out.memorized.push_back(std::move(t)); },
-        [&] { out.calls.push_back("reset"); }, dateFormat, currency);
+        [&] {
+            out.calls.push_back("reset");
+            out.items.clear();
+            out.categories.clear();
+            out.memorized.clear();
+        },
+        dateFormat, currency);
     return out;
 }
 

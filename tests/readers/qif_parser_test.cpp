@@ -272,6 +272,54 @@ TEST_F(QifReader, TheTwentyNinthOfFebruaryIsADateOnlyInALeapYear)
     }
 }
 
+// A file's dates are read in one order: the chosen one when it reads them
+// all, else another that does (the file is read again), else each date in
+// the first order that reads it.
+TEST_F(QifReader, DatesReadInOneOrderPerFile)
+{
+    // clang-format off
+    const struct { const char* what; const char* dates; const char* order; std::vector<DateValue> read; const char* note; } cases[] = {
+        {"chosen order reads all",  "03/07/2017 12/31/2017", "m/d/y", {day(2017, 3, 7), day(2017, 12, 31)}, ""},
+        {"all ambiguous",           "03/07/2017 04/08/2017", "d/m/y", {day(2017, 7, 3), day(2017, 8, 4)}, ""},
+        {"day-first file",          "03/07/2017 15/07/2017 2017-07-20", "m/d/y",
+            {day(2017, 7, 3), day(2017, 7, 15), day(2017, 7, 20)}, "export.qif: dates read as day/month/year"},
+        {"month-first file",        "15/07/2017 03/07/2017", "d/m/y", {day(2017, 7, 15), day(2017, 7, 3)}, ""},
+        {"month-first, d/m chosen", "07/15/2017 03/07/2017", "d/m/y",
+            {day(2017, 7, 15), day(2017, 3, 7)}, "export.qif: dates read as month/day/year"},
+        {"no one order",            "03/07/2017 15/07/2017 07/15/2017 16/07/2017", "m/d/y",
+            {day(2017, 3, 7), day(2017, 7, 15), day(2017, 7, 15), day(2017, 7, 16)},
+            "export.qif:5: no one date order reads every date; read otherwise than month/day/year: 15/07/2017, "
+            "16/07/2017"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        std::string text = "!Type:Bank\n";
+        std::string dates = c.dates;
+        for (std::size_t at = 0; at < dates.size();) {
+            const std::size_t end = std::min(dates.find(' ', at), dates.size());
+            text += "D" + dates.substr(at, end - at) + "\nT-1\n^\n";
+            at = end + 1;
+        }
+        for (const bool byText : {false, true}) {
+            const auto load = ReadQif(text, {.fileName = "export.qif", .dateFormat = c.order, .byText = byText});
+            std::vector<DateValue> read;
+            for (const auto& t : load.items)
+                read.push_back(t->Date());
+            EXPECT_EQ(read, c.read) << c.what;
+            EXPECT_EQ(load.result, static_cast<int>(c.read.size())) << c.what;
+            std::string notes;
+            for (const LoadNote& note : load.notes.All())
+                notes += NoteLine(note);
+            EXPECT_EQ(notes, c.note) << c.what;
+            // Read again: the first reading's records went first, and the
+            // load ended once.
+            const bool again = std::string_view(c.note).find("dates read as") != std::string_view::npos;
+            EXPECT_EQ(std::count(load.calls.begin(), load.calls.end(), "R"), again ? 1 : 0) << c.what;
+            EXPECT_EQ(std::count(load.calls.begin(), load.calls.end(), "L2,0"), 1) << c.what;
+        }
+    }
+}
+
 TEST_F(QifReader, RunningBalances)
 {
     const auto load = ReadQif("!Type:Bank\nT100\n^\nT-30\n^\n");
@@ -291,6 +339,43 @@ TEST_F(QifReader, RunningBalances)
     EXPECT_NE(two.items[0]->Account(), two.items[1]->Account());
     EXPECT_EQ(two.items[1]->Balance(), 5);
     EXPECT_EQ(two.items[1]->Account()->AccountName, "B");
+}
+
+// Investment totals are written positive; the action says what the cash does.
+TEST_F(QifReader, InvestmentActionsMoveCashAsTheyDo)
+{
+    // clang-format off
+    const struct { const char* action; const char* total; double in; double out; double balance; } cases[] = {
+        {"ShrsIn",   "1000",  1000, 0,   100},
+        {"ShrsOut",  "1000",  1000, 0,   100},
+        {"ReinvDiv", "12.5",  12.5, 0,   100},
+        {"BuyX",     "200",   200,  0,   100},
+        {"StkSplit", "",      0,    0,   100},
+        {"Buy",      "200",   0,    200, -100},
+        {"Buy",      "-200",  0,    200, -100},
+        {"MiscExp",  "5",     0,    5,   95},
+        {"XOut",     "40",    0,    40,  60},
+        {"Sell",     "200",   200,  0,   300},
+        {"Div",      "7",     7,    0,   107},
+        {"XIn",      "40",    40,   0,   140},
+        {"Cash",     "-30",   0,    30,  70},
+        {"shrsout",  "1000",  1000, 0,   100},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        // A cash deposit first, then the record with the action after its total.
+        const auto load =
+            ReadQif(std::string("!Type:Invst\nNCash\nT100\n^\nT") + c.total + "\nN" + c.action + "\nYAcme\nQ10\n^\n");
+        ASSERT_EQ(load.items.size(), 2u) << c.action;
+        const TParsedTransaction& t = *load.items[1];
+        EXPECT_EQ(t.AmountIn(), c.in) << c.action;
+        EXPECT_EQ(t.AmountOut(), c.out) << c.action;
+        EXPECT_EQ(t.Balance(), c.balance) << c.action;
+    }
+    // Shares in, then the same shares out: no cash either way.
+    const auto moved = ReadQif("!Type:Invst\nNShrsIn\nQ10\nT1000\n^\nNShrsOut\nQ10\nT1000\n^\n");
+    ASSERT_EQ(moved.items.size(), 2u);
+    EXPECT_EQ(moved.items[1]->Balance(), 0);
 }
 
 TEST_F(QifReader, SplitPartsInAnyLineOrder)
@@ -400,6 +485,15 @@ TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
                                       "!Type:Bank\n" + records(41, 20)},
         {"securities after the cut",  "!Type:Bank\n" + records(1, 30) + "!Account\nNB\n^\n!Type:Bank\n" +
                                       records(31, 30) + "!Type:Security\nNAcme\nSACM\n^\n"},
+        // The dates that decide the order are all in the second half.
+        {"day-first dates",           [] {
+                                          std::string t = "!Type:Bank\n";
+                                          for (int i = 0; i < 60; ++i)
+                                              t += "D" + std::to_string(i < 40 ? 1 + i % 12 : 13 + i % 16) +
+                                                  "/3/2017\nT-" + std::to_string(i) + "\nPShop\n^\n";
+                                          return t;
+                                      }()},
+        {"no one date order",         "!Type:Bank\n" + records(1, 40) + "D15/3/2017\nT1\n^\n" + records(41, 20)},
         {"CR LF and CR line ends",    [&] {
                                           std::string t = "!Type:Bank\r\n";
                                           for (const char c : records(1, 60))
@@ -432,6 +526,9 @@ TEST_F(QifReader, ReadingInTwoPartsGivesTheSameRecords)
                     EXPECT_EQ(describe(other), describe(whole)) << how;
                     EXPECT_EQ(withoutProgress(other.calls), withoutProgress(whole.calls)) << how;
                     EXPECT_EQ(other.result, whole.result) << how;
+                    ASSERT_EQ(other.notes.Size(), whole.notes.Size()) << how;
+                    for (std::size_t n = 0; n < whole.notes.Size(); ++n)
+                        EXPECT_EQ(NoteLine(other.notes.All()[n]), NoteLine(whole.notes.All()[n])) << how;
                     EXPECT_EQ(AccountRegistry().Count() - accountsNow, accountsWhole) << how;
                 }
             }

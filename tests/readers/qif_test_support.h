@@ -65,12 +65,18 @@ inline QifLoad ReadQif(std::string_view text, const QifOptions& options = {})
     const TImportCategoryItemCallback categories = options.categoryReceiver ? category : TImportCategoryItemCallback();
     const TImportMemorizedItemCallback memorizedItems =
         options.memorizedReceiver ? memorized : TImportMemorizedItemCallback();
+    // A reading again drops what the first reading gave.
+    const TImportResetCallback reset = [&] {
+        load.calls.push_back("R");
+        load.items.clear();
+        load.memorized.clear();
+        load.categories.clear();
+    };
     load.result = options.byText
         ? TQIFParser::ParseText(text, options.fileName, progress, view, categories, memorizedItems, options.dateFormat,
-              options.currency, &load.notes, options.splitting)
-        : TQIFParser::ParseStrings(
-              lines, options.fileName, progress, view, categories, memorizedItems, [] {}, options.dateFormat,
-              options.currency, &load.notes, options.splitting);
+              options.currency, &load.notes, options.splitting, nullptr, reset)
+        : TQIFParser::ParseStrings(lines, options.fileName, progress, view, categories, memorizedItems, reset,
+              options.dateFormat, options.currency, &load.notes, options.splitting);
     return load;
 }
 
