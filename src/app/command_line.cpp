@@ -146,6 +146,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.strict);
         } else if (arg == "--notes-json") {
             failed = flag(r.notesJson);
+        } else if (arg == "--keep-duplicates") {
+            failed = flag(r.keepDuplicates);
         } else {
             return usageError("unknown option '" + arg + "'");
         }

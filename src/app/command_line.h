@@ -31,6 +31,7 @@ struct QuietRequest {
     bool quiet = false; // failures only on standard error
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
+    bool keepDuplicates = false; // keep what an earlier input already held
     InputKind inputKind = InputKind::Recognise;
 };
 

@@ -316,6 +316,7 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     Translator().Translate(&loadingTexts);
     TParsedFilePresenter& presenter = ParsedFilePresenter();
     presenter.SetFailuresAsMessages(false);
+    presenter.SetKeepDuplicates(request.keepDuplicates);
 
     // The overrides of this run; nothing of them is stored.
     if (request.dateFormat)

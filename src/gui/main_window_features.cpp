@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
+#include "workspace/captions.h"
 
 namespace ledgerlift {
 
@@ -276,7 +277,10 @@ void MainWindowFeatures::LoadsEnded()
     const std::string transactions =
         CountText(m_texts->transactions, language, static_cast<long long>(m_presenter.ListView().Count()));
     const std::string files = CountText(m_texts->fromFiles, language, static_cast<long long>(m_files.size()));
-    m_window.SetStatusBar(transactions + " " + files);
+    std::string status = transactions + " " + files;
+    if (const std::size_t duplicates = m_presenter.DuplicateCount(); duplicates > 0)
+        status += "; " + replaced(WorkspaceMessages().DuplicatesUnchecked, "%s", std::to_string(duplicates));
+    m_window.SetStatusBar(status);
 }
 
 void MainWindowFeatures::LoadUndone()

@@ -92,7 +92,8 @@ NoteKind NoteKindOf(NoteCode code)
     case NoteCode::BankError:
     case NoteCode::NotOfxStatement:
     case NoteCode::NotQifStatement: return NoteKind::Failure;
-    case NoteCode::NoStatements: return NoteKind::Information;
+    case NoteCode::NoStatements:
+    case NoteCode::DuplicateTransactions: return NoteKind::Information;
     case NoteCode::BankWarning:
     case NoteCode::EndsInTransaction:
     case NoteCode::EndsInStatement:
@@ -145,6 +146,10 @@ std::string NoteText(const LoadNote& note)
             return count + " dates could not be read and are left blank (the first: \"" + std::string(arg(note, 0)) +
                 "\")";
         return "the date \"" + std::string(arg(note, 0)) + "\" could not be read and is left blank";
+    case NoteCode::DuplicateTransactions:
+        // "2 transactions already read from jan.qfx, left out"
+        return std::string(arg(note, 0)) + (arg(note, 0) == "1" ? " transaction" : " transactions") +
+            " already read from " + std::string(arg(note, 1)) + (arg(note, 2) == "kept" ? ", kept" : ", left out");
     }
     return {};
 }

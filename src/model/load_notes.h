@@ -28,6 +28,7 @@ enum class NoteCode : std::uint8_t {
     EndsInStatement, // the data ends before the end of a statement: the last transaction read
     EndsBeforeOfxEnd, // the data ends before the end of the OFX element: the last transaction read
     UnreadableDate, // a date that cannot be read, kept blank: the text
+    DuplicateTransactions, // rows an earlier input of the batch held: count, the earlier files, "kept" or empty
 };
 
 NoteKind NoteKindOf(NoteCode code);

@@ -36,6 +36,11 @@ public:
     {
         return position < m_originalOf.size() ? m_originalOf[position] : kOriginal;
     }
+    // The record of the row at position (kOriginal included: null).
+    const TParsedTransaction* RowAt(std::size_t position) const
+    {
+        return position < m_rows.size() ? m_rows[position] : nullptr;
+    }
     bool IsDuplicate(std::size_t position) const { return OriginalOf(position) != kOriginal; }
     std::size_t Count() const { return m_rows.size(); }
     std::size_t DuplicateCount() const { return m_duplicates; }

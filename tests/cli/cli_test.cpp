@@ -1099,3 +1099,39 @@ TEST_F(CliTest, AnUnreadableDateIsBlankInEveryOutput)
         EXPECT_EQ(dumpWorkbook(work / name), expected);
     }
 }
+
+TEST_F(CliTest, DuplicatesOfAnEarlierInputAreLeftOutWithANote)
+{
+    WriteAll(work / "jan.qfx", statement("A1", {"-10.00", "20.00"}));
+    WriteAll(work / "janfeb.qfx", statement("A1", {"-10.00", "20.00", "5.00"}));
+    WriteAll(work / "other.qfx", statement("B2", {"-10.00"}));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        std::size_t rows; // with the header
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"jan.qfx", "janfeb.qfx", "out.csv"}, "janfeb.qfx: 2 transactions already read from jan.qfx, left out\n", 4},
+        {{"--keep-duplicates", "jan.qfx", "janfeb.qfx", "out.csv"},
+            "janfeb.qfx: 2 transactions already read from jan.qfx, kept\n", 6},
+        {{"-q", "jan.qfx", "janfeb.qfx", "out.csv"}, "", 4},
+        {{"janfeb.qfx", "jan.qfx", "out.csv"}, "jan.qfx: 2 transactions already read from janfeb.qfx, left out\n", 4},
+        {{"jan.qfx", "other.qfx", "janfeb.qfx", "out.csv"},
+            "janfeb.qfx: 2 transactions already read from jan.qfx, left out\n", 5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), c.rows);
+    }
+    // The same statement twice: the second copy is all duplicates.
+    fs::copy_file(work / "jan.qfx", work / "again.qfx");
+    const ProgramRun r = run({"-f", "json", "jan.qfx", "again.qfx", "-o", "out.json"});
+    EXPECT_EQ(r.err, "again.qfx: 2 transactions already read from jan.qfx, left out\n");
+    const std::string json = ReadAll(work / "out.json");
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2) << json;
+}
