@@ -737,6 +737,8 @@ void TParsedFilePresenter::findDuplicates(const std::string& fileName)
     rows.reserve(FListView.Count() - std::min(first, FListView.Count()));
     for (std::size_t i = first; i < FListView.Count(); ++i)
         rows.push_back(FListView[i].transaction.get());
+    m_loadNames.resize(FLoadList.size() - 1);
+    m_loadNames.push_back(fileName);
     if (m_duplicates.AddInput(rows) == 0)
         return;
     std::size_t count = 0;
@@ -748,8 +750,7 @@ void TParsedFilePresenter::findDuplicates(const std::string& fileName)
         ++count;
         if (!m_keepDuplicates)
             FListView.SetChecked(i, false);
-        const TParsedTransaction* t = m_duplicates.RowAt(original);
-        const std::string name(t ? t->FileName() : std::string_view());
+        const std::string& name = loadNameOf(original);
         if (std::find(earlier.begin(), earlier.end(), name) == earlier.end())
             earlier.push_back(name);
     }
@@ -771,6 +772,7 @@ void TParsedFilePresenter::refindDuplicates()
     for (std::size_t i = 0; i < FListView.Count(); ++i)
         if (FListView[i].appended < rows.size())
             rows[FListView[i].appended] = FListView[i].transaction.get();
+    m_loadNames.resize(std::min(m_loadNames.size(), FLoadList.size()));
     std::size_t from = 0;
     for (const std::string& entry : FLoadList) {
         const std::size_t to = std::min<std::size_t>(std::stoul(entry), rows.size());
@@ -781,12 +783,22 @@ void TParsedFilePresenter::refindDuplicates()
     }
 }
 
+const std::string& TParsedFilePresenter::loadNameOf(std::size_t position) const
+{
+    static const std::string none;
+    for (std::size_t k = 0; k < FLoadList.size() && k < m_loadNames.size(); ++k)
+        if (position < std::stoul(FLoadList[k]))
+            return m_loadNames[k];
+    return none;
+}
+
 std::string TParsedFilePresenter::DuplicateText(const Row& row) const
 {
     const TParsedTransaction* original = DuplicateOriginal(row);
     if (!original)
         return {};
-    const std::string text = filledIn(WorkspaceMessages().DuplicateOf, NamePart(original->FileName()));
+    const std::string text =
+        filledIn(WorkspaceMessages().DuplicateOf, NamePart(loadNameOf(m_duplicates.OriginalOf(row.appended))));
     return filledIn(text, std::to_string(original->Row()));
 }
 

@@ -204,6 +204,8 @@ private:
     void findDuplicates(const std::string& fileName);
     // The finder again over the rows left, after rows were deleted.
     void refindDuplicates();
+    // The file of the load that appended the row at position.
+    const std::string& loadNameOf(std::size_t position) const;
     // The rows of the three lists, to go back to when a load is cancelled.
     struct ListCounts {
         std::size_t transactions, categories, memorized;
@@ -264,6 +266,7 @@ private:
     bool m_failuresAsMessages = true;
     DuplicateFinder m_duplicates;
     bool m_keepDuplicates = false;
+    std::vector<std::string> m_loadNames; // the file of each entry of FLoadList
 };
 
 // The one workspace of the process, created on first use.
