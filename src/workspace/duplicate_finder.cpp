@@ -50,15 +50,26 @@ std::uint64_t bitsOf(double d)
     return bits;
 }
 
-std::uint64_t keyHash(const TParsedTransaction& t)
+// The rows of an input come account by account: each account's part of the
+// key is hashed once.
+struct AccountHash {
+    const TParsedAccount* account = nullptr;
+    std::uint64_t hash = 0;
+    bool known = false;
+};
+
+std::uint32_t keyHash(const TParsedTransaction& t, AccountHash& last)
 {
-    const AccountKey account = accountKey(t);
-    std::uint64_t h = mix(mix(hashText(account.id), hashText(account.sub)), hashText(account.name));
+    if (!last.known || last.account != t.Account()) {
+        const AccountKey account = accountKey(t);
+        last = {t.Account(), mix(mix(hashText(account.id), hashText(account.sub)), hashText(account.name)), true};
+    }
+    std::uint64_t h = last.hash;
     if (!t.Reference().empty())
-        return mix(h, hashText(t.Reference()));
-    h = mix(h, bitsOf(day(t)));
-    h = mix(h, bitsOf(t.Amount()));
-    return mix(h, hashText(t.Payee()));
+        h = mix(h, hashText(t.Reference()));
+    else
+        h = mix(mix(mix(h, bitsOf(day(t))), bitsOf(t.Amount())), hashText(t.Payee()));
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 } // namespace
@@ -78,16 +89,18 @@ void DuplicateFinder::Clear()
     m_rows.clear();
     m_originalOf.clear();
     m_next.clear();
+    m_keys.clear();
     m_slots.clear();
     m_used = 0;
     m_duplicates = 0;
-    m_inputs = 0;
+    m_inputStarts.clear();
+    m_indexed = 0;
 }
 
-void DuplicateFinder::grow()
+void DuplicateFinder::grow(std::size_t size)
 {
     std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    m_slots.assign(size, Slot{});
     const std::size_t mask = m_slots.size() - 1;
     for (const Slot& s : old) {
         if (s.first == kOriginal)
@@ -99,11 +112,8 @@ void DuplicateFinder::grow()
     }
 }
 
-DuplicateFinder::Slot& DuplicateFinder::slotFor(const TParsedTransaction& t, std::uint64_t hash)
+DuplicateFinder::Slot& DuplicateFinder::slotFor(const TParsedTransaction& t, std::uint32_t h32)
 {
-    if ((m_used + 1) * 4 > m_slots.size() * 3)
-        grow();
-    const auto h32 = static_cast<std::uint32_t>(hash ^ (hash >> 32));
     const std::size_t mask = m_slots.size() - 1;
     // Linear probing; a slot whose hash agrees is the key's only when its
     // first row is the same transaction.
@@ -121,22 +131,60 @@ DuplicateFinder::Slot& DuplicateFinder::slotFor(const TParsedTransaction& t, std
 
 std::size_t DuplicateFinder::AddInput(std::span<const TParsedTransaction* const> rows)
 {
-    const std::uint32_t input = ++m_inputs;
     const std::size_t before = m_duplicates;
-    m_rows.reserve(m_rows.size() + rows.size());
-    m_originalOf.reserve(m_rows.size() + rows.size());
-    m_next.reserve(m_rows.size() + rows.size());
+    const std::size_t first = m_rows.size();
+    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+    m_originalOf.resize(m_rows.size(), kOriginal);
+    m_next.resize(m_rows.size(), kOriginal);
+    m_keys.resize(m_rows.size());
+    m_inputStarts.push_back(first);
+    // Nothing can copy the first input: its keys wait for a second one, and
+    // a single statement costs nothing more.
+    if (m_inputStarts.size() == 1)
+        return 0;
+    // Room for every key at once.
+    std::size_t size = m_slots.empty() ? 1024 : m_slots.size();
+    while ((m_used + m_rows.size() - m_indexed) * 4 > size * 3)
+        size *= 2;
+    if (size != m_slots.size())
+        grow(size);
+    if (m_indexed == 0)
+        index(0, m_inputStarts[1], 1);
+    index(first, m_rows.size(), static_cast<std::uint32_t>(m_inputStarts.size()));
+    return m_duplicates - before;
+}
+
+void DuplicateFinder::index(std::size_t from, std::size_t to, std::uint32_t input)
+{
+    // The keys are hashed a few rows ahead, so that the slot of a later row
+    // is fetched while this one is looked at: the table is larger than the
+    // caches.
+    constexpr std::size_t kAhead = 8;
+    std::uint32_t ahead[kAhead] = {};
+    const std::size_t mask = m_slots.size() - 1;
+    AccountHash account;
+    auto hashOf = [&](std::size_t k) -> std::uint32_t {
+        const TParsedTransaction* t = m_rows[k];
+        return t && !t->SplitPart() ? keyHash(*t, account) : 0;
+    };
+    for (std::size_t k = from; k < to && k < from + kAhead; ++k)
+        ahead[k % kAhead] = hashOf(k);
     std::uint32_t parentOriginal = kOriginal; // of the last parent row, for its split parts
     std::uint32_t parentPosition = kOriginal;
-    for (const TParsedTransaction* t : rows) {
-        const auto position = static_cast<std::uint32_t>(m_rows.size());
-        m_rows.push_back(t);
-        m_next.push_back(kOriginal);
+    for (std::size_t k = from; k < to; ++k) {
+        const std::uint32_t hash = ahead[k % kAhead];
+        if (k + kAhead < to) {
+            const std::uint32_t later = hashOf(k + kAhead);
+            ahead[k % kAhead] = later;
+            __builtin_prefetch(&m_slots[later & mask]);
+        }
+        const TParsedTransaction* t = m_rows[k];
+        const auto position = static_cast<std::uint32_t>(k);
         std::uint32_t original = kOriginal;
-        if (t && t->SplitPart() && parentPosition != kOriginal) {
+        if (t && t->SplitPart()) {
             // A part of a copied parent is a copy of the original's part at
             // the same place (or of the parent, when it has fewer parts).
-            if (parentOriginal != kOriginal) {
+            if (parentPosition != kOriginal && parentOriginal != kOriginal) {
                 const std::uint32_t candidate = parentOriginal + (position - parentPosition);
                 original = candidate < parentPosition && m_rows[candidate] && m_rows[candidate]->SplitPart()
                     ? candidate
@@ -144,29 +192,33 @@ std::size_t DuplicateFinder::AddInput(std::span<const TParsedTransaction* const>
             }
         } else if (t) {
             parentPosition = position;
-            Slot& s = slotFor(*t, keyHash(*t));
-            if (s.input != input) {
-                // The originals of earlier inputs are there to be matched;
-                // those this input adds come after them.
-                s.input = input;
-                s.cursor = s.first;
-            }
-            if (s.cursor != kOriginal) {
-                original = s.cursor;
-                s.cursor = m_next[s.cursor];
-            } else if (s.first == kOriginal) {
-                s.first = s.last = position;
+            Slot& s = slotFor(*t, hash);
+            if (s.first == kOriginal) {
+                s.first = position;
+                m_keys[position] = {position, kOriginal, input};
             } else {
-                m_next[s.last] = position;
-                s.last = position;
+                KeyState& key = m_keys[s.first];
+                if (key.input != input) {
+                    // The originals of earlier inputs are there to be
+                    // matched; those this input adds come after them.
+                    key.input = input;
+                    key.cursor = s.first;
+                }
+                if (key.cursor != kOriginal) {
+                    original = key.cursor;
+                    key.cursor = m_next[key.cursor];
+                } else {
+                    m_next[key.last] = position;
+                    key.last = position;
+                }
             }
             parentOriginal = original;
         }
-        m_originalOf.push_back(original);
+        m_originalOf[k] = original;
         if (original != kOriginal)
             ++m_duplicates;
     }
-    return m_duplicates - before;
+    m_indexed = to;
 }
 
 } // namespace ledgerlift

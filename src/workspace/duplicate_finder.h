@@ -52,25 +52,39 @@ public:
     static bool SameTransaction(const TParsedTransaction& a, const TParsedTransaction& b);
 
 private:
-    // One key of the batch: its originals form a list through m_next, and
-    // the input being added walks it to match its own repeats.
+    // One key of the batch in the table, by its first original (kOriginal:
+    // the slot is free). Slots are small: the table is larger than the
+    // caches, and each row of a later input looks at one.
     struct Slot {
         std::uint32_t hash = 0;
-        std::uint32_t first = kOriginal; // kOriginal: the slot is free
+        std::uint32_t first = kOriginal;
+    };
+    // What the first original of a key keeps of it: its originals form a
+    // list through m_next, and the input being added walks it to match its
+    // own repeats.
+    struct KeyState {
         std::uint32_t last = kOriginal;
         std::uint32_t cursor = kOriginal; // the next original the current input may match
-        std::uint32_t input = 0; // the input cursor belongs to, plus one
+        std::uint32_t input = 0; // the input cursor belongs to
     };
-    Slot& slotFor(const TParsedTransaction& t, std::uint64_t hash);
-    void grow();
+    // The slot of t's key; a free one (first kOriginal) with its hash set
+    // when there is none. The table has room.
+    Slot& slotFor(const TParsedTransaction& t, std::uint32_t hash);
+    // A table of size slots (a power of two) with the keys so far.
+    void grow(std::size_t size);
+    // Matches rows from..to (input number input, from 1) against the keys
+    // before them and adds their originals.
+    void index(std::size_t from, std::size_t to, std::uint32_t input);
 
     std::vector<const TParsedTransaction*> m_rows;
     std::vector<std::uint32_t> m_originalOf;
     std::vector<std::uint32_t> m_next; // the next original of the same key
+    std::vector<KeyState> m_keys; // by position, for the first original of each key
     std::vector<Slot> m_slots;
     std::size_t m_used = 0;
     std::size_t m_duplicates = 0;
-    std::uint32_t m_inputs = 0;
+    std::vector<std::size_t> m_inputStarts; // the position of each input's first row
+    std::size_t m_indexed = 0; // the rows in the table so far
 };
 
 } // namespace ledgerlift
