@@ -15,14 +15,18 @@ struct AccountKey {
     std::string_view name; // only when the file names no id
 };
 
-AccountKey accountKey(const TParsedTransaction& t)
+AccountKey accountKey(const TParsedAccount* a)
 {
-    const TParsedAccount* a = t.Account();
     if (!a)
         return {};
     if (a->AccountID.empty() && a->SubAccountID.empty())
         return {{}, {}, a->AccountName};
     return {a->AccountID, a->SubAccountID, {}};
+}
+
+AccountKey accountKey(const TParsedTransaction& t)
+{
+    return accountKey(t.Account());
 }
 
 double day(const TParsedTransaction& t)
@@ -73,6 +77,17 @@ std::uint32_t keyHash(const TParsedTransaction& t, AccountHash& last)
 }
 
 } // namespace
+
+std::string DuplicateFinder::AccountKeyOf(const TParsedAccount& account)
+{
+    const AccountKey key = accountKey(&account);
+    std::string text(key.id);
+    text += '\x1f';
+    text += key.sub;
+    text += '\x1f';
+    text += key.name;
+    return text;
+}
 
 bool DuplicateFinder::SameTransaction(const TParsedTransaction& a, const TParsedTransaction& b)
 {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/parsed_transaction.h"
@@ -47,6 +48,9 @@ public:
     // Forgets every input.
     void Clear();
 
+    // The account of a key as a text: the same for the accounts of every
+    // input that name one account.
+    static std::string AccountKeyOf(const TParsedAccount& account);
     // Whether a and b are the same transaction by the rules above, when they
     // come from different inputs.
     static bool SameTransaction(const TParsedTransaction& a, const TParsedTransaction& b);

@@ -19,6 +19,7 @@
 #include "platform/unicode_case.h"
 #include "readers/parser_helper.h"
 #include "workspace/import_loading.h"
+#include "workspace/merged_balances.h"
 
 namespace ledgerlift {
 
@@ -739,7 +740,13 @@ void TParsedFilePresenter::findDuplicates(const std::string& fileName)
         rows.push_back(FListView[i].transaction.get());
     m_loadNames.resize(FLoadList.size() - 1);
     m_loadNames.push_back(fileName);
-    if (m_duplicates.AddInput(rows) == 0)
+    const std::size_t found = m_duplicates.AddInput(rows);
+    // Balances are merged (over all rows) only when this load brings a
+    // statement with a closing balance of an account an earlier one had: a
+    // run of many small files costs the same however many came before.
+    if (countBalancedAccounts(rows) && ApplyMergedBalances(FListView, m_duplicates, m_readerBalances))
+        FListView.NotifyRowsChanged(0, FListView.Count() - 1);
+    if (found == 0)
         return;
     std::size_t count = 0;
     std::vector<std::string> earlier;
@@ -773,6 +780,8 @@ void TParsedFilePresenter::refindDuplicates()
         if (FListView[i].appended < rows.size())
             rows[FListView[i].appended] = FListView[i].transaction.get();
     m_loadNames.resize(std::min(m_loadNames.size(), FLoadList.size()));
+    m_balancedKeys.clear();
+    countBalancedAccounts(rows);
     std::size_t from = 0;
     for (const std::string& entry : FLoadList) {
         const std::size_t to = std::min<std::size_t>(std::stoul(entry), rows.size());
@@ -781,6 +790,23 @@ void TParsedFilePresenter::refindDuplicates()
         m_duplicates.AddInput(std::span(rows).subspan(from, to - from));
         from = to;
     }
+    if (ApplyMergedBalances(FListView, m_duplicates, m_readerBalances) && FListView.Count() > 0)
+        FListView.NotifyRowsChanged(0, FListView.Count() - 1);
+}
+
+bool TParsedFilePresenter::countBalancedAccounts(const std::vector<const TParsedTransaction*>& rows)
+{
+    bool again = false;
+    std::vector<const TParsedAccount*> seen;
+    for (const TParsedTransaction* t : rows) {
+        const TParsedAccount* account = t ? t->Account() : nullptr;
+        if (!account || account->RawBalance.empty() || (!seen.empty() && seen.back() == account) ||
+            std::find(seen.begin(), seen.end(), account) != seen.end())
+            continue;
+        seen.push_back(account);
+        again |= m_balancedKeys[DuplicateFinder::AccountKeyOf(*account)]++ > 0;
+    }
+    return again;
 }
 
 const std::string& TParsedFilePresenter::loadNameOf(std::size_t position) const

@@ -162,7 +162,9 @@ public:
     // earlier load already held is a duplicate (duplicate_finder.h). Its row
     // is unchecked, so no output takes it, unless duplicates are kept; either
     // way one note per load says how many there were and where from, and
-    // the status bar says how many are unchecked.
+    // the status bar says how many are unchecked. The running balances of an
+    // account read from several loads follow the merged rows
+    // (merged_balances.h).
     void SetKeepDuplicates(bool keep) { m_keepDuplicates = keep; }
     // The earlier transaction that the transaction of row (of any list) is a
     // copy of, or null.
@@ -204,6 +206,9 @@ private:
     void findDuplicates(const std::string& fileName);
     // The finder again over the rows left, after rows were deleted.
     void refindDuplicates();
+    // Counts the accounts with a closing balance among rows by their key;
+    // true when a key was counted before.
+    bool countBalancedAccounts(const std::vector<const TParsedTransaction*>& rows);
     // The file of the load that appended the row at position.
     const std::string& loadNameOf(std::size_t position) const;
     // The rows of the three lists, to go back to when a load is cancelled.
@@ -267,6 +272,8 @@ private:
     DuplicateFinder m_duplicates;
     bool m_keepDuplicates = false;
     std::vector<std::string> m_loadNames; // the file of each entry of FLoadList
+    std::vector<double> m_readerBalances; // see ApplyMergedBalances
+    std::unordered_map<std::string, int> m_balancedKeys; // statements with a closing balance per account key
 };
 
 // The one workspace of the process, created on first use.

@@ -1,14 +1,21 @@
 // Which rows of a batch are copies of an earlier input's rows.
 #include "workspace/duplicate_finder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+#include "workspace/parsed_file_presenter.h"
+
 using namespace ledgerlift;
+using namespace ledgerlift::test;
 
 namespace {
 
@@ -143,4 +150,66 @@ TEST(DuplicatesTest, ManyKeysSurviveTheTableGrowing)
     for (std::size_t k = 0; k + 1 < second.size(); ++k)
         EXPECT_EQ(batch.finder.OriginalOf(first.size() + k), 3 * k);
     EXPECT_FALSE(batch.finder.IsDuplicate(first.size() + second.size() - 1));
+}
+
+namespace {
+
+// A bank statement of account 000111222: (yyyymmdd, amount, FITID) per
+// transaction, and its closing balance.
+std::string statement(
+    const std::vector<std::tuple<const char*, const char*, const char*>>& transactions, const char* closing)
+{
+    std::string ofx = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                      "<CURDEF>USD<BANKACCTFROM><BANKID>111<ACCTID>000111222<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                      "<BANKTRANLIST>\n";
+    for (const auto& [date, amount, fitid] : transactions)
+        ofx += std::string("<STMTTRN><TRNTYPE>OTHER<DTPOSTED>") + date + "<TRNAMT>" + amount + "<FITID>" + fitid +
+            "<NAME>Shop</STMTTRN>\n";
+    ofx += std::string("</BANKTRANLIST><LEDGERBAL><BALAMT>") + closing +
+        "<DTASOF>20240301</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    return ofx;
+}
+
+// "date amount balance" of the checked rows, in date order.
+std::vector<std::string> mergedRows(const TParsedFilePresenter& presenter)
+{
+    std::vector<const TParsedTransaction*> rows;
+    const RowList& list = presenter.ListView();
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (list[i].IsChecked())
+            rows.push_back(list[i].transaction.get());
+    std::stable_sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->Date() < b->Date(); });
+    std::vector<std::string> out;
+    char line[64];
+    for (const TParsedTransaction* t : rows) {
+        std::snprintf(line, sizeof line, "%.0f %.2f %.2f", t->Date(), t->Amount(), t->Balance());
+        out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(DuplicatesTest, MergedBalancesFollowTheMergedRowsAndComeBackOnUndo)
+{
+    TempDir dir;
+    // January's download ends at 105; a transaction of 4 January was posted
+    // late and only the longer download has it, with February's and the
+    // closing balance of the whole: the merged Balance runs through it.
+    WriteAll(dir / "jan.qfx", statement({{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}}, "105.00"));
+    WriteAll(dir / "janfeb.qfx",
+        statement({{"20240104", "-20.00", "L"}, {"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"},
+                      {"20240203", "-7.00", "C"}},
+            "78.00"));
+    TParsedFilePresenter presenter;
+    presenter.ShowFile((dir / "jan.qfx").string(), "", 0);
+    EXPECT_EQ(mergedRows(presenter), (std::vector<std::string>{"45296 -5.00 95.00", "45297 10.00 105.00"}));
+    presenter.ShowFile((dir / "janfeb.qfx").string(), "", 0);
+    EXPECT_EQ(presenter.DuplicateCount(), 2u);
+    EXPECT_EQ(mergedRows(presenter),
+        (std::vector<std::string>{
+            "45295 -20.00 80.00", "45296 -5.00 75.00", "45297 10.00 85.00", "45325 -7.00 78.00"}));
+    presenter.ResetToPreviousState();
+    EXPECT_EQ(mergedRows(presenter), (std::vector<std::string>{"45296 -5.00 95.00", "45297 10.00 105.00"}));
+    presenter.ClearListView(nullptr);
 }
