@@ -148,6 +148,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.notesJson);
         } else if (arg == "--keep-duplicates") {
             failed = flag(r.keepDuplicates);
+        } else if (arg == "--summary") {
+            failed = flag(r.summary);
         } else {
             return usageError("unknown option '" + arg + "'");
         }
@@ -179,9 +181,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         r.format = *format;
     } else if (const auto byExtension = OutputKindOfExtension(r.output)) {
         r.format = *byExtension;
-    } else if (r.output != "-") {
+    } else if (r.output != "-" && !r.summary) {
         return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
     }
+    if (r.summary && r.format != OutputKind::Csv && r.format != OutputKind::Json)
+        return usageError("--summary writes a text table or JSON (-f json), not " + formatName(r.format));
     if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1)
         return usageError("standard input can be read only once");
     line.action = CommandLine::Action::Quiet;

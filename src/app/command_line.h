@@ -32,6 +32,7 @@ struct QuietRequest {
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
     bool keepDuplicates = false; // keep what an earlier input already held
+    bool summary = false; // the account summary instead of the rows (a text table, or JSON lines with -f json)
     InputKind inputKind = InputKind::Recognise;
 };
 
