@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gui/account_summary_view.h"
 #include "gui/form_main.h"
 #include "gui/row_table_model.h"
 #include "gui/row_table_view.h"
@@ -165,6 +166,7 @@ MainWindowFeatures::MainWindowFeatures(TfmMain& window, Ui::TfmMain& ui, TParsed
     m_sortMenu->setObjectName(QStringLiteral("mnSortBy"));
     window.menuBar()->insertMenu(ui.mnSettings->menuAction(), m_viewMenu);
     connect(m_sortMenu, &QMenu::aboutToShow, this, &MainWindowFeatures::RebuildSortMenu);
+    new AccountSummaryView(m_presenter, *m_viewMenu, &window);
 
     // The tables: context menus and Space; the empty transaction list says
     // what to do.

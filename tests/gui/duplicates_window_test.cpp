@@ -4,6 +4,10 @@
 #include <QAbstractItemModel>
 #include <QPalette>
 
+#include <QAction>
+#include <QTableWidget>
+
+#include "gui/account_summary_view.h"
 #include "gui/row_table_view.h"
 #include "gui_fixture.h"
 #include "workspace/parsed_file_presenter.h"
@@ -66,6 +70,32 @@ TEST_F(DuplicatesWindow, CopiesAreUncheckedGreyedAndNameTheirOriginal)
     for (std::size_t i = 0; i < list.Count(); ++i)
         EXPECT_TRUE(list[i].IsChecked());
     EXPECT_EQ(window->StatusText().toStdString().find("Already read"), std::string::npos);
+}
+
+TEST_F(DuplicatesWindow, TheAccountSummaryCountsWithoutTheCopies)
+{
+    const std::string jan = WriteFile("jan.qfx", OfxStatement(kJan));
+    const std::string other = WriteFile("other.qfx", OfxStatement({{"20240110", 3, "Gamma"}}, "999"));
+    const std::string janfeb = WriteFile("janfeb.qfx", OfxStatement(kJanFeb));
+    auto window = OpenWindow({jan, other, janfeb});
+    auto* command = window->findChild<QAction*>(QStringLiteral("mnAccountSummary"));
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    auto* view = window->findChild<AccountSummaryView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    const QTableWidget* table = view->Table();
+    ASSERT_EQ(table->rowCount(), 2);
+    auto cell = [&](int row, int column) { return table->item(row, column)->text().toStdString(); };
+    EXPECT_EQ(cell(0, 0), "123456");
+    EXPECT_EQ(cell(0, 3), "2024-01-05");
+    EXPECT_EQ(cell(0, 4), "2024-02-03");
+    EXPECT_EQ(cell(0, 5), "2"); // in: 10 and 100, once each
+    EXPECT_EQ(cell(0, 7), "2"); // out: -5 and -7
+    EXPECT_EQ(cell(0, 12), "3");
+    EXPECT_EQ(cell(1, 0), "999");
+    EXPECT_EQ(cell(1, 12), "0");
+    EXPECT_EQ(table->horizontalHeaderItem(12)->text(), QStringLiteral("Duplicates"));
 }
 
 } // namespace ledgerlift::test
