@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "workspace/merged_balances.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
@@ -130,9 +131,8 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
             if (st.end == 0)
                 st.end = std::floor(st.account->MaxDate());
         }
-        std::stable_sort(ordered.begin(), ordered.end(), [](const Statement& a, const Statement& b) {
-            return a.start != b.start ? a.start < b.start : a.end < b.end;
-        });
+        std::stable_sort(ordered.begin(), ordered.end(),
+            [](const Statement& a, const Statement& b) { return a.end != b.end ? a.end < b.end : a.start < b.start; });
         auto closed = [](const Statement& st) { return !st.account->RawBalance.empty(); };
         if (auto first = std::find_if(ordered.begin(), ordered.end(), closed); first != ordered.end()) {
             s.hasOpening = true;
@@ -149,10 +149,11 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 allKnown = false;
                 continue;
             }
-            const double opening = next.account->Balance - next.sumOwn;
-            const double missing = before.account->Balance - opening;
-            if (std::abs(missing) < 0.005)
+            const double after = SumAfter(*next.account, before.end);
+            if (StatementFollows(before.account->Balance, next.account->Balance, after))
                 continue;
+            const double opening = next.account->Balance - after;
+            const double missing = before.account->Balance - opening;
             s.gaps.push_back(s.account + ": " + money(missing) + " missing between " + SummaryDate(before.end) +
                 " and " + SummaryDate(next.start) + " (closing " + money(before.account->Balance) + ", next opening " +
                 money(opening) + ")");

@@ -796,17 +796,20 @@ void TParsedFilePresenter::refindDuplicates()
 
 bool TParsedFilePresenter::countBalancedAccounts(const std::vector<const TParsedTransaction*>& rows)
 {
-    bool again = false;
+    bool merge = false;
     std::vector<const TParsedAccount*> seen;
     for (const TParsedTransaction* t : rows) {
         const TParsedAccount* account = t ? t->Account() : nullptr;
-        if (!account || account->RawBalance.empty() || (!seen.empty() && seen.back() == account) ||
+        if (!account || (!seen.empty() && seen.back() == account) ||
             std::find(seen.begin(), seen.end(), account) != seen.end())
             continue;
         seen.push_back(account);
-        again |= m_balancedKeys[DuplicateFinder::AccountKeyOf(*account)]++ > 0;
+        StatementCount& count = m_balancedKeys[DuplicateFinder::AccountKeyOf(*account)];
+        ++count.statements;
+        count.closed += !account->RawBalance.empty();
+        merge |= count.statements > 1 && count.closed > 0;
     }
-    return again;
+    return merge;
 }
 
 const std::string& TParsedFilePresenter::loadNameOf(std::size_t position) const

@@ -206,8 +206,8 @@ private:
     void findDuplicates(const std::string& fileName);
     // The finder again over the rows left, after rows were deleted.
     void refindDuplicates();
-    // Counts the accounts with a closing balance among rows by their key;
-    // true when a key was counted before.
+    // Counts the statements (accounts) of rows by their key; true when a key
+    // has more than one now and one of them has a closing balance.
     bool countBalancedAccounts(const std::vector<const TParsedTransaction*>& rows);
     // The file of the load that appended the row at position.
     const std::string& loadNameOf(std::size_t position) const;
@@ -273,7 +273,10 @@ private:
     bool m_keepDuplicates = false;
     std::vector<std::string> m_loadNames; // the file of each entry of FLoadList
     std::vector<double> m_readerBalances; // see ApplyMergedBalances
-    std::unordered_map<std::string, int> m_balancedKeys; // statements with a closing balance per account key
+    struct StatementCount {
+        int statements = 0, closed = 0; // closed: with a closing balance
+    };
+    std::unordered_map<std::string, StatementCount> m_balancedKeys; // by account key
 };
 
 // The one workspace of the process, created on first use.

@@ -155,7 +155,7 @@ TEST(DuplicatesTest, ManyKeysSurviveTheTableGrowing)
 namespace {
 
 // A bank statement of account 000111222: (yyyymmdd, amount, FITID) per
-// transaction, and its closing balance.
+// transaction, and its closing balance (null: none).
 std::string statement(
     const std::vector<std::tuple<const char*, const char*, const char*>>& transactions, const char* closing)
 {
@@ -165,9 +165,10 @@ std::string statement(
     for (const auto& [date, amount, fitid] : transactions)
         ofx += std::string("<STMTTRN><TRNTYPE>OTHER<DTPOSTED>") + date + "<TRNAMT>" + amount + "<FITID>" + fitid +
             "<NAME>Shop</STMTTRN>\n";
-    ofx += std::string("</BANKTRANLIST><LEDGERBAL><BALAMT>") + closing +
-        "<DTASOF>20240301</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
-    return ofx;
+    ofx += "</BANKTRANLIST>";
+    if (closing)
+        ofx += std::string("<LEDGERBAL><BALAMT>") + closing + "<DTASOF>20240301</LEDGERBAL>";
+    return ofx + "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
 }
 
 // "date amount balance" of the checked rows, in date order.
@@ -188,28 +189,34 @@ std::vector<std::string> mergedRows(const TParsedFilePresenter& presenter)
     return out;
 }
 
+using Lines = std::vector<std::string>;
+
 } // namespace
 
 TEST(DuplicatesTest, MergedBalancesFollowTheMergedRowsAndComeBackOnUndo)
 {
     TempDir dir;
-    // January's download ends at 105; a transaction of 4 January was posted
-    // late and only the longer download has it, with February's and the
-    // closing balance of the whole: the merged Balance runs through it.
-    WriteAll(dir / "jan.qfx", statement({{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}}, "105.00"));
-    WriteAll(dir / "janfeb.qfx",
-        statement({{"20240104", "-20.00", "L"}, {"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"},
-                      {"20240203", "-7.00", "C"}},
-            "78.00"));
+    auto load = [&](TParsedFilePresenter& presenter, const char* name, const std::string& text) {
+        WriteAll(dir / name, text);
+        presenter.ShowFile((dir / name).string(), "", 0);
+    };
     TParsedFilePresenter presenter;
-    presenter.ShowFile((dir / "jan.qfx").string(), "", 0);
-    EXPECT_EQ(mergedRows(presenter), (std::vector<std::string>{"45296 -5.00 95.00", "45297 10.00 105.00"}));
-    presenter.ShowFile((dir / "janfeb.qfx").string(), "", 0);
-    EXPECT_EQ(presenter.DuplicateCount(), 2u);
+    load(presenter, "jan.qfx", statement({{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}}, "105.00"));
+    // February's download has no closing balance: its rows go on from
+    // January's, through the copy of January's last transaction.
+    load(presenter, "janfeb.qfx",
+        statement({{"20240106", "10.00", "B"}, {"20240203", "-7.00", "C"}, {"20240204", "3.00", "D"}}, nullptr));
+    EXPECT_EQ(presenter.DuplicateCount(), 1u);
     EXPECT_EQ(mergedRows(presenter),
-        (std::vector<std::string>{
-            "45295 -20.00 80.00", "45296 -5.00 75.00", "45297 10.00 85.00", "45325 -7.00 78.00"}));
+        (Lines{"45296 -5.00 95.00", "45297 10.00 105.00", "45325 -7.00 98.00", "45326 3.00 101.00"}));
     presenter.ResetToPreviousState();
-    EXPECT_EQ(mergedRows(presenter), (std::vector<std::string>{"45296 -5.00 95.00", "45297 10.00 105.00"}));
+    load(presenter, "feb.qfx", statement({{"20240203", "-7.00", "C"}}, "98.00"));
+    EXPECT_EQ(mergedRows(presenter), (Lines{"45296 -5.00 95.00", "45297 10.00 105.00", "45325 -7.00 98.00"}));
+    presenter.ClearListView(nullptr);
+
+    // A missing month stays missing: each side ends at its own closing balance.
+    load(presenter, "jan.qfx", statement({{"20240105", "-20.00", "A"}}, "80.00"));
+    load(presenter, "apr.qfx", statement({{"20240403", "5.00", "E"}}, "15.00"));
+    EXPECT_EQ(mergedRows(presenter), (Lines{"45296 -20.00 80.00", "45385 5.00 15.00"}));
     presenter.ClearListView(nullptr);
 }
