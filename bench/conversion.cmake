@@ -9,3 +9,6 @@ target_link_libraries(scan_floor PRIVATE ll_platform ll_warnings)
 # Times a command from its start to its end (wall, CPU, peak memory).
 add_executable(time_command time_command.cpp)
 target_link_libraries(time_command PRIVATE ll_warnings)
+# The share of finding duplicates in the conversion of two overlapping downloads.
+add_executable(bench_duplicates bench_duplicates.cpp statement_generator.cpp)
+target_link_libraries(bench_duplicates PRIVATE ll_export ll_workspace ll_warnings)

@@ -175,6 +175,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.bom);
         } else if (arg == "--notes-json") {
             failed = flag(r.notesJson);
+        } else if (arg == "--keep-duplicates") {
+            failed = flag(r.keepDuplicates);
+        } else if (arg == "--summary") {
+            failed = flag(r.summary);
         } else {
             return usageError("unknown option '" + arg + "'");
         }
@@ -212,7 +216,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         r.format = *format;
     } else if (const auto byExtension = OutputKindOfExtension(r.output)) {
         r.format = *byExtension;
-    } else if (r.output != "-") {
+    } else if (r.output != "-" && !r.summary) {
         return usageError("cannot tell the format of '" + r.output + "': name it with -f FORMAT");
     }
     const bool journal =
@@ -224,6 +228,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         return usageError("'--typed-cells' is for XLSX workbooks, not " + formatName(r.format));
     if (r.preset != CsvPreset::None && r.format != OutputKind::Csv)
         return usageError("'--preset' writes CSV files, not " + formatName(r.format));
+    if (r.summary && r.format != OutputKind::Csv && r.format != OutputKind::Json)
+        return usageError("--summary writes a text table or JSON (-f json), not " + formatName(r.format));
     if (std::count(r.inputs.begin(), r.inputs.end(), "-") > 1)
         return usageError("standard input can be read only once");
     line.action = CommandLine::Action::Quiet;

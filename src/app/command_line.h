@@ -36,6 +36,8 @@ struct QuietRequest {
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
     bool bom = false; // CSV files open with a UTF-8 byte-order mark
+    bool keepDuplicates = false; // keep what an earlier input already held
+    bool summary = false; // the account summary instead of the rows (a text table, or JSON lines with -f json)
     InputKind inputKind = InputKind::Recognise;
     std::string accountsFile; // the journals' account names; empty: none
     std::vector<int> columns; // the chosen transaction columns; empty: all

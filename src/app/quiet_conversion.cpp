@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "export/journal_writer.h"
 #include "export/output_writer.h"
+#include "export/save_failure.h"
 #include "i18n/translator.h"
 #include "platform/atomic_file.h"
 #include "platform/error.h"
@@ -23,6 +24,7 @@
 #include "platform/text_file.h"
 #include "readers/parser_helper.h"
 #include "session/session_start.h"
+#include "workspace/account_summary.h"
 #include "workspace/captions.h"
 #include "workspace/import_loading.h"
 #include "workspace/main_options.h"
@@ -344,6 +346,20 @@ bool writeSplit(TParsedFilePresenter& presenter, const TMainOptions& options, co
     return allWritten;
 }
 
+// The account summary into target, through a temporary file as every output.
+bool writeSummary(
+    const std::vector<AccountSummary>& summaries, bool json, const std::string& target, IMessageSink& messages)
+{
+    try {
+        AtomicFileWriter file(target, WorkspaceMessages().CannotSave);
+        file.Write(json ? SummaryJson(summaries) : SummaryTable(summaries));
+        file.Commit();
+        return true;
+    } catch (const LedgerliftError& e) {
+        return ReportCannotSave(&messages, target, e.Reason());
+    }
+}
+
 } // namespace
 
 int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeReport)
@@ -395,6 +411,7 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     Translator().Translate(&loadingTexts);
     TParsedFilePresenter& presenter = ParsedFilePresenter();
     presenter.SetFailuresAsMessages(false);
+    presenter.SetKeepDuplicates(request.keepDuplicates);
 
     // The overrides of this run; nothing of them is stored.
     if (request.dateFormat)
@@ -509,6 +526,15 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     if (!allRead)
         return kExitFailed;
 
+    // Statements of one account that do not follow each other are told as
+    // warnings; they need two statements at least.
+    std::vector<AccountSummary> summaries;
+    if (request.summary || presenter.LoadList().size() > 1)
+        summaries = SummarizeAccounts(presenter);
+    for (const AccountSummary& s : summaries)
+        for (const std::string& gap : s.gaps)
+            warn(gap);
+
     if (request.splitBy != SplitBy::None) {
         const bool split = writeSplit(presenter, options, request, messages, writeReport);
         Translator().RemoveForm(&mainTexts);
@@ -518,8 +544,9 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     // Standard output gets the complete file once it is written (a workbook
     // cannot be streamed anyway), from a file that has no name.
     const std::string target = toStandardOutput ? std::string(kStandardOutput) : output;
-    const bool written =
-        WriteOutput(presenter, options, request.format, request.section, {target, {}}, &messages, writeReport);
+    const bool written = request.summary
+        ? writeSummary(summaries, request.format == OutputKind::Json, target, messages)
+        : WriteOutput(presenter, options, request.format, request.section, {target, {}}, &messages, writeReport);
     // The rows stay: the process ends next, and freeing a million records one
     // by one would only delay it (see main()).
     Translator().RemoveForm(&mainTexts);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "gui/account_summary_view.h"
 #include "gui/form_main.h"
 #include "gui/notes_view.h"
 #include "gui/row_table_model.h"
@@ -24,6 +25,7 @@
 #include "platform/paths.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
+#include "workspace/captions.h"
 
 namespace ledgerlift {
 
@@ -178,6 +180,7 @@ MainWindowFeatures::MainWindowFeatures(TfmMain& window, Ui::TfmMain& ui, TParsed
     m_sortMenu->setObjectName(QStringLiteral("mnSortBy"));
     window.menuBar()->insertMenu(ui.mnSettings->menuAction(), m_viewMenu);
     connect(m_sortMenu, &QMenu::aboutToShow, this, &MainWindowFeatures::RebuildSortMenu);
+    new AccountSummaryView(m_presenter, *m_viewMenu, &window);
 
     // The tables: context menus and Space; the empty transaction list says
     // what to do.
@@ -322,8 +325,12 @@ void MainWindowFeatures::showLoadSummary()
     const std::string transactions =
         CountText(m_texts->transactions, language, static_cast<long long>(m_presenter.ListView().Count()));
     const std::string files = CountText(m_texts->fromFiles, language, static_cast<long long>(m_files.size()));
-    const std::string notes = NotesCountText(m_presenter.Notes(), *m_notesTexts, language);
-    m_window.SetStatusBar(transactions + " " + files + (notes.empty() ? "" : "; " + notes));
+    std::string status = transactions + " " + files;
+    if (const std::size_t duplicates = m_presenter.DuplicateCount(); duplicates > 0)
+        status += "; " + replaced(WorkspaceMessages().DuplicatesUnchecked, "%s", std::to_string(duplicates));
+    if (const std::string notes = NotesCountText(m_presenter.Notes(), *m_notesTexts, language); !notes.empty())
+        status += "; " + notes;
+    m_window.SetStatusBar(status);
 }
 
 void MainWindowFeatures::Saved(const std::string& path, ActiveSection section)

@@ -1,5 +1,8 @@
 #include "gui/row_table_model.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "workspace/captions.h"
 #include "workspace/parsed_file_presenter.h"
 
@@ -36,8 +39,17 @@ QVariant RowTableModel::data(const QModelIndex& index, int role) const
     if (static_cast<std::size_t>(column) >= m_list.Columns().size())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
+    case Qt::ForegroundRole:
+        // A transaction an earlier load already held is shown greyed.
+        if (m_presenter.DuplicateOriginal(m_list[static_cast<std::size_t>(index.row())]))
+            return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::ToolTipRole:
+        if (const std::string text = m_presenter.DuplicateText(m_list[static_cast<std::size_t>(index.row())]);
+            !text.empty())
+            return QString::fromStdString(text);
+        [[fallthrough]];
+    case Qt::DisplayRole: {
         const std::string text = m_presenter.CellText(m_list, static_cast<std::size_t>(index.row()), column);
         if (role == Qt::ToolTipRole && text.size() < 40)
             return {};

@@ -110,7 +110,8 @@ NoteKind NoteKindOf(NoteCode code)
     case NoteCode::BankError:
     case NoteCode::NotOfxStatement:
     case NoteCode::NotQifStatement: return NoteKind::Failure;
-    case NoteCode::NoStatements: return NoteKind::Information;
+    case NoteCode::NoStatements:
+    case NoteCode::DuplicateTransactions: return NoteKind::Information;
     case NoteCode::BankWarning:
     case NoteCode::EndsInTransaction:
     case NoteCode::EndsInStatement:
@@ -177,6 +178,10 @@ std::string NoteText(const LoadNote& note)
             text += " and " + std::to_string(note.count - (note.args.size() - 1)) + " more";
         return text;
     }
+    case NoteCode::DuplicateTransactions:
+        // "2 transactions already read from jan.qfx, left out"
+        return std::string(arg(note, 0)) + (arg(note, 0) == "1" ? " transaction" : " transactions") +
+            " already read from " + std::string(arg(note, 1)) + (arg(note, 2) == "kept" ? ", kept" : ", left out");
     }
     return {};
 }

@@ -30,6 +30,7 @@ enum class NoteCode : std::uint8_t {
     UnreadableDate, // a date that cannot be read, kept blank: the text
     DatesReadInOrder, // every date of a file read in another order than the chosen one: that order ("d/m/y")
     DatesReadOtherwise, // no one order reads every date: the chosen order, then the first dates read otherwise
+    DuplicateTransactions, // rows an earlier input of the batch held: count, the earlier files, "kept" or empty
 };
 
 NoteKind NoteKindOf(NoteCode code);

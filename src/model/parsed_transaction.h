@@ -389,8 +389,13 @@ public:
     std::string AccountRawType;
     std::uint8_t AccountType = kAccountTypeNone;
     std::string Currency;
-    std::string RawBalance;
+    std::string RawBalance; // the closing balance as read; empty when the statement gives none
     double Balance = 0;
+    // The statement's range (DTSTART, DTEND) and the day of its closing
+    // balance (DTASOF); 0 when not given.
+    DateValue StartDate = 0;
+    DateValue EndDate = 0;
+    DateValue BalanceDate = 0;
     std::string FileName;
     std::string IntuBID;
     std::string FinancialOrganization;

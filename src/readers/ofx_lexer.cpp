@@ -42,7 +42,8 @@ TagTable::TagTable()
         {"UNITPRICE", Tag::UnitPrice}, {"MARKUP", Tag::Markup}, {"COMMISSION", Tag::Commission},
         {"OPTSELLTYPE", Tag::OptSellType}, {"OPTBUYTYPE", Tag::OptBuyType}, {"FEES", Tag::Fees},
         {"STATUS", Tag::Status}, {"/STATUS", Tag::StatusEnd}, {"CODE", Tag::Code}, {"SEVERITY", Tag::Severity},
-        {"MESSAGE", Tag::Message}, {"/OFX", Tag::OfxEnd},
+        {"MESSAGE", Tag::Message}, {"/OFX", Tag::OfxEnd}, {"DTSTART", Tag::DtStart}, {"DTEND", Tag::DtEnd},
+        {"DTASOF", Tag::DtAsOf},
     };
     // Common elements and aggregates that the reader ignores; listed so
     // that they, and every closing tag, skip the boundary search.
@@ -51,7 +52,7 @@ TagTable::TagTable()
         "FI", "DTPROFUP", "DTACCTUP", "SESSCOOKIE", "INTU.USERID", "BANKMSGSRSV1", "CREDITCARDMSGSRSV1",
         "INVSTMTMSGSRSV1", "SECLISTMSGSRSV1", "STMTTRNRS", "CCSTMTTRNRS", "INVSTMTTRNRS", "TRNUID",
         "CLTCOOKIE", "BANKACCTFROM", "CCACCTFROM", "INVACCTFROM", "BANKACCTTO", "BROKERID", "BANKTRANLIST",
-        "INVTRANLIST", "DTSTART", "DTEND", "DTASOF", "SIC", "PAYEEID", "PAYEE", "SRVRTID", "CURRENCY",
+        "INVTRANLIST", "SIC", "PAYEEID", "PAYEE", "SRVRTID", "CURRENCY",
         "CURRATE", "CURSYM", "ORIGCURRENCY", "INVTRAN", "SECID", "INVBANKTRAN", "SUBACCTFUND", "SUBACCTSEC",
         "INCOMETYPE", "BUYTYPE", "SELLTYPE", "INVPOSLIST", "POSSTOCK", "POSMF", "POSDEBT", "POSOPT",
         "POSOTHER", "INVPOS", "HELDINACCT", "POSTYPE", "MKTVAL", "DTPRICEASOF", "INVBAL", "AVAILCASH",

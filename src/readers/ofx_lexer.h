@@ -79,6 +79,9 @@ enum class Tag : std::uint8_t {
     Severity,
     Message,
     OfxEnd,
+    DtStart,
+    DtEnd,
+    DtAsOf,
 };
 
 struct TagInfo {

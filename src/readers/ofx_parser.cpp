@@ -566,7 +566,10 @@ bool OfxReader::endsTail(Tag id)
     case Tag::LedgerBal:
     case Tag::AvailBal:
     case Tag::LedgerBalEnd:
-    case Tag::BalAmt: return true;
+    case Tag::BalAmt:
+    case Tag::DtStart:
+    case Tag::DtEnd:
+    case Tag::DtAsOf: return true;
     default: return false;
     }
 }
@@ -872,6 +875,14 @@ void OfxReader::handleAccountTag(Tag id)
         break;
     }
     case Tag::CurDef: ensureAccount().Currency.assign(m_value); break;
+    // The range of the statement and the day of its closing balance: kept on
+    // the account for the continuity of its statements, never shown.
+    case Tag::DtStart: ensureAccount().StartDate = TOFXParser::OFXStrToDate(m_value); break;
+    case Tag::DtEnd: ensureAccount().EndDate = TOFXParser::OFXStrToDate(m_value); break;
+    case Tag::DtAsOf:
+        if (m_inBalance)
+            ensureAccount().BalanceDate = TOFXParser::OFXStrToDate(m_value);
+        break;
     case Tag::LedgerBal: m_inBalance = true; break;
     case Tag::AvailBal:
     case Tag::LedgerBalEnd: m_inBalance = false; break;

@@ -48,6 +48,10 @@ struct WorkspaceTexts {
     std::string RowIncluded = "Included in the output"; // 10671
     std::string RowLeftOut = "Left out of the output"; // 10672
     std::string LoadCancelled = "Loading was cancelled: nothing of %s was kept."; // 10400
+    // What the status bar says once a load held transactions an earlier one had.
+    std::string DuplicatesUnchecked = "Already read from an earlier file, left unchecked: %s"; // 10700
+    // The tooltip of such a row: the earlier file and its row.
+    std::string DuplicateOf = "Already read from %s, row %s"; // 10701
     std::string NotAStatement = "The file is not a bank statement that can be read (OFX, QFX, QBO or QIF)"; // 10401
 };
 WorkspaceTexts& WorkspaceMessages();

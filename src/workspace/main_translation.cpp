@@ -36,6 +36,8 @@ void TMainWindowTexts::Translate(std::uint16_t iKey, const std::string& value)
     case 10672: texts.RowLeftOut = value; break;
     case 10400: texts.LoadCancelled = value; break;
     case 10401: texts.NotAStatement = value; break;
+    case 10700: texts.DuplicatesUnchecked = value; break;
+    case 10701: texts.DuplicateOf = value; break;
     default: TranslateSettingsText(iKey, value); break;
     }
 }

@@ -19,6 +19,7 @@
 #include "platform/unicode_case.h"
 #include "readers/parser_helper.h"
 #include "workspace/import_loading.h"
+#include "workspace/merged_balances.h"
 
 namespace ledgerlift {
 
@@ -669,7 +670,7 @@ bool TParsedFilePresenter::recordOrRefuse(
             m_messages->ShowMessage(NoteText(*failure), fileName, MessageIcon::Error);
     }
     if (!nothingCame || (looksLikeStatement && failure == all.end())) {
-        recordLoad(found);
+        recordLoad(found, fileName);
         return false;
     }
     if (failure != all.end() && (!noStatement || !m_failuresAsMessages))
@@ -730,7 +731,7 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
     return noStatement ? LoadOutcome::NotAStatement : outcome;
 }
 
-void TParsedFilePresenter::recordLoad(int found)
+void TParsedFilePresenter::recordLoad(int found, const std::string& fileName)
 {
     if (found <= 0) {
         SetStatusBar(WorkspaceMessages().NoTransactionsFound);
@@ -739,6 +740,116 @@ void TParsedFilePresenter::recordLoad(int found)
     FLoadList.push_back(std::to_string(FListView.Count()));
     FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
     PopulateSecurityDetails();
+    findDuplicates(fileName);
+}
+
+void TParsedFilePresenter::findDuplicates(const std::string& fileName)
+{
+    // The rows of a load stand at the end of the list while it runs.
+    const std::size_t first = m_duplicates.Count();
+    std::vector<const TParsedTransaction*> rows;
+    rows.reserve(FListView.Count() - std::min(first, FListView.Count()));
+    for (std::size_t i = first; i < FListView.Count(); ++i)
+        rows.push_back(FListView[i].transaction.get());
+    m_loadNames.resize(FLoadList.size() - 1);
+    m_loadNames.push_back(fileName);
+    const std::size_t found = m_duplicates.AddInput(rows);
+    // Balances are merged (over all rows) only when this load brings a
+    // statement with a closing balance of an account an earlier one had: a
+    // run of many small files costs the same however many came before.
+    if (countBalancedAccounts(rows) && ApplyMergedBalances(FListView, m_duplicates, m_readerBalances))
+        FListView.NotifyRowsChanged(0, FListView.Count() - 1);
+    if (found == 0)
+        return;
+    std::size_t count = 0;
+    std::vector<std::string> earlier;
+    for (std::size_t i = first; i < FListView.Count(); ++i) {
+        const std::uint32_t original = m_duplicates.OriginalOf(i);
+        if (original == DuplicateFinder::kOriginal)
+            continue;
+        ++count;
+        if (!m_keepDuplicates)
+            FListView.SetChecked(i, false);
+        const std::string& name = loadNameOf(original);
+        if (std::find(earlier.begin(), earlier.end(), name) == earlier.end())
+            earlier.push_back(name);
+    }
+    std::string files;
+    for (std::size_t k = 0; k < earlier.size(); ++k)
+        files += (k == 0 ? "" : k + 1 == earlier.size() ? " and " : ", ") + earlier[k];
+    m_notes.Add(
+        NoteCode::DuplicateTransactions, fileName, 0, {std::to_string(count), files, m_keepDuplicates ? "kept" : ""});
+    if (!m_keepDuplicates)
+        SetStatusBar(filledIn(WorkspaceMessages().DuplicatesUnchecked, std::to_string(m_duplicates.DuplicateCount())));
+}
+
+void TParsedFilePresenter::refindDuplicates()
+{
+    // Undo takes the last loads only, so the rows left are the first loads
+    // whole and keep what they were; the finder starts again over them.
+    m_duplicates.Clear();
+    std::vector<const TParsedTransaction*> rows(FListView.Count());
+    for (std::size_t i = 0; i < FListView.Count(); ++i)
+        if (FListView[i].appended < rows.size())
+            rows[FListView[i].appended] = FListView[i].transaction.get();
+    m_loadNames.resize(std::min(m_loadNames.size(), FLoadList.size()));
+    m_balancedKeys.clear();
+    countBalancedAccounts(rows);
+    std::size_t from = 0;
+    for (const std::string& entry : FLoadList) {
+        const std::size_t to = std::min<std::size_t>(std::stoul(entry), rows.size());
+        if (to <= from)
+            continue;
+        m_duplicates.AddInput(std::span(rows).subspan(from, to - from));
+        from = to;
+    }
+    if (ApplyMergedBalances(FListView, m_duplicates, m_readerBalances) && FListView.Count() > 0)
+        FListView.NotifyRowsChanged(0, FListView.Count() - 1);
+}
+
+bool TParsedFilePresenter::countBalancedAccounts(const std::vector<const TParsedTransaction*>& rows)
+{
+    bool merge = false;
+    std::vector<const TParsedAccount*> seen;
+    for (const TParsedTransaction* t : rows) {
+        const TParsedAccount* account = t ? t->Account() : nullptr;
+        if (!account || (!seen.empty() && seen.back() == account) ||
+            std::find(seen.begin(), seen.end(), account) != seen.end())
+            continue;
+        seen.push_back(account);
+        StatementCount& count = m_balancedKeys[DuplicateFinder::AccountKeyOf(*account)];
+        ++count.statements;
+        count.closed += !account->RawBalance.empty();
+        merge |= count.statements > 1 && count.closed > 0;
+    }
+    return merge;
+}
+
+const std::string& TParsedFilePresenter::loadNameOf(std::size_t position) const
+{
+    static const std::string none;
+    for (std::size_t k = 0; k < FLoadList.size() && k < m_loadNames.size(); ++k)
+        if (position < std::stoul(FLoadList[k]))
+            return m_loadNames[k];
+    return none;
+}
+
+std::string TParsedFilePresenter::DuplicateText(const Row& row) const
+{
+    const TParsedTransaction* original = DuplicateOriginal(row);
+    if (!original)
+        return {};
+    const std::string text =
+        filledIn(WorkspaceMessages().DuplicateOf, NamePart(loadNameOf(m_duplicates.OriginalOf(row.appended))));
+    return filledIn(text, std::to_string(original->Row()));
+}
+
+const TParsedTransaction* TParsedFilePresenter::DuplicateOriginal(const Row& row) const
+{
+    // Rows of the other lists carry positions of their own.
+    if (!row.transaction || m_duplicates.RowAt(row.appended) != row.transaction.get())
+        return nullptr;
+    return m_duplicates.RowAt(m_duplicates.OriginalOf(row.appended));
 }
 
 LoadOutcome TParsedFilePresenter::finishLoad(int found, std::string sourceText)
@@ -863,6 +974,8 @@ void TParsedFilePresenter::truncateList(RowList& lv, std::size_t count)
             accounts.push_back(account);
     }
     lv.TruncateTo(count);
+    if (&lv == &FListView && m_duplicates.Count() > count)
+        refindDuplicates();
     if (&lv == &FListView) {
         m_securityRowsDone = std::min(m_securityRowsDone, count);
         // The rows waiting for a security are known by position, and the

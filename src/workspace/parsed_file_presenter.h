@@ -16,6 +16,7 @@
 
 #include "model/load_notes.h"
 #include "readers/reader_threads.h"
+#include "workspace/duplicate_finder.h"
 #include "workspace/row_list.h"
 #include "workspace/view_interfaces.h"
 
@@ -159,6 +160,22 @@ public:
     // Whether a reader's failure is also shown as a message (the window);
     // the command line tells every note itself.
     void SetFailuresAsMessages(bool shown) { m_failuresAsMessages = shown; }
+    // ----- duplicates -----
+    // Every load is a new input of the session's batch: a transaction an
+    // earlier load already held is a duplicate (duplicate_finder.h). Its row
+    // is unchecked, so no output takes it, unless duplicates are kept; either
+    // way one note per load says how many there were and where from, and
+    // the status bar says how many are unchecked. The running balances of an
+    // account read from several loads follow the merged rows
+    // (merged_balances.h).
+    void SetKeepDuplicates(bool keep) { m_keepDuplicates = keep; }
+    // The earlier transaction that the transaction of row (of any list) is a
+    // copy of, or null.
+    const TParsedTransaction* DuplicateOriginal(const Row& row) const;
+    // "Already read from jan.qfx, row 3" for a duplicate's row, else empty.
+    std::string DuplicateText(const Row& row) const;
+    std::size_t DuplicateCount() const { return m_duplicates.DuplicateCount(); }
+
     // Whether a source view is bound (a batch load then keeps the texts).
     bool HasSourceView() const { return FSourceView != nullptr; }
 
@@ -187,7 +204,16 @@ private:
     bool readKeepingEventsFlowing(const std::string& aFileName, TextDocument& document, std::string& reason);
     // The end of every load: its history entry (or the status text when it
     // found nothing), then accounts, column widths and the source view.
-    void recordLoad(int found);
+    void recordLoad(int found, const std::string& fileName);
+    // Looks for duplicates among the rows the last load appended.
+    void findDuplicates(const std::string& fileName);
+    // The finder again over the rows left, after rows were deleted.
+    void refindDuplicates();
+    // Counts the statements (accounts) of rows by their key; true when a key
+    // has more than one now and one of them has a closing balance.
+    bool countBalancedAccounts(const std::vector<const TParsedTransaction*>& rows);
+    // The file of the load that appended the row at position.
+    const std::string& loadNameOf(std::size_t position) const;
     // The rows of the three lists, to go back to when a load is cancelled.
     struct ListCounts {
         std::size_t transactions, categories, memorized;
@@ -258,6 +284,14 @@ private:
     std::vector<TParsedAccount*> m_releaseAfterLoad;
     LoadNotes m_notes;
     bool m_failuresAsMessages = true;
+    DuplicateFinder m_duplicates;
+    bool m_keepDuplicates = false;
+    std::vector<std::string> m_loadNames; // the file of each entry of FLoadList
+    std::vector<double> m_readerBalances; // see ApplyMergedBalances
+    struct StatementCount {
+        int statements = 0, closed = 0; // closed: with a closing balance
+    };
+    std::unordered_map<std::string, StatementCount> m_balancedKeys; // by account key
 };
 
 // The one workspace of the process, created on first use.

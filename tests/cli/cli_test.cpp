@@ -1360,3 +1360,86 @@ TEST_F(CliTest, AnUnreadableDateIsBlankInEveryOutput)
         EXPECT_EQ(dumpWorkbook(work / name), expected);
     }
 }
+
+TEST_F(CliTest, DuplicatesOfAnEarlierInputAreLeftOutWithANote)
+{
+    WriteAll(work / "jan.qfx", statement("A1", {"-10.00", "20.00"}));
+    WriteAll(work / "janfeb.qfx", statement("A1", {"-10.00", "20.00", "5.00"}));
+    WriteAll(work / "other.qfx", statement("B2", {"-10.00"}));
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        std::size_t rows; // with the header
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"jan.qfx", "janfeb.qfx", "out.csv"}, "janfeb.qfx: 2 transactions already read from jan.qfx, left out\n", 4},
+        {{"--keep-duplicates", "jan.qfx", "janfeb.qfx", "out.csv"},
+            "janfeb.qfx: 2 transactions already read from jan.qfx, kept\n", 6},
+        {{"-q", "jan.qfx", "janfeb.qfx", "out.csv"}, "", 4},
+        {{"janfeb.qfx", "jan.qfx", "out.csv"}, "jan.qfx: 2 transactions already read from janfeb.qfx, left out\n", 4},
+        {{"jan.qfx", "other.qfx", "janfeb.qfx", "out.csv"},
+            "janfeb.qfx: 2 transactions already read from jan.qfx, left out\n", 5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), c.rows);
+    }
+    // The same statement twice: the second copy is all duplicates.
+    fs::copy_file(work / "jan.qfx", work / "again.qfx");
+    const ProgramRun r = run({"-f", "json", "jan.qfx", "again.qfx", "-o", "out.json"});
+    EXPECT_EQ(r.err, "again.qfx: 2 transactions already read from jan.qfx, left out\n");
+    const std::string json = ReadAll(work / "out.json");
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2) << json;
+}
+
+TEST_F(CliTest, SummaryAndGapsBetweenStatements)
+{
+    auto withBalance = [](const char* start, const char* end, const char* date, const char* amount, const char* fitid,
+                           const char* closing) {
+        return std::string("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                           "<CURDEF>USD<BANKACCTFROM><BANKID>111<ACCTID>000111222<ACCTTYPE>CHECKING"
+                           "</BANKACCTFROM><BANKTRANLIST><DTSTART>") +
+            start + "<DTEND>" + end + "\n<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + date + "<TRNAMT>" + amount + "<FITID>" +
+            fitid + "<NAME>Shop</STMTTRN>\n</BANKTRANLIST><LEDGERBAL><BALAMT>" + closing + "<DTASOF>" + end +
+            "</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    };
+    WriteAll(work / "jan.ofx", withBalance("20240101", "20240131", "20240105", "-20.00", "A", "80.00"));
+    WriteAll(work / "apr.ofx", withBalance("20240401", "20240430", "20240403", "5.00", "D", "15.00"));
+    WriteAll(work / "feb.ofx", withBalance("20240201", "20240229", "20240203", "-5.00", "C", "75.00"));
+    const std::string gap =
+        "000111222: 70.00 missing between 2024-01-31 and 2024-04-01 (closing 80.00, next opening 10.00)\n";
+
+    // The gap is told on every run; the rows are written all the same.
+    ProgramRun r = run({"jan.ofx", "apr.ofx", "out.csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, gap);
+    EXPECT_EQ(lines(ReadAll(work / "out.csv")).size(), 3u);
+    // Statements that follow say nothing.
+    r = run({"jan.ofx", "feb.ofx", "out.csv"});
+    EXPECT_EQ(r.err, "");
+
+    r = run({"--summary", "jan.ofx", "apr.ofx", "-o", "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "Account    Type      Currency  First       Last        In  Total in  Out  Total out  Opening  Closing  "
+        "Continuity  Duplicates\n"
+        "000111222  CHECKING  USD       2024-01-05  2024-04-03   1      5.00    1      20.00   100.00    15.00  "
+        "gaps                 0\n" +
+            gap);
+    r = run({"-f", "json", "--summary", "jan.ofx", "feb.ofx", "jan.ofx", "-o", "summary.json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "jan.ofx: 1 transaction already read from jan.ofx, left out\n");
+    EXPECT_EQ(ReadAll(work / "summary.json"),
+        "{\"account\":\"000111222\",\"type\":\"CHECKING\",\"currency\":\"USD\",\"first_date\":\"2024-01-05\","
+        "\"last_date\":\"2024-02-03\",\"count_in\":0,\"total_in\":0.00,\"count_out\":2,\"total_out\":25.00,"
+        "\"opening\":100.00,\"closing\":75.00,\"continuity\":\"continuous\",\"gaps\":[],\"statements\":3,"
+        "\"duplicates\":1}\n");
+    // A summary is text or JSON.
+    r = run({"--summary", "jan.ofx", "out.xlsx"});
+    EXPECT_EQ(r.status, 2);
+}

@@ -103,10 +103,15 @@ TEST_F(Desktop, TitleAndStatusSayWhatIsLoadedAndWhatWasSaved)
 
     window->LoadFiles({b, c});
     EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 a.ofx and 2 more");
-    EXPECT_EQ(window->StatusText().toStdString(), "7 transactions from 3 files");
+    // b is a copy of a, and c's one transaction is a's first (same FITID).
+    // The Notes tab has a note for each of them.
+    EXPECT_EQ(window->StatusText().toStdString(),
+        "7 transactions from 3 files; Already read from an earlier file, left unchecked: 4; 2 information notes");
     window->UndoLastLoad();
     EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 a.ofx and 1 more");
-    EXPECT_EQ(window->StatusText().toStdString(), "6 transactions from 2 files"); // of what is left
+    // Of what is left: b's copies of a stay.
+    EXPECT_EQ(window->StatusText().toStdString(),
+        "6 transactions from 2 files; Already read from an earlier file, left unchecked: 3; 2 information notes");
 
     // Browse and Load replaces the rows: the title names only the new file,
     // even when it has as many rows as the first one had.
@@ -167,7 +172,7 @@ TEST_F(Desktop, CountedTextsTakeEachLanguagesForms)
         const char* saved;
     };
     const std::string a = WriteFile("a.ofx", OfxStatement(kThree));
-    const std::string b = WriteFile("b.ofx", OfxStatement({{"20240105", 1, "One"}, {"20240106", 2, "Two"}}));
+    const std::string b = WriteFile("b.ofx", OfxStatement({{"20240105", 1, "One"}, {"20240106", 2, "Two"}}, "654321"));
     for (const Case& c :
         {
             Case{"de", "3 Buchungen aus 1 Datei", "5 Buchungen aus 2 Dateien", "a.ofx und 1 weitere", "5 Zeilen in "},

@@ -10,13 +10,14 @@
 
 namespace ledgerlift::test {
 
-std::string OfxStatement(const std::vector<Txn>& transactions)
+std::string OfxStatement(const std::vector<Txn>& transactions, const std::string& account)
 {
     std::string s = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
                     "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n"
                     "<OFX>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<TRNUID>1\r\n<STMTRS>\r\n<CURDEF>USD\r\n"
-                    "<BANKACCTFROM>\r\n<BANKID>121000248\r\n<ACCTID>123456\r\n<ACCTTYPE>CHECKING\r\n"
-                    "</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n<DTSTART>20240101\r\n<DTEND>20240131\r\n";
+                    "<BANKACCTFROM>\r\n<BANKID>121000248\r\n<ACCTID>" +
+        account +
+        "\r\n<ACCTTYPE>CHECKING\r\n</BANKACCTFROM>\r\n<BANKTRANLIST>\r\n<DTSTART>20240101\r\n<DTEND>20240131\r\n";
     int id = 0;
     for (const Txn& t : transactions) {
         char amount[64];

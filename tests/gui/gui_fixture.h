@@ -23,7 +23,7 @@ struct Txn {
     double amount;
     const char* payee;
 };
-std::string OfxStatement(const std::vector<Txn>& transactions);
+std::string OfxStatement(const std::vector<Txn>& transactions, const std::string& account = "123456");
 
 class GuiTest : public ::testing::Test {
 protected:

@@ -26,10 +26,12 @@ std::string bankStatement(std::initializer_list<const char*> amounts)
     std::string ofx = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
                       "<CURDEF>USD<BANKACCTFROM><BANKID>111<ACCTID>222<ACCTTYPE>CHECKING</BANKACCTFROM>"
                       "<BANKTRANLIST>\n";
+    // FITIDs differ between statements of other amounts: they are other
+    // transactions, not copies.
     int id = 1;
     for (const char* amount : amounts) {
         ofx += "<STMTTRN><TRNTYPE>OTHER<DTPOSTED>20170115<TRNAMT>" + std::string(amount) + "<FITID>" +
-            std::to_string(id) + "<NAME>Payee " + std::to_string(id) + "</STMTTRN>\n";
+            std::to_string(id) + "-" + amount + "<NAME>Payee " + std::to_string(id) + "</STMTTRN>\n";
         ++id;
     }
     ofx += "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";

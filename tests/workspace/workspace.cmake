@@ -1,9 +1,11 @@
 ll_test(workspace_tests
   SOURCES
     column_sets_test.cpp
+    duplicates_test.cpp
     import_loading_test.cpp
     main_options_test.cpp
     presenter_test.cpp
+    summary_test.cpp
     undo_cancel_test.cpp
   DEPENDS ll_workspace
   TSAN_FILTER "PresenterTest.*:UndoCancelTest.*"

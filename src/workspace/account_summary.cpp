@@ -1,0 +1,229 @@
+#include "workspace/account_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "workspace/merged_balances.h"
+#include "workspace/parsed_file_presenter.h"
+
+namespace ledgerlift {
+
+namespace {
+
+struct Statement {
+    const TParsedAccount* account = nullptr;
+    DateValue start = 0, end = 0;
+    double sumAll = 0; // every transaction of it
+    double sumOwn = 0; // those no earlier statement held
+};
+
+std::string money(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", std::abs(value) < 0.005 ? 0.0 : value);
+    return text;
+}
+
+void appendJson(std::string& out, std::string_view text)
+{
+    out.push_back('"');
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(ch);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out.push_back(ch);
+        }
+    }
+    out.push_back('"');
+}
+
+std::string_view continuityName(Continuity c)
+{
+    switch (c) {
+    case Continuity::Continuous: return "continuous";
+    case Continuity::Gaps: return "gaps";
+    case Continuity::Unknown: break;
+    }
+    return "unknown";
+}
+
+} // namespace
+
+std::string SummaryDate(DateValue date)
+{
+    if (date == 0)
+        return {};
+    const CivilDate d = DecodeDate(date);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presenter)
+{
+    const RowList& list = presenter.ListView();
+    std::vector<AccountSummary> summaries;
+    std::vector<std::vector<Statement>> statements;
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::unordered_map<const TParsedAccount*, std::pair<std::size_t, std::size_t>> byAccount;
+    // In the order the rows were appended: statements in load order.
+    std::vector<const Row*> rows(list.Count());
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        rows[std::min(list[i].appended, rows.size() - 1)] = &list[i];
+    for (const Row* row : rows) {
+        const TParsedTransaction* t = row ? row->transaction.get() : nullptr;
+        if (!t || !t->Account() || t->SplitPart())
+            continue;
+        const TParsedAccount* account = t->Account();
+        auto found = byAccount.find(account);
+        if (found == byAccount.end()) {
+            const std::string key = DuplicateFinder::AccountKeyOf(*account);
+            auto [at, added] = byKey.emplace(key, summaries.size());
+            if (added) {
+                AccountSummary s;
+                s.account = account->GetAccountID();
+                if (s.account.empty())
+                    s.account = account->AccountLabel();
+                s.type = account->AccountRawType;
+                s.currency = account->Currency;
+                summaries.push_back(std::move(s));
+                statements.emplace_back();
+            }
+            statements[at->second].push_back({account, account->StartDate, account->EndDate});
+            found = byAccount.emplace(account, std::pair(at->second, statements[at->second].size() - 1)).first;
+        }
+        AccountSummary& s = summaries[found->second.first];
+        Statement& statement = statements[found->second.first][found->second.second];
+        const double amount = t->Amount();
+        statement.sumAll += amount;
+        if (presenter.DuplicateOriginal(*row)) {
+            ++s.duplicates;
+            continue;
+        }
+        statement.sumOwn += amount;
+        if (amount > 0) {
+            ++s.countIn;
+            s.totalIn += amount;
+        } else if (amount < 0) {
+            ++s.countOut;
+            s.totalOut -= amount;
+        }
+        if (const DateValue date = std::floor(t->Date()); date != 0) {
+            s.firstDate = s.firstDate == 0 ? date : std::min(s.firstDate, date);
+            s.lastDate = std::max(s.lastDate, date);
+        }
+    }
+    for (std::size_t k = 0; k < summaries.size(); ++k) {
+        AccountSummary& s = summaries[k];
+        std::vector<Statement>& ordered = statements[k];
+        s.statements = ordered.size();
+        for (Statement& st : ordered) {
+            if (st.start == 0)
+                st.start = std::floor(st.account->MinDate());
+            if (st.end == 0)
+                st.end = std::floor(st.account->MaxDate());
+        }
+        std::stable_sort(ordered.begin(), ordered.end(),
+            [](const Statement& a, const Statement& b) { return a.end != b.end ? a.end < b.end : a.start < b.start; });
+        auto closed = [](const Statement& st) { return !st.account->RawBalance.empty(); };
+        if (auto first = std::find_if(ordered.begin(), ordered.end(), closed); first != ordered.end()) {
+            s.hasOpening = true;
+            s.opening = first->account->Balance - first->sumAll;
+        }
+        if (auto last = std::find_if(ordered.rbegin(), ordered.rend(), closed); last != ordered.rend()) {
+            s.hasClosing = true;
+            s.closing = last->account->Balance;
+        }
+        bool allKnown = !ordered.empty() && closed(ordered.front());
+        for (std::size_t i = 1; i < ordered.size(); ++i) {
+            const Statement &before = ordered[i - 1], &next = ordered[i];
+            if (!closed(before) || !closed(next)) {
+                allKnown = false;
+                continue;
+            }
+            const double after = SumAfter(*next.account, before.end);
+            if (StatementFollows(before.account->Balance, next.account->Balance, after))
+                continue;
+            const double opening = next.account->Balance - after;
+            const double missing = before.account->Balance - opening;
+            s.gaps.push_back(s.account + ": " + money(missing) + " missing between " + SummaryDate(before.end) +
+                " and " + SummaryDate(next.start) + " (closing " + money(before.account->Balance) + ", next opening " +
+                money(opening) + ")");
+        }
+        s.continuity = !s.gaps.empty() ? Continuity::Gaps : allKnown ? Continuity::Continuous : Continuity::Unknown;
+    }
+    return summaries;
+}
+
+std::string SummaryTable(const std::vector<AccountSummary>& summaries)
+{
+    const std::vector<std::string> header{"Account", "Type", "Currency", "First", "Last", "In", "Total in", "Out",
+        "Total out", "Opening", "Closing", "Continuity", "Duplicates"};
+    std::vector<std::vector<std::string>> cells{header};
+    for (const AccountSummary& s : summaries)
+        cells.push_back({s.account, s.type, s.currency, SummaryDate(s.firstDate), SummaryDate(s.lastDate),
+            std::to_string(s.countIn), money(s.totalIn), std::to_string(s.countOut), money(s.totalOut),
+            s.hasOpening ? money(s.opening) : "", s.hasClosing ? money(s.closing) : "",
+            std::string(continuityName(s.continuity)), std::to_string(s.duplicates)});
+    std::vector<std::size_t> widths(header.size(), 0);
+    for (const auto& line : cells)
+        for (std::size_t c = 0; c < line.size(); ++c)
+            widths[c] = std::max(widths[c], line[c].size());
+    std::string out;
+    for (const auto& line : cells) {
+        std::string text;
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            // Names to the left, figures to the right.
+            const std::string pad(widths[c] - line[c].size(), ' ');
+            text += c == 0 ? "" : "  ";
+            text += c < 5 || c == 11 ? line[c] + pad : pad + line[c];
+        }
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        out += text + "\n";
+    }
+    for (const AccountSummary& s : summaries)
+        for (const std::string& gap : s.gaps)
+            out += gap + "\n";
+    return out;
+}
+
+std::string SummaryJson(const std::vector<AccountSummary>& summaries)
+{
+    std::string out;
+    for (const AccountSummary& s : summaries) {
+        out += "{\"account\":";
+        appendJson(out, s.account);
+        out += ",\"type\":";
+        appendJson(out, s.type);
+        out += ",\"currency\":";
+        appendJson(out, s.currency);
+        out += ",\"first_date\":";
+        appendJson(out, SummaryDate(s.firstDate));
+        out += ",\"last_date\":";
+        appendJson(out, SummaryDate(s.lastDate));
+        out += ",\"count_in\":" + std::to_string(s.countIn) + ",\"total_in\":" + money(s.totalIn) +
+            ",\"count_out\":" + std::to_string(s.countOut) + ",\"total_out\":" + money(s.totalOut) +
+            ",\"opening\":" + (s.hasOpening ? money(s.opening) : "null") +
+            ",\"closing\":" + (s.hasClosing ? money(s.closing) : "null") + ",\"continuity\":\"" +
+            std::string(continuityName(s.continuity)) + "\",\"gaps\":[";
+        for (std::size_t i = 0; i < s.gaps.size(); ++i) {
+            if (i)
+                out += ',';
+            appendJson(out, s.gaps[i]);
+        }
+        out += "],\"statements\":" + std::to_string(s.statements) + ",\"duplicates\":" + std::to_string(s.duplicates) +
+            "}\n";
+    }
+    return out;
+}
+
+} // namespace ledgerlift

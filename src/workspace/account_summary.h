@@ -1,0 +1,56 @@
+// A summary per account of what the workspace holds, for every face to draw
+// (the command line's --summary table and JSON, the window, the report): the
+// account, its type and currency, its first and last date, the count and
+// total of money in and out, its opening and closing balance, whether its
+// statements follow each other, and how many duplicates were left out.
+//
+// An account is one account key (duplicate_finder.h) over every load; each
+// load of it is one statement. The rows counted are the transactions without
+// the duplicates (split parts are counted through their parents). A
+// statement's opening balance is its closing balance minus the sum of its
+// transactions. Statements follow each other when, in date order, each
+// one's opening (after the duplicates an earlier statement held are taken
+// away) is the closing balance of the one before; a statement without a
+// closing balance gives no verdict.
+//
+// Threads: the workspace's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/date_value.h"
+
+namespace ledgerlift {
+
+class TParsedFilePresenter;
+
+enum class Continuity { Unknown, Continuous, Gaps };
+
+struct AccountSummary {
+    std::string account; // the account id (sub-account after a dash), else its label
+    std::string type; // as the statement names it
+    std::string currency;
+    DateValue firstDate = 0, lastDate = 0;
+    std::size_t countIn = 0, countOut = 0;
+    double totalIn = 0, totalOut = 0; // both 0 or more
+    bool hasOpening = false, hasClosing = false;
+    double opening = 0, closing = 0;
+    std::size_t statements = 0;
+    std::size_t duplicates = 0;
+    Continuity continuity = Continuity::Unknown;
+    // "000111222: 70.00 missing between 2024-01-31 and 2024-04-01 (closing
+    // 80.00, next opening 10.00)", one per gap.
+    std::vector<std::string> gaps;
+};
+
+std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presenter);
+
+// yyyy-mm-dd, or empty for no date.
+std::string SummaryDate(DateValue date);
+// The summary as a text table, one line per account, with the gaps below.
+std::string SummaryTable(const std::vector<AccountSummary>& summaries);
+// One JSON object per account, one per line.
+std::string SummaryJson(const std::vector<AccountSummary>& summaries);
+
+} // namespace ledgerlift

@@ -1,0 +1,133 @@
+// The account summary: counts and totals without the duplicates, opening and
+// closing balances, and whether the statements of an account follow.
+#include "workspace/account_summary.h"
+
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "workspace/parsed_file_presenter.h"
+
+using namespace ledgerlift;
+using namespace ledgerlift::test;
+
+namespace {
+
+struct Stmt {
+    const char* start;
+    const char* end;
+    std::vector<std::tuple<const char*, const char*, const char*>> transactions; // date, amount, FITID
+    const char* closing; // null: none
+};
+
+std::string ofx(const Stmt& s)
+{
+    std::string text = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                       "<CURDEF>EUR<BANKACCTFROM><BANKID>111<ACCTID>000111222<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                       "<BANKTRANLIST><DTSTART>" +
+        std::string(s.start) + "<DTEND>" + s.end + "\n";
+    for (const auto& [date, amount, fitid] : s.transactions)
+        text += std::string("<STMTTRN><TRNTYPE>OTHER<DTPOSTED>") + date + "<TRNAMT>" + amount + "<FITID>" + fitid +
+            "<NAME>Shop</STMTTRN>\n";
+    text += "</BANKTRANLIST>";
+    if (s.closing)
+        text += std::string("<LEDGERBAL><BALAMT>") + s.closing + "<DTASOF>" + s.end + "</LEDGERBAL>";
+    return text + "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+}
+
+const Stmt kJan{"20240101", "20240131", {{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}}, "105.00"};
+
+struct Case {
+    const char* name;
+    std::vector<Stmt> statements;
+    Continuity continuity;
+    std::vector<std::string> gaps;
+    const char* opening; // "" none
+    const char* closing;
+    std::size_t duplicates;
+};
+
+} // namespace
+
+TEST(SummaryTest, ContinuityOfTheStatementsOfAnAccount)
+{
+    const Stmt feb{"20240201", "20240229", {{"20240203", "-7.00", "C"}}, "98.00"};
+    const Stmt janTo80{"20240101", "20240131", {{"20240105", "-20.00", "A"}}, "80.00"};
+    const Stmt april{"20240401", "20240430", {{"20240403", "5.00", "D"}}, "15.00"};
+    const Stmt janfeb{"20240101", "20240229",
+        {{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}, {"20240203", "-7.00", "C"}}, "98.00"};
+    const Stmt febOpen{"20240201", "20240229", {{"20240203", "-7.00", "C"}}, nullptr};
+    const Case cases[] = {
+        {"a continuous pair", {kJan, feb}, Continuity::Continuous, {}, "100.00", "98.00", 0},
+        {"a gap with its difference", {janTo80, april}, Continuity::Gaps,
+            {"000111222: 70.00 missing between 2024-01-31 and 2024-04-01 (closing 80.00, next opening 10.00)"},
+            "100.00", "15.00", 0},
+        {"an overlap that follows once the duplicates are gone", {kJan, janfeb}, Continuity::Continuous, {}, "100.00",
+            "98.00", 2},
+        {"the statements in date order, whatever the load order", {feb, kJan}, Continuity::Continuous, {}, "100.00",
+            "98.00", 0},
+        {"a statement without a closing balance gives no verdict", {kJan, febOpen}, Continuity::Unknown, {}, "100.00",
+            "105.00", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TParsedFilePresenter presenter;
+        for (std::size_t i = 0; i < c.statements.size(); ++i) {
+            const auto file = dir / (std::to_string(i) + ".ofx");
+            WriteAll(file, ofx(c.statements[i]));
+            presenter.ShowFile(file.string(), "", 0);
+        }
+        const std::vector<AccountSummary> summaries = SummarizeAccounts(presenter);
+        ASSERT_EQ(summaries.size(), 1u);
+        const AccountSummary& s = summaries[0];
+        EXPECT_EQ(s.continuity, c.continuity);
+        EXPECT_EQ(s.gaps, c.gaps);
+        char opening[32] = "", closing[32] = "";
+        if (s.hasOpening)
+            std::snprintf(opening, sizeof opening, "%.2f", s.opening);
+        if (s.hasClosing)
+            std::snprintf(closing, sizeof closing, "%.2f", s.closing);
+        EXPECT_STREQ(opening, c.opening);
+        EXPECT_STREQ(closing, c.closing);
+        EXPECT_EQ(s.duplicates, c.duplicates);
+        presenter.ClearListView(nullptr);
+    }
+}
+
+TEST(SummaryTest, CountsAndTotalsLeaveTheDuplicatesOut)
+{
+    TempDir dir;
+    TParsedFilePresenter presenter;
+    WriteAll(dir / "jan.qfx", ofx(kJan));
+    WriteAll(dir / "again.qfx", ofx(kJan));
+    presenter.ShowFile((dir / "jan.qfx").string(), "", 0);
+    presenter.ShowFile((dir / "again.qfx").string(), "", 0);
+    const auto summaries = SummarizeAccounts(presenter);
+    ASSERT_EQ(summaries.size(), 1u);
+    const AccountSummary& s = summaries[0];
+    EXPECT_EQ(s.account, "000111222");
+    EXPECT_EQ(s.type, "CHECKING");
+    EXPECT_EQ(s.currency, "EUR");
+    EXPECT_EQ(SummaryDate(s.firstDate), "2024-01-05");
+    EXPECT_EQ(SummaryDate(s.lastDate), "2024-01-06");
+    EXPECT_EQ(s.countIn, 1u);
+    EXPECT_EQ(s.countOut, 1u);
+    EXPECT_DOUBLE_EQ(s.totalIn, 10);
+    EXPECT_DOUBLE_EQ(s.totalOut, 5);
+    EXPECT_EQ(s.statements, 2u);
+    EXPECT_EQ(s.duplicates, 2u);
+    EXPECT_EQ(s.continuity, Continuity::Continuous);
+    EXPECT_EQ(SummaryJson(summaries),
+        "{\"account\":\"000111222\",\"type\":\"CHECKING\",\"currency\":\"EUR\",\"first_date\":\"2024-01-05\","
+        "\"last_date\":\"2024-01-06\",\"count_in\":1,\"total_in\":10.00,\"count_out\":1,\"total_out\":5.00,"
+        "\"opening\":100.00,\"closing\":105.00,\"continuity\":\"continuous\",\"gaps\":[],\"statements\":2,"
+        "\"duplicates\":2}\n");
+    EXPECT_EQ(SummaryTable(summaries),
+        "Account    Type      Currency  First       Last        In  Total in  Out  Total out  Opening  Closing  "
+        "Continuity  Duplicates\n"
+        "000111222  CHECKING  EUR       2024-01-05  2024-01-06   1     10.00    1       5.00   100.00   105.00  "
+        "continuous           2\n");
+    presenter.ClearListView(nullptr);
+}
