@@ -205,6 +205,19 @@ MainWindowFeatures::MainWindowFeatures(TfmMain& window, Ui::TfmMain& ui, TParsed
     }
     m_tableMenus[0]->SetShowInSource(
         [this](std::size_t row) { return canShowInSource(row); }, [this](std::size_t row) { ShowInSource(row); });
+    // A copy of an earlier load's transaction leads to it.
+    m_tableMenus[0]->SetOriginalFinder([this](std::size_t row) -> std::optional<std::size_t> {
+        const RowList& rows = m_presenter.ListView();
+        if (row >= rows.Count())
+            return std::nullopt;
+        const TParsedTransaction* original = m_presenter.DuplicateOriginal(rows[row]);
+        if (!original)
+            return std::nullopt;
+        for (std::size_t i = 0; i < rows.Count(); ++i)
+            if (rows[i].transaction.get() == original)
+                return i;
+        return std::nullopt;
+    });
 
     // The status bar's Open and Open Folder for the file written last.
     m_savedBox = new QWidget(&window);

@@ -5,10 +5,13 @@
 #include <QPalette>
 
 #include <QAction>
+#include <QMenu>
 #include <QTableWidget>
 
 #include "gui/account_summary_view.h"
+#include "gui/main_window_features.h"
 #include "gui/row_table_view.h"
+#include "gui/table_menu.h"
 #include "gui_fixture.h"
 #include "workspace/parsed_file_presenter.h"
 
@@ -50,6 +53,26 @@ TEST_F(DuplicatesWindow, CopiesAreUncheckedGreyedAndNameTheirOriginal)
     const auto& notes = ParsedFilePresenter().Notes().All();
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(NoteLine(notes.back()), janfeb + ": 3 transactions already read from " + jan + ", left out");
+
+    // The context menu of a copy leads to its original.
+    TableMenu& menu = window->Features().Menu(ActiveSection::Transactions);
+    RowTableView* view = window->ListView(ActiveSection::Transactions);
+    // Whether the menu of row offers Show the Original; chosen when choose.
+    const auto showOriginal = [&](int row, bool choose) {
+        view->selectionModel()->clearSelection();
+        view->selectRow(row);
+        const std::unique_ptr<QMenu> built = menu.BuildMenu();
+        for (QAction* action : built->actions())
+            if (action->objectName() == QLatin1String("mnShowOriginal")) {
+                if (choose)
+                    action->trigger();
+                return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(showOriginal(6, false)); // the fourth is no copy
+    ASSERT_TRUE(showOriginal(4, true));
+    EXPECT_EQ(view->currentIndex().row(), 1); // Bravo of jan.qfx
 
     // The person may take a copy after all.
     model->setData(model->index(3, 0), Qt::Checked, Qt::CheckStateRole);
