@@ -33,6 +33,37 @@ QIcon ApplicationIcon()
     return icon;
 }
 
+namespace {
+
+// Every address the program may contact, as the manual's PRIVACY section lists
+// them, from the settings in use.
+std::string contactedAddresses(const std::string& productUrl)
+{
+    const TMyApp& app = MyApp();
+    std::string notice;
+    if (!InstallNoticeBuilt())
+        notice = "never sent by this build";
+    else if (app.FAppStorage && !InstallNoticeWanted(*app.FAppStorage))
+        notice = "turned off (SendInstallNotice=0)";
+    else
+        notice = app.InstallNotifyURL + " (first start only; SendInstallNotice=0 turns it off)";
+    const auto withoutQuery = [](const std::string& url) { return url.substr(0, url.find('?')); };
+    return "This program may contact:\n"
+           "Install notice: " +
+        notice +
+        "\n"
+        "Update check (from the menu): " +
+        withoutQuery(app.VersionURL) + ", " + withoutQuery(app.DownloadURL) +
+        "\n"
+        "Translation submission (from the menu): " +
+        productUrl +
+        "lib/translate.php\n"
+        "Pages opened in the browser: " +
+        productUrl + ", " + app.HelpURL() + ", " + app.DownloadWebURL + ", " + app.WebSiteURL();
+}
+
+} // namespace
+
 TfmAbout::TfmAbout(const std::string& ProductName, const std::string& ProductVersion, const std::string& ProductURL,
     int FirstYear, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfmAbout>())
@@ -53,6 +84,7 @@ TfmAbout::TfmAbout(const std::string& ProductName, const std::string& ProductVer
     m_makerTarget = QString::fromStdString(MyApp().WebSiteURL());
     makeLink(ui->www, QString::fromStdString(ProductURL));
     makeLink(ui->laMireldaURL, m_makerTarget);
+    ui->laAddresses->setText(QString::fromStdString(contactedAddresses(ProductURL)));
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
 }
