@@ -35,9 +35,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.mirelda.com/ledgerlift)
 # The shared libraries the program links decide its dependencies; libcurl,
-# loaded only when the program first makes a request, is named here (the
-# found ones are added to it).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# loaded only when the program first makes a request, and Qt's translations of
+# its own dialogs (loaded for the chosen language) are named here (the found
+# ones are added to it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening a written file and web pages goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
