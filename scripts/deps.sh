@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils qt6-translations-l10n
   python3 python3-openpyxl python3-xlrd gnumeric unzip time bc
-  desktop-file-utils appstream libxml2-utils shared-mime-info bash-completion groff-base
+  desktop-file-utils appstream libxml2-utils shared-mime-info bash-completion groff-base zsh fish
 )
 # More packages for one purpose (the fuzzers) come as arguments.
 packages+=("$@")
