@@ -42,24 +42,16 @@ std::string contactedAddresses(const std::string& productUrl)
     const TMyApp& app = MyApp();
     std::string notice;
     if (!InstallNoticeBuilt())
-        notice = "never sent by this build";
+        notice = "  never sent by this build";
     else if (app.FAppStorage && !InstallNoticeWanted(*app.FAppStorage))
-        notice = "turned off (SendInstallNotice=0)";
+        notice = "  turned off (SendInstallNotice=0)";
     else
-        notice = app.InstallNotifyURL + " (first start only; SendInstallNotice=0 turns it off)";
-    const auto withoutQuery = [](const std::string& url) { return url.substr(0, url.find('?')); };
-    return "This program may contact:\n"
-           "Install notice: " +
-        notice +
-        "\n"
-        "Update check (from the menu): " +
-        withoutQuery(app.VersionURL) + ", " + withoutQuery(app.DownloadURL) +
-        "\n"
-        "Translation submission (from the menu): " +
-        productUrl +
-        "lib/translate.php\n"
-        "Pages opened in the browser: " +
-        productUrl + ", " + app.HelpURL() + ", " + app.DownloadWebURL + ", " + app.WebSiteURL();
+        notice = "  " + app.InstallNotifyURL + "\n  (first start only; SendInstallNotice=0 turns it off)";
+    const auto withoutQuery = [](const std::string& url) { return "  " + url.substr(0, url.find('?')) + "\n"; };
+    return "This program may contact:\nInstall notice:\n" + notice + "\nUpdate check (from the menu):\n" +
+        withoutQuery(app.VersionURL) + withoutQuery(app.DownloadURL) + "Translation submission (from the menu):\n  " +
+        productUrl + "lib/translate.php\nPages opened in the browser:\n  " + productUrl + "\n  " + app.HelpURL() +
+        "\n  " + app.DownloadWebURL + "\n  " + app.WebSiteURL();
 }
 
 } // namespace
