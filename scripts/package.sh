@@ -2,7 +2,7 @@
 # Builds the Debian package of Ledgerlift, reproducibly, and checks it in a
 # fresh minimal Debian system.
 #
-#   bash scripts/package.sh                 configure build-deb (a hardened
+#   bash scripts/package.sh                 configure a new build-deb (a hardened
 #                                           Release distribution build: no
 #                                           self-replacing updater, no install
 #                                           notice), build the program, make
@@ -66,6 +66,10 @@ if ((existing)); then
     echo "note: $build is the maker's build (self-updater, install notice); a package for a distribution comes from a build of its own" >&2
   fi
 else
+  # A package comes from a build of its own from scratch: an earlier build
+  # would keep parts made with another commit's time stamp (Qt's resource
+  # compiler writes SOURCE_DATE_EPOCH into the resources).
+  rm -rf "$build"
   # Debian's hardening: fortified libc calls, stack protector, read-only
   # relocations bound at start. The source folder's path is not compiled in.
   flags="-D_FORTIFY_SOURCE=2 -fstack-protector-strong -ffile-prefix-map=$PWD/="
