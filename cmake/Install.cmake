@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, as a Linux desktop program expects it: the
-# program, its menu entry, icon, file types, AppStream data, manual page and
-# bash completion, and the package's copyright and change log. The Debian
+# program, its menu entry, icon, file types and their icons, AppStream data,
+# manual page, bash, zsh and fish completions, and the package's README,
+# examples, copyright and change log. The Debian
 # package (cmake/Packaging.cmake) is made from the same rules.
 include(GNUInstallDirs)
 
@@ -19,8 +20,17 @@ install(FILES ${_ll_packaging}/${LEDGERLIFT_APP_ID}.mime.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${LEDGERLIFT_APP_ID}.xml)
 install(FILES ${_ll_packaging}/ledgerlift.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ledgerlift)
+install(FILES ${_ll_packaging}/ledgerlift.zsh-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions RENAME _ledgerlift)
+install(FILES ${_ll_packaging}/ledgerlift.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 install(FILES ${_ll_icons}/${LEDGERLIFT_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The statement types' icon, under each type's own icon name.
+foreach(type application-x-ofx application-vnd.intu.qfx application-vnd.intu.qbo application-x-ofx-aso
+    application-x-qmtf)
+  install(FILES ${_ll_icons}/ledgerlift-statement.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes RENAME ${type}.svg)
+endforeach()
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${_ll_icons}/ledgerlift-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${LEDGERLIFT_APP_ID}.png)
@@ -39,7 +49,9 @@ function(_ll_gzip source output)
 endfunction()
 
 _ll_gzip(${_ll_packaging}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${_ll_packaging}/copyright DESTINATION ${_ll_docdir})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${_ll_packaging}/copyright ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${_ll_docdir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${_ll_docdir}/examples)
 
 # The manual page is written alongside the program; a tree without it yet still
 # installs, and CMake looks again when the file appears.

@@ -4,10 +4,15 @@
 # the package. Included before the sources, so that the options below are set
 # when the modules read them.
 
-# A copy installed by a package manager is updated by that package manager: the
-# package build turns off the step where a downloaded version replaces the
-# program in place.
-option(LEDGERLIFT_SELF_UPDATE "Let the program replace itself with a downloaded newer version" ON)
+# A distribution build is what a distribution's package holds: that package
+# manager updates it, so no downloaded version replaces the program in place,
+# and it tells the maker nothing of its installation (no install notice).
+# LEDGERLIFT_SELF_UPDATE=OFF is the older name of the same build.
+option(LEDGERLIFT_DISTRIBUTION_BUILD "Build for a distribution's package: no install notice, no self-replacing updater" OFF)
+option(LEDGERLIFT_SELF_UPDATE "Older name: OFF makes a distribution build" ON)
+if(NOT LEDGERLIFT_SELF_UPDATE)
+  set(LEDGERLIFT_DISTRIBUTION_BUILD ON)
+endif()
 
 # Installing needs the program and its data files, not the tests and benchmarks:
 # `ninja install` and CPack build no more than the install rules name.
@@ -30,9 +35,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.mirelda.com/ledgerlift)
 # The shared libraries the program links decide its dependencies; libcurl,
-# loaded only when the program first makes a request, is named here (the
-# found ones are added to it).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# loaded only when the program first makes a request, and Qt's translations of
+# its own dialogs (loaded for the chosen language) are named here (the found
+# ones are added to it).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opening a written file and web pages goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)

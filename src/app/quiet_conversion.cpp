@@ -397,7 +397,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     }
 
     TMainOptions options;
-    StartSession(options, SessionViews{nullptr, nullptr, &messages}, {}, request.configFile);
+    // A conversion from a script never sends the install notice.
+    StartSession(options, SessionViews{nullptr, nullptr, &messages}, {}, request.configFile, FirstRunStep::Skip);
     if (!request.language.empty()) {
         if (!Translator().IsTranslationAvailable(request.language)) {
             std::fprintf(stderr, "ledgerlift: no language '%s'\nTry 'ledgerlift --help'.\n", request.language.c_str());

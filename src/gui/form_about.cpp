@@ -33,6 +33,29 @@ QIcon ApplicationIcon()
     return icon;
 }
 
+namespace {
+
+// Every address the program may contact, as the manual's PRIVACY section lists
+// them, from the settings in use.
+std::string contactedAddresses(const std::string& productUrl)
+{
+    const TMyApp& app = MyApp();
+    std::string notice;
+    if (!InstallNoticeBuilt())
+        notice = "  never sent by this build";
+    else if (app.FAppStorage && !InstallNoticeWanted(*app.FAppStorage))
+        notice = "  turned off (SendInstallNotice=0)";
+    else
+        notice = "  " + app.InstallNotifyURL + "\n  (first start only; SendInstallNotice=0 turns it off)";
+    const auto withoutQuery = [](const std::string& url) { return "  " + url.substr(0, url.find('?')) + "\n"; };
+    return "This program may contact:\nInstall notice:\n" + notice + "\nUpdate check (from the menu):\n" +
+        withoutQuery(app.VersionURL) + withoutQuery(app.DownloadURL) + "Translation submission (from the menu):\n  " +
+        productUrl + "lib/translate.php\nPages opened in the browser:\n  " + productUrl + "\n  " + app.HelpURL() +
+        "\n  " + app.DownloadWebURL + "\n  " + app.WebSiteURL();
+}
+
+} // namespace
+
 TfmAbout::TfmAbout(const std::string& ProductName, const std::string& ProductVersion, const std::string& ProductURL,
     int FirstYear, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfmAbout>())
@@ -53,6 +76,7 @@ TfmAbout::TfmAbout(const std::string& ProductName, const std::string& ProductVer
     m_makerTarget = QString::fromStdString(MyApp().WebSiteURL());
     makeLink(ui->www, QString::fromStdString(ProductURL));
     makeLink(ui->laMireldaURL, m_makerTarget);
+    ui->laAddresses->setText(QString::fromStdString(contactedAddresses(ProductURL)));
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
 }

@@ -149,6 +149,7 @@ TfmMain::TfmMain(std::vector<std::string> args, const std::string& settingsFolde
 TfmMain::~TfmMain()
 {
     m_features.reset();
+    m_qtTexts.reset();
     Translator().RemoveForm(this);
     TfmImportLoading::SetHost(nullptr);
     m_presenter.ClearListView(nullptr);
@@ -295,6 +296,7 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     // Settings files, first run, language, stored options; the workspace is
     // bound to the views and emptied.
     StartSession(m_options, SessionViews{ui->meFileSource, m_status.get(), m_messages.get()}, settingsFolder);
+    m_qtTexts = std::make_unique<QtOwnTexts>();
     showOptions();
     TabOnlyToCheckedButton(
         {ui->rbCSVOUTPDF, ui->rbCSVOUTPOSH, ui->rbCSVOUTCSV, ui->rbCSVOUTXLS, ui->rbCSVOUTXLSX, ui->rbCSVOUTCSVMint});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/csv_writer.h"
+#include "gui/qt_own_texts.h"
 #include "i18n/translator.h"
 #include "workspace/main_options.h"
 #include "workspace/main_translation.h"
@@ -161,6 +162,7 @@ private:
     bool m_closing = false;
     int m_lastTab = 0;
     std::unique_ptr<MainWindowFeatures> m_features;
+    std::unique_ptr<QtOwnTexts> m_qtTexts; // Qt's dialogs in the window's language
 };
 
 } // namespace ledgerlift

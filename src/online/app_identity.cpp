@@ -153,11 +153,25 @@ void NotifyInstalled(const std::string& url, const std::string& appName, const s
     ProgramPosts().Post(url, {{"app", appName}, {"version", version}, {"installed", "1"}, {"os", "linux"}}, timeouts);
 }
 
+bool InstallNoticeBuilt()
+{
+#ifdef LEDGERLIFT_DISTRIBUTION_BUILD
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool InstallNoticeWanted(const TStorage& appStorage)
+{
+    return InstallNoticeBuilt() && appStorage.ReadBoolean(kSendInstallNoticeKey, true);
+}
+
 bool RunFirstRun(TStorage& appStorage, DateValue today)
 {
     // A store that is only read (a --config file) cannot keep the marker, so
     // every start would notify again.
-    if (!appStorage.IsAssigned() || appStorage.IsReadOnly())
+    if (!appStorage.IsAssigned() || appStorage.IsReadOnly() || !InstallNoticeWanted(appStorage))
         return false;
     try {
         if (!appStorage.ReadString("installed", "").empty())

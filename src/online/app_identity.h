@@ -24,6 +24,8 @@ inline constexpr std::string_view kWebSiteKey = "WebSiteURL";
 inline constexpr std::string_view kUpdateHostKey = "UpdateHostURL";
 inline constexpr std::string_view kInstallNotifyKey = "InstallNotifyURL";
 inline constexpr std::string_view kUpdatePublicKeyKey = "UpdatePublicKey";
+// Off ("0"): the first run posts no install notice.
+inline constexpr std::string_view kSendInstallNoticeKey = "SendInstallNotice";
 
 // clang-format off
 inline constexpr HostSetting kHostSettings[] = {
@@ -88,10 +90,18 @@ const std::string& MessageTitle();
 std::string GetCopyright(int FirstYear);
 std::string GetCopyright(int FirstYear, int currentYear);
 
-// The first run, during the main window's creation or a quiet conversion once
-// the stores are handed over: when the application store has no "installed"
-// marker, writes today's day number there and posts the install notification.
-// Failures are silent; true when the notification was attempted.
+// False in a distribution build (LEDGERLIFT_DISTRIBUTION_BUILD), which never
+// posts the install notice.
+bool InstallNoticeBuilt();
+// Whether a first run with this application store posts the install notice:
+// the build sends one and the store's SendInstallNotice is not off (default on).
+bool InstallNoticeWanted(const TStorage& appStorage);
+
+// The first run, during the main window's creation once the stores are handed
+// over (a quiet conversion has none): when the install notice is wanted and the
+// application store has no "installed" marker, writes today's day number there
+// and posts the install notification. Failures are silent; true when the
+// notification was attempted.
 bool RunFirstRun();
 bool RunFirstRun(TStorage& appStorage, DateValue today);
 

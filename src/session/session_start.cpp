@@ -26,7 +26,7 @@ void warnOfUnreadable(const TStorage& store, IMessageSink* messages)
 } // namespace
 
 void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder,
-    const std::string& settingsFile)
+    const std::string& settingsFile, FirstRunStep firstRun)
 {
     if (settingsFolder.empty())
         AssignStorageFiles("Ledgerlift");
@@ -40,7 +40,7 @@ void StartSession(TMainOptions& options, const SessionViews& views, const std::s
     warnOfUnreadable(AppStorage(), views.messages);
     warnOfUnreadable(CompanyStorage(), views.messages);
     MyApp().InitStorage(AppStorage(), CompanyStorage());
-    if (ownFile)
+    if (ownFile && firstRun == FirstRunStep::Run)
         RunFirstRun();
     RestoreLanguage();
     options.Restore(AppStorage());

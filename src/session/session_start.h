@@ -27,7 +27,12 @@ struct SessionViews {
 //
 // A settingsFile (--config) is only read: its store is read-only, so nothing
 // of the run is written to it, and there is no first-run step.
+//
+// The first-run step (the install notice) belongs to the window's start: a
+// quiet conversion, run by scripts and scheduled jobs, passes FirstRunStep::Skip
+// and neither writes the marker nor talks to the network.
+enum class FirstRunStep { Run, Skip };
 void StartSession(TMainOptions& options, const SessionViews& views, const std::string& settingsFolder = {},
-    const std::string& settingsFile = {});
+    const std::string& settingsFile = {}, FirstRunStep firstRun = FirstRunStep::Run);
 
 } // namespace ledgerlift

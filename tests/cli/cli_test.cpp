@@ -437,10 +437,11 @@ TEST_F(CliTest, SettingsOfThePreparedFileApply)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].rfind("1,15.01.2017,Smith. John,(1234.50),,1234.50", 0), 0u) << rows[1];
     EXPECT_NE(rows[1].find(",R1,"), std::string::npos) << rows[1];
-    // The quiet conversion writes no settings of its own beyond the first-run mark.
+    // The quiet conversion writes no settings of its own, and has no first run:
+    // no first-run mark, no install notice.
     const std::string ini = ReadAll(config / "Mirelda" / "Ledgerlift.ini");
     EXPECT_EQ(ini.find("savepath"), std::string::npos);
-    EXPECT_NE(ini.find("installed="), std::string::npos);
+    EXPECT_EQ(ini.find("installed="), std::string::npos);
 }
 
 TEST_F(CliTest, UsageHelpAndVersion)

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "gui_fixture.h"
+#include "online/app_identity.h"
 #include "online/background_post.h"
 #include "settings/settings_helper.h"
 #include "stalled_server.h"
@@ -17,6 +18,8 @@ using FirstStartTest = test::GuiTest;
 
 TEST_F(FirstStartTest, StalledNoticeServerDoesNotHoldUpTheWindow)
 {
+    if (!InstallNoticeBuilt())
+        GTEST_SKIP() << "a distribution build sends no install notice";
     test::StalledServer stalled;
     test::WriteAll(
         m_settings + "/Mirelda/Ledgerlift.ini", "[main]\r\nInstallNotifyURL=" + stalled.url("/installed") + "\r\n");

@@ -6,6 +6,7 @@ ll_test(gui_tests
     settings_window_test.cpp
     sections_test.cpp
     views_test.cpp
+    about_test.cpp
   DEPENDS ll_gui Qt6::Test
   LABELS gui
 )

@@ -4,6 +4,7 @@ ll_test(gui_access_tests
   SOURCES
     gui_fixture.cpp
     translations_test.cpp
+    qt_texts_test.cpp
     accessibility_test.cpp
   DEPENDS ll_gui Qt6::Test
   LABELS gui

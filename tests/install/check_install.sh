@@ -108,5 +108,15 @@ else
   fail "the conversion of examples/checking.ofx exited with an error"
 fi
 
+# The zsh and fish completions are read by their shells, and fish offers the
+# formats after -f.
+if command -v zsh >/dev/null; then
+  zsh -n "$root/usr/share/zsh/vendor-completions/_ledgerlift" || fail "zsh cannot read its completion"
+fi
+if command -v fish >/dev/null; then
+  offered=$(fish -c 'source $argv[1]; complete -C"ledgerlift -f x"' "$root/usr/share/fish/vendor_completions.d/ledgerlift.fish" | cut -f1 | tr '\n' ' ')
+  [[ $offered == "xls xlsx " ]] || fail "fish offers '$offered' after -f x"
+fi
+
 ((failures == 0)) || exit 1
 echo "install: all checks passed"

@@ -88,6 +88,8 @@ TEST(AppIdentity, Copyright)
 
 TEST(FirstRun, NotifiesOnceAndWritesTheMarker)
 {
+    if (!InstallNoticeBuilt())
+        GTEST_SKIP() << "a distribution build sends no install notice";
     test::TempDir dir;
     test::TestServer server(dir.path());
     TStorage appStore, companyStore;
@@ -122,6 +124,8 @@ TEST(FirstRun, NotifiesOnceAndWritesTheMarker)
 
 TEST(FirstRun, FailedNotificationIsSilentAndNotRepeated)
 {
+    if (!InstallNoticeBuilt())
+        GTEST_SKIP() << "a distribution build sends no install notice";
     test::TempDir dir;
     TStorage appStore, companyStore;
     appStore.AssignFile((dir / "Ledgerlift.ini").string());

@@ -55,6 +55,8 @@ TEST(BackgroundPosts, FinishWaitsForAnAnswerOnItsWay)
 
 TEST(BackgroundPosts, FirstRunAgainstAStalledNoticeServerReturnsAtOnce)
 {
+    if (!InstallNoticeBuilt())
+        GTEST_SKIP() << "a distribution build sends no install notice";
     test::TempDir dir;
     test::StalledServer stalled;
     TStorage appStore, companyStore;

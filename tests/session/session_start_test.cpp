@@ -6,15 +6,18 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "online/app_identity.h"
+#include "online/background_post.h"
 #include "settings/settings_helper.h"
 #include "test_support.h"
 
@@ -115,6 +118,49 @@ TEST(StartSession, AConfigFileIsReadAndNeverWritten)
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1);
     // The user's own file stays writable for the window.
     EXPECT_FALSE(CompanyStorage().IsReadOnly());
+}
+
+// The install notice goes out on the window's first start only, never from a
+// quiet conversion, and not when the setting or the build turns it off.
+TEST(StartSession, TheInstallNoticeGoesOnlyWhereItIsWanted)
+{
+    struct Case {
+        const char* name;
+        FirstRunStep step;
+        std::string settings;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the window's first start", FirstRunStep::Run, "", InstallNoticeBuilt()},
+        {"a quiet conversion", FirstRunStep::Skip, "", false},
+        {"SendInstallNotice off", FirstRunStep::Run, "SendInstallNotice=0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReleaseStores release;
+        Listener notifyHost;
+        test::TempDir base;
+        fs::create_directories(base / "Mirelda");
+        test::WriteAll(base / "Mirelda" / "Ledgerlift.ini",
+            "[main]\nInstallNotifyURL=" + notifyHost.url("/notify") + "\n" + c.settings);
+        TMainOptions options;
+        RecordingMessages messages;
+        StartSession(options, SessionViews{nullptr, nullptr, &messages}, base.path().string(), {}, c.step);
+        EXPECT_EQ(AppStorage().ReadString("installed", "").empty(), !c.sent);
+        if (c.sent) {
+            bool connected = false;
+            for (int i = 0; i < 500 && !connected; ++i) {
+                connected = notifyHost.connected();
+                if (!connected)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(connected);
+        } else {
+            EXPECT_EQ(ProgramPosts().Running(), 0);
+            EXPECT_FALSE(notifyHost.connected());
+        }
+        ProgramPosts().Finish(200);
+    }
 }
 
 TEST(StartSession, ASettingsFileThatCannotBeReadIsReportedAndLeftAlone)

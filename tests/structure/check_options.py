@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when the command line's options are not the same in the four places
-that name them: the parser, --help, the manual page and the bash completion;
-and when the completion's output formats are not the table's."""
+"""Fails when the command line's options are not the same in the places that
+name them: the parser, --help, the manual page and the bash, zsh and fish
+completions; and when a completion's output formats are not the table's."""
 import os
 import re
 import sys
@@ -35,9 +35,26 @@ def main(root):
     listed += re.search(r"options\+=' (.*?)'", completion).group(1).split()
     completion_options = set(listed)
 
+    # zsh: '(...)'{-o,--output}'[...]' or '--section[...]'; _arguments -S takes --.
+    zsh = read(root, "packaging/ledgerlift.zsh-completion")
+    zsh_options = set()
+    for short, long in re.findall(r"\{(-[a-z]),(--[-a-z]+)\}'\[", zsh):
+        zsh_options.update((short, long))
+    zsh_options.update(re.findall(r"^\s*'(?:\([^)]*\))?(--?[a-z][-a-z]*)\[", zsh, re.M))
+    if re.search(r"^_arguments -S\b", zsh, re.M):
+        zsh_options.add("--")
+    # fish: complete -c ledgerlift -s o -l output; fish itself ends the options at --.
+    fish = read(root, "packaging/ledgerlift.fish")
+    fish_options = {"--"}
+    for line in fish.splitlines():
+        if line.startswith("complete -c ledgerlift"):
+            fish_options.update("-" + o for o in re.findall(r" -s ([a-z])\b", line))
+            fish_options.update("--" + o for o in re.findall(r" -l ([-a-z]+)", line))
+
     problems = []
     for name, options in [("--help", help_options), ("the manual page", manual_options),
-                          ("the completion", completion_options)]:
+                          ("the completion", completion_options), ("the zsh completion", zsh_options),
+                          ("the fish completion", fish_options)]:
         for o in sorted(parser - options):
             problems.append(f"{o} is an option but {name} does not name it")
         for o in sorted(options - parser):
@@ -47,6 +64,12 @@ def main(root):
     formats = re.search(r"-f \| --format\)\s*COMPREPLY=\(\$\(compgen -W '([^']*)'", completion).group(1).split()
     if sorted(kinds) != sorted(formats):
         problems.append(f"the completion offers the formats {formats}, the table has {kinds}")
+    zsh_formats = re.search(r"\{-f,--format\}'\[[^]]*\]:format:\(([^)]*)\)", zsh)
+    fish_formats = re.search(r"-l format -x -a '([^']*)'", fish)
+    for name, found in [("zsh", zsh_formats), ("fish", fish_formats)]:
+        offered = found.group(1).split() if found else []
+        if sorted(kinds) != sorted(offered):
+            problems.append(f"the {name} completion offers the formats {offered}, the table has {kinds}")
     for p in problems:
         print(p)
     print(f"{0 if problems else 1} passed, {1 if problems else 0} failed")
