@@ -213,6 +213,32 @@ const KeyOrder& transactionOrder()
     static const KeyOrder order(TransactionJsonKeys());
     return order;
 }
+
+// Keys of a transaction that are no column: the currency its amounts were
+// converted from and the rate. Each is written before the first column whose
+// key sorts after it (at the end when none does).
+struct ConversionKeys {
+    std::size_t currencyBefore = 0, rateBefore = 0; // positions in the column order
+    ConversionKeys()
+    {
+        const KeyOrder& order = transactionOrder();
+        const std::vector<std::string>& keys = TransactionJsonKeys();
+        auto before = [&](std::string_view key) {
+            std::size_t i = 0;
+            while (i < order.columns.size() && keys[static_cast<std::size_t>(order.columns[i])] < key)
+                ++i;
+            return i;
+        };
+        currencyBefore = before("original_currency");
+        rateBefore = before("currency_rate");
+    }
+};
+
+const ConversionKeys& conversionKeys()
+{
+    static const ConversionKeys keys;
+    return keys;
+}
 const KeyOrder& categoryOrder()
 {
     static const KeyOrder order(CategoryJsonKeys());
@@ -329,6 +355,24 @@ private:
         out += order.opening[static_cast<std::size_t>(column)];
     }
 
+    void openKey(std::string& out, std::string_view key)
+    {
+        if (!m_first)
+            out += ',';
+        m_first = false;
+        out += '"';
+        out += key;
+        out += "\":";
+    }
+
+    // A rate as read, in the shortest form that reads back the same.
+    void appendRate(std::string& out, double rate)
+    {
+        openKey(out, "currency_rate");
+        char buffer[32];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, rate).ptr);
+    }
+
     static bool isAccountColumn(int column) { return column == kColCurrency || column >= kColAccountID; }
     static bool isDateColumn(int column)
     {
@@ -339,12 +383,27 @@ private:
     {
         const KeyOrder& order = transactionOrder();
         const AccountFields& account = accountFields(T);
+        const ConversionKeys& conversion = conversionKeys();
+        const bool converted = !T.OriginalCurrency().empty();
         out += '{';
         m_first = true;
-        for (const int column : order.columns) {
+        for (std::size_t position = 0; position <= order.columns.size(); ++position) {
+            if (converted && position == conversion.rateBefore && T.CurrencyRate() != 0)
+                appendRate(out, T.CurrencyRate());
+            if (converted && position == conversion.currencyBefore) {
+                openKey(out, "original_currency");
+                appendString(out, T.OriginalCurrency());
+            }
+            if (position == order.columns.size())
+                break;
+            const int column = order.columns[position];
             if (isAccountColumn(column)) {
                 const std::string& value = account.values[static_cast<std::size_t>(column)];
-                if (!value.empty()) {
+                if (column == kColCurrency && T.Account() && T.Currency() != T.Account()->Currency) {
+                    // A currency of the transaction's own.
+                    open(out, order, column);
+                    appendString(out, T.Currency());
+                } else if (!value.empty()) {
                     open(out, order, column);
                     out += value;
                 }

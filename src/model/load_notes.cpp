@@ -92,7 +92,9 @@ NoteKind NoteKindOf(NoteCode code)
     case NoteCode::BankError:
     case NoteCode::NotOfxStatement:
     case NoteCode::NotQifStatement: return NoteKind::Failure;
-    case NoteCode::NoStatements: return NoteKind::Information;
+    case NoteCode::NoStatements:
+    case NoteCode::PayeeFromMemo:
+    case NoteCode::SecurityNotListed: return NoteKind::Information;
     case NoteCode::BankWarning:
     case NoteCode::EndsInTransaction:
     case NoteCode::EndsInStatement:
@@ -145,6 +147,17 @@ std::string NoteText(const LoadNote& note)
             return count + " dates could not be read and are left blank (the first: \"" + std::string(arg(note, 0)) +
                 "\")";
         return "the date \"" + std::string(arg(note, 0)) + "\" could not be read and is left blank";
+    case NoteCode::PayeeFromMemo:
+        if (note.count > 1)
+            return count + " transactions without a payee took it from their memo (the first: \"" +
+                std::string(arg(note, 0)) + "\")";
+        return "a transaction without a payee took it from its memo: \"" + std::string(arg(note, 0)) + "\"";
+    case NoteCode::SecurityNotListed:
+        if (note.count > 1)
+            return count + " transactions name securities that no securities list describes (the first: \"" +
+                std::string(arg(note, 0)) + "\"): their names and tickers are blank";
+        return "the security \"" + std::string(arg(note, 0)) +
+            "\" is not in any securities list: its name and ticker are blank";
     }
     return {};
 }

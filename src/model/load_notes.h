@@ -28,6 +28,8 @@ enum class NoteCode : std::uint8_t {
     EndsInStatement, // the data ends before the end of a statement: the last transaction read
     EndsBeforeOfxEnd, // the data ends before the end of the OFX element: the last transaction read
     UnreadableDate, // a date that cannot be read, kept blank: the text
+    PayeeFromMemo, // transactions without a payee took it from their memo: the first memo
+    SecurityNotListed, // security ids no securities list names, kept without name and ticker: the first id
 };
 
 NoteKind NoteKindOf(NoteCode code);

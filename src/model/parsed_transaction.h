@@ -120,6 +120,11 @@ public:
     double Markup() const { return number(kMarkup); }
     std::string_view OptionSellType() const { return text(kOptionSellType); }
     std::string_view OptionBuyType() const { return text(kOptionBuyType); }
+    // The currency the amounts were in before the bank converted them to the
+    // statement's, and the rate it used (0 when not told); empty when they
+    // were not converted.
+    std::string_view OriginalCurrency() const { return text(kOriginalCurrency); }
+    double CurrencyRate() const { return number(kCurrencyRate); }
     bool HasCategory() const { return m_hasCategory; }
     bool HasMemo() const { return m_hasMemo; }
     bool HasAmount() const { return m_hasAmount; }
@@ -154,7 +159,11 @@ public:
     std::string_view BankID() const;
     std::string_view BranchID() const;
     std::string_view AccountRawType() const;
+    // The transaction's own currency, else its account's.
     std::string_view Currency() const;
+    // Whether Balance() is one: false in an account that has no closing
+    // balance to run from.
+    bool HasBalance() const;
     std::string_view IntuBID() const;
     std::string_view FinancialOrganization() const;
     std::string_view FinancialOrganizationID() const;
@@ -196,6 +205,10 @@ public:
     void SetSplitAmount(double value);
     void SetFees(double value);
     void SetMarkup(double value);
+    // A currency of the transaction's own, other than its account's.
+    void SetCurrency(std::string_view value);
+    void SetOriginalCurrency(std::string_view value);
+    void SetCurrencyRate(double value);
     // Stored without marking the record touched.
     void SetRawInvestmentAction(std::string_view value);
     void SetBalance(double value);
@@ -253,6 +266,8 @@ private:
         kSecurityType,
         kOptionSellType,
         kOptionBuyType,
+        kCurrency,
+        kOriginalCurrency,
         // Numbers that bank statements leave at 0 share the packed block.
         kPrice = 32,
         kQuantity,
@@ -261,6 +276,7 @@ private:
         kSplitAmount,
         kFees,
         kMarkup,
+        kCurrencyRate,
         // Dates that differ from Date(); most records have none.
         kSettleDate,
         kTradeDate,
@@ -372,6 +388,9 @@ public:
     std::string Currency;
     std::string RawBalance;
     double Balance = 0;
+    // False when the statement carries no closing balance: its transactions
+    // then have no running balance either.
+    bool HasBalance = true;
     std::string FileName;
     std::string IntuBID;
     std::string FinancialOrganization;
@@ -390,6 +409,14 @@ public:
         return m_transactions;
     }
     const std::string& ListID() const { return m_listId; }
+    // The period the statement says it covers (0 = not told).
+    DateValue StatementStart() const { return m_statementStart; }
+    DateValue StatementEnd() const { return m_statementEnd; }
+    void SetStatementPeriod(DateValue start, DateValue end)
+    {
+        m_statementStart = start;
+        m_statementEnd = end;
+    }
     std::string_view TargetAccountRawType() const { return {}; }
     // Change notifications of an account: none in this program.
     const std::vector<std::function<void()>>& Notifiers() const
@@ -445,6 +472,8 @@ private:
     mutable std::size_t m_removed = 0;
     std::vector<std::unique_ptr<TParsedTransaction>> m_kept;
     std::string m_listId;
+    DateValue m_statementStart = 0;
+    DateValue m_statementEnd = 0;
     mutable DateValue m_minDate = 0;
     mutable DateValue m_maxDate = 0;
     // Set by any change of the transactions or their dates: MinDate/MaxDate are
