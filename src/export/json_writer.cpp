@@ -373,6 +373,11 @@ private:
         out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, rate).ptr);
     }
 
+    static std::string_view accountCurrency(const TParsedTransaction& T)
+    {
+        return T.Account() ? std::string_view(T.Account()->Currency) : std::string_view();
+    }
+
     static bool isAccountColumn(int column) { return column == kColCurrency || column >= kColAccountID; }
     static bool isDateColumn(int column)
     {
@@ -399,7 +404,7 @@ private:
             const int column = order.columns[position];
             if (isAccountColumn(column)) {
                 const std::string& value = account.values[static_cast<std::size_t>(column)];
-                if (column == kColCurrency && T.Account() && T.Currency() != T.Account()->Currency) {
+                if (column == kColCurrency && T.Currency() != accountCurrency(T)) {
                     // A currency of the transaction's own.
                     open(out, order, column);
                     appendString(out, T.Currency());
@@ -466,6 +471,12 @@ private:
             value.clear();
             if (!isAccountColumn(column))
                 continue;
+            if (column == kColCurrency) {
+                // The account's own: a transaction's currency is written apart.
+                if (!accountCurrency(T).empty())
+                    appendString(value, accountCurrency(T));
+                continue;
+            }
             m_cell.clear();
             AppendTransactionCell(m_cell, T, column, m_context);
             if (!m_cell.empty())
