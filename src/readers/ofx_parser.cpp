@@ -199,11 +199,11 @@ private:
         m_inCardTransfer = false;
         m_inBankTransfer = false;
     }
-    // A text as the file's form escapes it: XML texts may hold any entity,
-    // SGML texts only "&amp;".
+    // A text as the file's form escapes it: XML texts may hold any entity
+    // (but a CDATA section none), SGML texts only "&amp;".
     void storeDecoded(TextSlot& slot)
     {
-        if (m_value.find('&') == std::string_view::npos)
+        if (m_value.find('&') == std::string_view::npos || (m_xmlForm && m_valueInCdata))
             storeValue(slot);
         else
             slot.assignOwned(m_xmlForm ? DecodeXmlEntities(m_value) : DecodeAmpersands(m_value));
@@ -229,6 +229,7 @@ private:
     std::string_view m_tagUpper;
     std::string_view m_value;
     bool m_valueJoined = false;
+    bool m_valueInCdata = false; // written as a CDATA section
     std::string m_valueScratch;
     std::string m_tagScratch;
     bool m_reprocess = false;
@@ -555,6 +556,7 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
             return;
         const LineStream::Pos valueEnd = findLt();
         m_value = TrimBlanks(stream.slice(pos, valueEnd, m_valueScratch, m_valueJoined));
+        m_valueInCdata = false;
         pos = valueEnd;
         // A value written as a CDATA section (XML statements do that for texts
         // with "<" or "&" in them) is the section's content, whatever it holds;
@@ -564,6 +566,7 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
         if (m_value.empty() && stream.startsWith(valueEnd, "<![CDATA[", content)) {
             const LineStream::Pos contentEnd = stream.find("]]>", content);
             m_value = TrimBlanks(stream.slice(content, contentEnd, m_valueScratch, m_valueJoined));
+            m_valueInCdata = true;
             LineStream::Pos afterSection = contentEnd;
             stream.startsWith(contentEnd, "]]>", afterSection);
             pos = afterSection;

@@ -148,9 +148,11 @@ TEST(OfxShapes, EachShapeGivesTheFieldsItHolds)
         {"commented-out-transaction-xml.ofx",
             {"Grocer||-12.50|60.00|USD|||42|1||CHECKING|||", "Salary||40.00|100.00|USD|||42|1||CHECKING|||"}, {}},
         // XML texts decode every XML entity (an unknown one and a reference
-        // to no character stay); SGML texts only "&amp;".
+        // to no character stay) outside CDATA sections; SGML texts only "&amp;".
         {"entities-in-xml-form.ofx",
-            {"Tom & Jerry's \"Caf\u00e9\"|<card> \u20ac5 &bogus; &#0;|-12.50|100.00|USD|||42|1||CHECKING|||"}, {}},
+            {"Tom & Jerry's \"Caf\u00e9\"|<card> \u20ac5 &bogus; &#0;|-12.50|101.00|USD|||42|1||CHECKING|||",
+                "A &lt; B||-1.00|100.00|USD|||42|1||CHECKING|||"},
+            {}},
         {"entities-in-sgml-form.ofx", {"Tom & Jerry&apos;s|&lt;card&gt; &#233;|-12.50|100.00|USD|||42|1||CHECKING|||"},
             {}},
         // An id no securities list names is kept, without name and ticker.
