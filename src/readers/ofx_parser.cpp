@@ -51,7 +51,6 @@ enum TxnText : std::uint8_t {
     kOptBuyType,
     kFees,
     kCurSym, // of the transaction's CURRENCY: the currency its amounts are in
-    kCurRate,
     kOrigSym, // of its ORIGCURRENCY: the currency they were converted from
     kOrigRate,
     kTxnTextCount,
@@ -988,7 +987,12 @@ void OfxReader::storeTransactionText(Tag id)
     case Tag::Currency: m_originalCurrency = false; break;
     case Tag::OrigCurrency: m_originalCurrency = true; break;
     case Tag::CurSym: storeValue(m_txn[m_originalCurrency ? kOrigSym : kCurSym]); break;
-    case Tag::CurRate: storeValue(m_txn[m_originalCurrency ? kOrigRate : kCurRate]); break;
+    case Tag::CurRate:
+        // A CURRENCY's rate converts amounts the record keeps in their own
+        // currency: only ORIGCURRENCY's tells how they were converted.
+        if (m_originalCurrency)
+            storeValue(m_txn[kOrigRate]);
+        break;
     case Tag::CheckNum: storeValue(m_txn[kCheckNum]); break;
     case Tag::UniqueId: storeValue(m_txn[kUniqueId]); break;
     case Tag::UniqueIdType: storeValue(m_txn[kUniqueIdType]); break;
