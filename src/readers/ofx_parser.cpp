@@ -244,6 +244,7 @@ private:
     bool m_clearPending = false;
     std::string m_action;
     bool m_originalCurrency = false; // CURSYM and CURRATE now are ORIGCURRENCY's
+    bool m_txnCurrency = false; // the open transaction has a CURSYM
     std::array<TextSlot, kTxnTextCount> m_txn;
     std::array<TextSlot, kSecTextCount> m_sec;
 
@@ -524,7 +525,8 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
         bool joined = false;
         const std::string_view tagText = stream.slice(lt, tagEnd, m_tagScratch, joined);
         pos = tagEnd;
-        if (tagText.starts_with("<!--")) {
+        // (The "!" first: a byte compared, no call made, for every other tag.)
+        if (tagText.size() >= 4 && tagText[1] == '!' && tagText.starts_with("<!--")) {
             // A comment, whatever it holds (tags too), up to the next "-->".
             if (tagText.size() < 7 || !tagText.ends_with("-->")) {
                 LineStream::Pos content;
@@ -670,6 +672,7 @@ LineStream::Pos OfxReader::joinTail(TailParts& parts, std::size_t index, LineStr
     }
     // The transaction the tail left open goes on here.
     m_originalCurrency = other.m_originalCurrency;
+    m_txnCurrency = other.m_txnCurrency;
     m_txnOpen = other.m_txnOpen;
     m_action = std::move(other.m_action);
     for (std::size_t k = 0; k < m_txn.size(); ++k)
@@ -986,7 +989,10 @@ void OfxReader::storeTransactionText(Tag id)
     case Tag::Memo: storeDecoded(m_txn[kMemo]); break;
     case Tag::Currency: m_originalCurrency = false; break;
     case Tag::OrigCurrency: m_originalCurrency = true; break;
-    case Tag::CurSym: storeValue(m_txn[m_originalCurrency ? kOrigSym : kCurSym]); break;
+    case Tag::CurSym:
+        storeValue(m_txn[m_originalCurrency ? kOrigSym : kCurSym]);
+        m_txnCurrency = true;
+        break;
     case Tag::CurRate:
         // A CURRENCY's rate converts amounts the record keeps in their own
         // currency: only ORIGCURRENCY's tells how they were converted.
@@ -1037,13 +1043,12 @@ void OfxReader::completeTransaction()
 
     std::size_t textBytes = m_action.size();
     std::size_t textCount = m_action.empty() ? 0 : 1;
-    for (TxnText k : {kMemo, kName, kCheckNum, kFitId, kTrnType, kUniqueId, kUniqueIdType, kOptSellType, kOptBuyType,
-             kCurSym, kOrigSym})
+    for (TxnText k : {kMemo, kName, kCheckNum, kFitId, kTrnType, kUniqueId, kUniqueIdType, kOptSellType, kOptBuyType})
         if (m_txn[k].present()) {
             textBytes += m_txn[k].view().size();
             ++textCount;
         }
-    for (TxnText k : {kUnitPrice, kCommission, kUnits, kFees, kMarkup, kOrigRate})
+    for (TxnText k : {kUnitPrice, kCommission, kUnits, kFees, kMarkup})
         if (m_txn[k].present()) {
             textBytes += sizeof(double); // numbers share the text block
             ++textCount;
@@ -1085,12 +1090,15 @@ void OfxReader::completeTransaction()
         if (m_payeesFromMemo++ == 0)
             m_firstPayeeFromMemo.assign(m_txn[kMemo].view());
     }
-    if (m_txn[kCurSym].present())
-        t->SetCurrency(m_txn[kCurSym].view());
-    if (m_txn[kOrigSym].present()) {
-        t->SetOriginalCurrency(m_txn[kOrigSym].view());
-        if (m_txn[kOrigRate].present())
-            t->SetCurrencyRate(StrToAmount(m_txn[kOrigRate].view()));
+    // Rare: the texts of currencies are not in the reservation above.
+    if (m_txnCurrency) {
+        if (m_txn[kCurSym].present())
+            t->SetCurrency(m_txn[kCurSym].view());
+        if (m_txn[kOrigSym].present()) {
+            t->SetOriginalCurrency(m_txn[kOrigSym].view());
+            if (m_txn[kOrigRate].present())
+                t->SetCurrencyRate(StrToAmount(m_txn[kOrigRate].view()));
+        }
     }
     if (m_txn[kCheckNum].present())
         t->SetCheckNum(m_txn[kCheckNum].view());
@@ -1117,7 +1125,7 @@ void OfxReader::completeTransaction()
         t->SetMarkup(StrToAmount(m_txn[kMarkup].view()));
 
     m_inBankTransfer = false;
-    m_originalCurrency = false;
+    m_originalCurrency = m_txnCurrency = false;
     ++m_kept;
     t->SetRow(m_kept);
     if (m_tailStop) {
