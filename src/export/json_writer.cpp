@@ -93,6 +93,32 @@ const KeyOrder& transactionOrder()
     static const KeyOrder order(TransactionJsonKeys());
     return order;
 }
+
+// Keys of a transaction that are no column: the currency its amounts were
+// converted from and the rate. Each is written before the first column whose
+// key sorts after it (at the end when none does).
+struct ConversionKeys {
+    std::size_t currencyBefore = 0, rateBefore = 0; // positions in the column order
+    ConversionKeys()
+    {
+        const KeyOrder& order = transactionOrder();
+        const std::vector<std::string>& keys = TransactionJsonKeys();
+        auto before = [&](std::string_view key) {
+            std::size_t i = 0;
+            while (i < order.columns.size() && keys[static_cast<std::size_t>(order.columns[i])] < key)
+                ++i;
+            return i;
+        };
+        currencyBefore = before("original_currency");
+        rateBefore = before("currency_rate");
+    }
+};
+
+const ConversionKeys& conversionKeys()
+{
+    static const ConversionKeys keys;
+    return keys;
+}
 const KeyOrder& categoryOrder()
 {
     static const KeyOrder order(CategoryJsonKeys());
@@ -217,6 +243,29 @@ private:
     // The key after the columns': a QIF record's or split part's category.
     static constexpr int kCategoryKey = kColCategory;
 
+    void openKey(std::string& out, std::string_view key)
+    {
+        if (!m_first)
+            out += ',';
+        m_first = false;
+        out += '"';
+        out += key;
+        out += "\":";
+    }
+
+    // A rate as read, in the shortest form that reads back the same.
+    void appendRate(std::string& out, double rate)
+    {
+        openKey(out, "currency_rate");
+        char buffer[32];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, rate).ptr);
+    }
+
+    static std::string_view accountCurrency(const TParsedTransaction& T)
+    {
+        return T.Account() ? std::string_view(T.Account()->Currency) : std::string_view();
+    }
+
     static bool isAccountColumn(int column)
     {
         return column == kColCurrency || (column >= kColAccountID && column <= kColFileName);
@@ -230,12 +279,31 @@ private:
     {
         const KeyOrder& order = transactionOrder();
         const AccountFields& account = accountFields(T);
+        const ConversionKeys& conversion = conversionKeys();
+        const bool converted = !T.OriginalCurrency().empty();
         out += '{';
         m_first = true;
-        for (const int column : m_columns.empty() ? order.columns : m_columns) {
+        // The columns chosen, or every key in order; a converted
+        // transaction's original currency and rate go among the latter.
+        const bool chosen = !m_columns.empty();
+        const std::vector<int>& columns = chosen ? m_columns : order.columns;
+        for (std::size_t position = 0; position <= columns.size(); ++position) {
+            if (!chosen && converted && position == conversion.rateBefore && T.CurrencyRate() != 0)
+                appendRate(out, T.CurrencyRate());
+            if (!chosen && converted && position == conversion.currencyBefore) {
+                openKey(out, "original_currency");
+                appendString(out, T.OriginalCurrency());
+            }
+            if (position == columns.size())
+                break;
+            const int column = columns[position];
             if (isAccountColumn(column)) {
                 const std::string& value = account.values[static_cast<std::size_t>(column)];
-                if (!value.empty()) {
+                if (column == kColCurrency && T.Currency() != accountCurrency(T)) {
+                    // A currency of the transaction's own.
+                    open(out, order, column);
+                    appendString(out, T.Currency());
+                } else if (!value.empty()) {
                     open(out, order, column);
                     out += value;
                 }
@@ -305,6 +373,12 @@ private:
             value.clear();
             if (!isAccountColumn(column))
                 continue;
+            if (column == kColCurrency) {
+                // The account's own: a transaction's currency is written apart.
+                if (!accountCurrency(T).empty())
+                    appendString(value, accountCurrency(T));
+                continue;
+            }
             m_cell.clear();
             AppendTransactionCell(m_cell, T, column, m_context);
             if (!m_cell.empty())

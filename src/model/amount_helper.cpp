@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/locale_facts.h"
 #include "platform/unicode_case.h"
@@ -301,6 +303,100 @@ std::string DecodeAmpersands(std::string_view text)
         } else {
             out.push_back(text[i++]);
         }
+    }
+    return out;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The character of a reference's digits ("65", "x41"), or 0 when they name
+// none that XML allows.
+std::uint32_t referencedCharacter(std::string_view digits)
+{
+    const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
+    if (hex)
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 8)
+        return 0;
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+        std::uint32_t d;
+        if (c >= '0' && c <= '9')
+            d = static_cast<std::uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            d = static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            d = static_cast<std::uint32_t>(c - 'A' + 10);
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + d;
+    }
+    const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value < 0xD800) ||
+        (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
+    return allowed ? value : 0;
+}
+
+} // namespace
+
+std::string DecodeXmlEntities(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '&') {
+            const std::size_t next = std::min(text.find('&', i), text.size());
+            out.append(text, i, next - i);
+            i = next;
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        if (rest.size() >= 5 && EqualsIgnoreCaseAscii(rest.substr(0, 5), "&amp;")) {
+            out.push_back('&');
+            i += 5;
+            continue;
+        }
+        bool done = false;
+        for (const auto& [entity, c] : kNamed)
+            if (rest.starts_with(entity)) {
+                out.push_back(c);
+                i += entity.size();
+                done = true;
+                break;
+            }
+        if (!done && rest.size() > 3 && rest[1] == '#') {
+            const std::size_t semicolon = rest.find(';');
+            if (semicolon != std::string_view::npos && semicolon <= 11) {
+                if (const std::uint32_t c = referencedCharacter(rest.substr(2, semicolon - 2))) {
+                    appendUtf8(out, c);
+                    i += semicolon + 1;
+                    done = true;
+                }
+            }
+        }
+        if (!done)
+            out.push_back(text[i++]);
     }
     return out;
 }

@@ -112,6 +112,8 @@ NoteKind NoteKindOf(NoteCode code)
     case NoteCode::NotQifStatement: return NoteKind::Failure;
     case NoteCode::NoStatements:
     case NoteCode::DuplicateTransactions: return NoteKind::Information;
+    case NoteCode::PayeeFromMemo:
+    case NoteCode::SecurityNotListed: return NoteKind::Information;
     case NoteCode::BankWarning:
     case NoteCode::EndsInTransaction:
     case NoteCode::EndsInStatement:
@@ -182,6 +184,17 @@ std::string NoteText(const LoadNote& note)
         // "2 transactions already read from jan.qfx, left out"
         return std::string(arg(note, 0)) + (arg(note, 0) == "1" ? " transaction" : " transactions") +
             " already read from " + std::string(arg(note, 1)) + (arg(note, 2) == "kept" ? ", kept" : ", left out");
+    case NoteCode::PayeeFromMemo:
+        if (note.count > 1)
+            return count + " transactions without a payee took it from their memo (the first: \"" +
+                std::string(arg(note, 0)) + "\")";
+        return "a transaction without a payee took it from its memo: \"" + std::string(arg(note, 0)) + "\"";
+    case NoteCode::SecurityNotListed:
+        if (note.count > 1)
+            return count + " transactions name securities that no securities list describes (the first: \"" +
+                std::string(arg(note, 0)) + "\"): their names and tickers are blank";
+        return "the security \"" + std::string(arg(note, 0)) +
+            "\" is not in any securities list: its name and ticker are blank";
     }
     return {};
 }

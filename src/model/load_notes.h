@@ -31,6 +31,8 @@ enum class NoteCode : std::uint8_t {
     DatesReadInOrder, // every date of a file read in another order than the chosen one: that order ("d/m/y")
     DatesReadOtherwise, // no one order reads every date: the chosen order, then the first dates read otherwise
     DuplicateTransactions, // rows an earlier input of the batch held: count, the earlier files, "kept" or empty
+    PayeeFromMemo, // transactions without a payee took it from their memo: the first memo
+    SecurityNotListed, // security ids no securities list names, kept without name and ticker: the first id
 };
 
 NoteKind NoteKindOf(NoteCode code);

@@ -130,7 +130,14 @@ std::string_view TParsedTransaction::AccountRawType() const
 
 std::string_view TParsedTransaction::Currency() const
 {
+    if (const std::string_view own = text(kCurrency); !own.empty())
+        return own;
     return m_account ? std::string_view(m_account->Currency) : std::string_view();
+}
+
+bool TParsedTransaction::HasBalance() const
+{
+    return !m_account || m_account->HasBalance;
 }
 
 std::string_view TParsedTransaction::IntuBID() const
@@ -361,6 +368,21 @@ void TParsedTransaction::SetFees(double value)
 void TParsedTransaction::SetMarkup(double value)
 {
     setNumber(kMarkup, value);
+}
+
+void TParsedTransaction::SetCurrency(std::string_view value)
+{
+    setText(kCurrency, value);
+}
+
+void TParsedTransaction::SetOriginalCurrency(std::string_view value)
+{
+    setText(kOriginalCurrency, value);
+}
+
+void TParsedTransaction::SetCurrencyRate(double value)
+{
+    setNumber(kCurrencyRate, value);
 }
 
 void TParsedTransaction::SetRawInvestmentAction(std::string_view value)

@@ -125,6 +125,11 @@ public:
     double Markup() const { return number(kMarkup); }
     std::string_view OptionSellType() const { return text(kOptionSellType); }
     std::string_view OptionBuyType() const { return text(kOptionBuyType); }
+    // The currency the amounts were in before the bank converted them to the
+    // statement's, and the rate it used (0 when not told); empty when they
+    // were not converted.
+    std::string_view OriginalCurrency() const { return text(kOriginalCurrency); }
+    double CurrencyRate() const { return number(kCurrencyRate); }
     bool HasCategory() const { return m_hasCategory; }
     bool HasMemo() const { return m_hasMemo; }
     bool HasAmount() const { return m_hasAmount; }
@@ -159,7 +164,11 @@ public:
     std::string_view BankID() const;
     std::string_view BranchID() const;
     std::string_view AccountRawType() const;
+    // The transaction's own currency, else its account's.
     std::string_view Currency() const;
+    // Whether Balance() is one: false in an account that has no closing
+    // balance to run from.
+    bool HasBalance() const;
     std::string_view IntuBID() const;
     std::string_view FinancialOrganization() const;
     std::string_view FinancialOrganizationID() const;
@@ -201,6 +210,10 @@ public:
     void SetSplitAmount(double value);
     void SetFees(double value);
     void SetMarkup(double value);
+    // A currency of the transaction's own, other than its account's.
+    void SetCurrency(std::string_view value);
+    void SetOriginalCurrency(std::string_view value);
+    void SetCurrencyRate(double value);
     // Stored without marking the record touched.
     void SetRawInvestmentAction(std::string_view value);
     void SetBalance(double value);
@@ -262,6 +275,8 @@ private:
         kSecurityType,
         kOptionSellType,
         kOptionBuyType,
+        kCurrency,
+        kOriginalCurrency,
         // Numbers that bank statements leave at 0 share the packed block.
         kPrice = 32,
         kQuantity,
@@ -270,6 +285,7 @@ private:
         kSplitAmount,
         kFees,
         kMarkup,
+        kCurrencyRate,
         // Dates that differ from Date(); most records have none.
         kSettleDate,
         kTradeDate,
@@ -396,6 +412,9 @@ public:
     DateValue StartDate = 0;
     DateValue EndDate = 0;
     DateValue BalanceDate = 0;
+    // False when the statement carries no closing balance: its transactions
+    // then have no running balance either.
+    bool HasBalance = true;
     std::string FileName;
     std::string IntuBID;
     std::string FinancialOrganization;

@@ -175,11 +175,10 @@ void TParsedTransaction::PopulateSecurityByName()
     const TSecurityRegistry* registry = SecurityRegistry();
     if (!registry)
         return;
-    if (SecurityName().empty()) {
-        m_texts.set(kSecurityID, {});
-        m_texts.set(kSecurityType, {});
+    // Without a name there is nothing to look up: an id the reader kept (one
+    // no securities list named) stays.
+    if (SecurityName().empty())
         return;
-    }
     if (const TSecurity* found = registry->Find(nameKey(SecurityName()))) {
         m_texts.set(kSecurityID, found->ID, textArena());
         m_texts.set(kSecurityType, found->TypeID, textArena());

@@ -51,6 +51,9 @@ enum TxnText : std::uint8_t {
     kOptSellType,
     kOptBuyType,
     kFees,
+    kCurSym, // of the transaction's CURRENCY: the currency its amounts are in
+    kOrigSym, // of its ORIGCURRENCY: the currency they were converted from
+    kOrigRate,
     kTxnTextCount,
 };
 
@@ -83,6 +86,8 @@ public:
         noteEnd();
         deliver();
         discardEmptyCurrent();
+        if (m_notes && m_payeesFromMemo > 0)
+            m_notes->Add(NoteCode::PayeeFromMemo, m_noteFile, 0, {m_firstPayeeFromMemo}, m_payeesFromMemo);
         return m_kept;
     }
 
@@ -195,7 +200,20 @@ private:
         m_inStatement = false;
         m_txnOpen = false;
         m_inCardTransfer = false;
+        m_inBankTransfer = false;
     }
+    // A text as the file's form escapes it: XML texts may hold any entity
+    // (but a CDATA section none), SGML texts only "&amp;".
+    void storeDecoded(TextSlot& slot)
+    {
+        if (m_value.find('&') == std::string_view::npos || (m_xmlForm && m_valueInCdata))
+            storeValue(slot);
+        else
+            slot.assignOwned(m_xmlForm ? DecodeXmlEntities(m_value) : DecodeAmpersands(m_value));
+    }
+    void handleSignOn(Tag id);
+    void fillFromSignOn();
+    void noteSecurities();
     void storeValue(TextSlot& slot) { slot.assign(m_value, !m_valueJoined); }
     void subAccount();
 
@@ -218,6 +236,7 @@ private:
     std::string_view m_tagUpper;
     std::string_view m_value;
     bool m_valueJoined = false;
+    bool m_valueInCdata = false; // written as a CDATA section
     std::string m_valueScratch;
     std::string m_tagScratch;
     bool m_reprocess = false;
@@ -225,12 +244,15 @@ private:
     bool m_inStatement = false;
     bool m_inBalance = false;
     bool m_inCardTransfer = false;
+    bool m_inBankTransfer = false; // BANKACCTTO: the other side of a transfer
     bool m_inSecurityList = false;
     bool m_securityComplete = false;
     bool m_txnOpen = false;
     bool m_emitPending = false;
     bool m_clearPending = false;
     std::string m_action;
+    bool m_originalCurrency = false; // CURSYM and CURRATE now are ORIGCURRENCY's
+    bool m_txnCurrency = false; // the open transaction has a CURSYM
     std::array<TextSlot, kTxnTextCount> m_txn;
     std::array<TextSlot, kSecTextCount> m_sec;
 
@@ -247,6 +269,16 @@ private:
     bool m_bankError = false;
     bool m_inStatus = false;
     std::string m_statusCode, m_statusSeverity, m_statusMessage;
+    // Payees taken from memos: how many, and the first (a tail reader counts
+    // its own; the reader adds them when it joins the part).
+    std::uint64_t m_payeesFromMemo = 0;
+    bool m_securityIds = false; // some transaction names a security
+    std::string m_firstPayeeFromMemo;
+
+    // The file is in XML form (OFX 2): its texts may hold any XML entity.
+    bool m_xmlForm = false;
+    // The sign-on block's institution, for the accounts that name none.
+    std::string m_signOnOrg, m_signOnFid, m_signOnBid;
 
     // A tail reader (reading a later part of the file on another thread)
     // keeps its transactions here, without an account, and stops where the
@@ -270,7 +302,7 @@ private:
 class TailParts {
 public:
     TailParts(std::span<const std::string_view> list, std::string_view fileName,
-        const std::vector<LineStream::Pos>& starts, LineStream::Pos end, std::size_t bytes, bool shared)
+        const std::vector<LineStream::Pos>& starts, LineStream::Pos end, std::size_t bytes, bool shared, bool xmlForm)
         : m_bytes(bytes), m_shared(shared)
     {
         m_parts.reserve(starts.size());
@@ -278,6 +310,7 @@ public:
             m_parts.push_back(std::make_unique<Part>(list, fileName, starts[i], m_noLoad, m_noView));
             OfxReader& reader = m_parts.back()->reader;
             reader.m_tailStop = &m_thread.StopFlag();
+            reader.m_xmlForm = xmlForm;
             reader.m_tailLimit = i + 1 < starts.size() ? starts[i + 1] : end;
         }
     }
@@ -380,6 +413,11 @@ void OfxReader::scan()
         return;
     }
     m_dataFound = true;
+    // OFX 2 opens with an XML declaration or its "<?OFX ...?>" header.
+    for (std::size_t i = 0; i <= startLine && !m_xmlForm; ++i) {
+        const std::string_view line = i == startLine ? m_list[i].substr(0, startOffset) : m_list[i];
+        m_xmlForm = line.find("<?") != std::string_view::npos;
+    }
 
     LineStream stream(m_list, startLine, startOffset);
     const LineStream::Pos pos = stream.begin();
@@ -417,8 +455,8 @@ void OfxReader::scan()
                 starts.push_back(at);
         }
         if (!starts.empty()) {
-            parts =
-                std::make_unique<TailParts>(m_list, m_fileName, starts, stream.end(), bytes / 2, running.SharesParts());
+            parts = std::make_unique<TailParts>(
+                m_list, m_fileName, starts, stream.end(), bytes / 2, running.SharesParts(), m_xmlForm);
             if (!parts->start(stream))
                 parts.reset();
         }
@@ -497,6 +535,19 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
         bool joined = false;
         const std::string_view tagText = stream.slice(lt, tagEnd, m_tagScratch, joined);
         pos = tagEnd;
+        // (The "!" first: a byte compared, no call made, for every other tag.)
+        if (tagText.size() >= 4 && tagText[1] == '!' && tagText.starts_with("<!--")) {
+            // A comment, whatever it holds (tags too), up to the next "-->".
+            if (tagText.size() < 7 || !tagText.ends_with("-->")) {
+                LineStream::Pos content;
+                stream.startsWith(lt, "<!--", content);
+                const LineStream::Pos close = stream.find("-->", content);
+                if (stream.atEnd(close))
+                    return; // a comment to the end of the file
+                stream.startsWith(close, "-->", pos);
+            }
+            continue;
+        }
         if (tagText.size() <= kMaxKnownTag) {
             for (std::size_t i = 0; i < tagText.size(); ++i) {
                 const char c = tagText[i];
@@ -516,6 +567,7 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
             return;
         const LineStream::Pos valueEnd = findLt();
         m_value = TrimBlanks(stream.slice(pos, valueEnd, m_valueScratch, m_valueJoined));
+        m_valueInCdata = false;
         pos = valueEnd;
         // A value written as a CDATA section (XML statements do that for texts
         // with "<" or "&" in them) is the section's content, whatever it holds;
@@ -525,6 +577,7 @@ void OfxReader::readTags(LineStream& stream, LineStream::Pos pos, TailParts* par
         if (m_value.empty() && stream.startsWith(valueEnd, "<![CDATA[", content)) {
             const LineStream::Pos contentEnd = stream.find("]]>", content);
             m_value = TrimBlanks(stream.slice(content, contentEnd, m_valueScratch, m_valueJoined));
+            m_valueInCdata = true;
             LineStream::Pos afterSection = contentEnd;
             stream.startsWith(contentEnd, "]]>", afterSection);
             pos = afterSection;
@@ -556,6 +609,8 @@ bool OfxReader::endsTail(Tag id)
     case Tag::AcctId:
     case Tag::CcAcctTo:
     case Tag::CcAcctToEnd:
+    case Tag::BankAcctTo:
+    case Tag::BankAcctToEnd:
     case Tag::BankId:
     case Tag::BranchId:
     case Tag::IntuBid:
@@ -620,7 +675,15 @@ LineStream::Pos OfxReader::joinTail(TailParts& parts, std::size_t index, LineStr
     }
     entry.enhancedByTails.emplace_back(from, entry.owned.size());
     other.m_detached.clear();
+    m_securityIds = m_securityIds || other.m_securityIds;
+    if (other.m_payeesFromMemo > 0) {
+        if (m_payeesFromMemo == 0)
+            m_firstPayeeFromMemo = std::move(other.m_firstPayeeFromMemo);
+        m_payeesFromMemo += other.m_payeesFromMemo;
+    }
     // The transaction the tail left open goes on here.
+    m_originalCurrency = other.m_originalCurrency;
+    m_txnCurrency = other.m_txnCurrency;
     m_txnOpen = other.m_txnOpen;
     m_action = std::move(other.m_action);
     for (std::size_t k = 0; k < m_txn.size(); ++k)
@@ -651,6 +714,7 @@ void OfxReader::handle()
     handleStatus(id);
     handleStatementBounds(id);
     if (!m_inStatement) {
+        handleSignOn(id);
         if (TParsedAccount* account = current(); account && !account->HasTransactions())
             discardEmptyCurrent();
         return;
@@ -692,12 +756,8 @@ void OfxReader::handleSecurityList(Tag id)
         break;
     case Tag::SecName:
         // Security names are escaped like payees ("S&amp;P 500").
-        if (m_inSecurityList) {
-            if (m_value.find('&') != std::string_view::npos)
-                m_sec[kSecName].assignOwned(DecodeAmpersands(m_value));
-            else
-                storeValue(m_sec[kSecName]);
-        }
+        if (m_inSecurityList)
+            storeDecoded(m_sec[kSecName]);
         break;
     case Tag::Ticker:
         if (m_inSecurityList)
@@ -855,19 +915,32 @@ void OfxReader::handleAccountTag(Tag id)
 {
     switch (id) {
     case Tag::AcctId:
+        // Inside BANKACCTTO and CCACCTTO the tags describe a transfer's other
+        // side, never the statement's account; a card's number there is the
+        // card's sub-account.
         if (m_inCardTransfer)
             subAccount();
-        else
+        else if (!m_inBankTransfer)
             ensureAccount().AccountID.assign(m_value);
         break;
     case Tag::CcAcctTo: m_inCardTransfer = true; break;
     case Tag::CcAcctToEnd: m_inCardTransfer = false; break;
-    case Tag::BankId: ensureAccount().BankID.assign(m_value); break;
-    case Tag::BranchId: ensureAccount().BranchID.assign(m_value); break;
+    case Tag::BankAcctTo: m_inBankTransfer = true; break;
+    case Tag::BankAcctToEnd: m_inBankTransfer = false; break;
+    case Tag::BankId:
+        if (!m_inCardTransfer && !m_inBankTransfer)
+            ensureAccount().BankID.assign(m_value);
+        break;
+    case Tag::BranchId:
+        if (!m_inCardTransfer && !m_inBankTransfer)
+            ensureAccount().BranchID.assign(m_value);
+        break;
     case Tag::IntuBid: ensureAccount().IntuBID.assign(m_value); break;
     case Tag::Org: ensureAccount().FinancialOrganization.assign(m_value); break;
     case Tag::Fid: ensureAccount().FinancialOrganizationID.assign(m_value); break;
     case Tag::AcctType: {
+        if (m_inCardTransfer || m_inBankTransfer)
+            break;
         TParsedAccount& account = ensureAccount();
         account.AccountName.assign(m_value);
         account.AccountRawType.assign(m_value);
@@ -937,15 +1010,20 @@ void OfxReader::storeTransactionText(Tag id)
     case Tag::TrnAmt:
     case Tag::Total: storeValue(m_txn[kAmount]); break;
     case Tag::FitId: storeValue(m_txn[kFitId]); break;
-    case Tag::Name:
-    case Tag::Memo: {
-        TextSlot& slot = m_txn[id == Tag::Name ? kName : kMemo];
-        if (m_value.find('&') != std::string_view::npos)
-            slot.assignOwned(DecodeAmpersands(m_value));
-        else
-            storeValue(slot);
+    case Tag::Name: storeDecoded(m_txn[kName]); break;
+    case Tag::Memo: storeDecoded(m_txn[kMemo]); break;
+    case Tag::Currency: m_originalCurrency = false; break;
+    case Tag::OrigCurrency: m_originalCurrency = true; break;
+    case Tag::CurSym:
+        storeValue(m_txn[m_originalCurrency ? kOrigSym : kCurSym]);
+        m_txnCurrency = true;
         break;
-    }
+    case Tag::CurRate:
+        // A CURRENCY's rate converts amounts the record keeps in their own
+        // currency: only ORIGCURRENCY's tells how they were converted.
+        if (m_originalCurrency)
+            storeValue(m_txn[kOrigRate]);
+        break;
     case Tag::CheckNum: storeValue(m_txn[kCheckNum]); break;
     case Tag::UniqueId: storeValue(m_txn[kUniqueId]); break;
     case Tag::UniqueIdType: storeValue(m_txn[kUniqueIdType]); break;
@@ -1029,8 +1107,24 @@ void OfxReader::completeTransaction()
     }
     if (m_txn[kMemo].present())
         t->SetMemo(m_txn[kMemo].view());
-    if (m_txn[kName].present())
+    if (m_txn[kName].present()) {
         t->SetPayee(m_txn[kName].view());
+    } else if (m_txn[kMemo].present()) {
+        // Some banks write the payee only as the memo.
+        t->SetPayee(m_txn[kMemo].view());
+        if (m_payeesFromMemo++ == 0)
+            m_firstPayeeFromMemo.assign(m_txn[kMemo].view());
+    }
+    // Rare: the texts of currencies are not in the reservation above.
+    if (m_txnCurrency) {
+        if (m_txn[kCurSym].present())
+            t->SetCurrency(m_txn[kCurSym].view());
+        if (m_txn[kOrigSym].present()) {
+            t->SetOriginalCurrency(m_txn[kOrigSym].view());
+            if (m_txn[kOrigRate].present())
+                t->SetCurrencyRate(StrToAmount(m_txn[kOrigRate].view()));
+        }
+    }
     if (m_txn[kCheckNum].present())
         t->SetCheckNum(m_txn[kCheckNum].view());
     if (m_txn[kFitId].present())
@@ -1040,6 +1134,7 @@ void OfxReader::completeTransaction()
     if (m_txn[kTrnType].present())
         t->SetTransType(m_txn[kTrnType].view());
     if (m_txn[kUniqueId].present()) {
+        m_securityIds = true;
         t->SetSecurityID(m_txn[kUniqueId].view());
         t->SetSecurityType(m_txn[kUniqueIdType].view());
     }
@@ -1054,6 +1149,8 @@ void OfxReader::completeTransaction()
     if (m_txn[kMarkup].present())
         t->SetMarkup(StrToAmount(m_txn[kMarkup].view()));
 
+    m_inBankTransfer = false;
+    m_originalCurrency = m_txnCurrency = false;
     ++m_kept;
     t->SetRow(m_kept);
     if (m_tailStop) {
@@ -1068,14 +1165,63 @@ void OfxReader::completeTransaction()
     clearTransactionTexts();
 }
 
+// The sign-on block's ORG, FID and INTU.BID, kept for the accounts.
+void OfxReader::handleSignOn(Tag id)
+{
+    switch (id) {
+    case Tag::Org: m_signOnOrg.assign(m_value); break;
+    case Tag::Fid: m_signOnFid.assign(m_value); break;
+    case Tag::IntuBid: m_signOnBid.assign(m_value); break;
+    default: break;
+    }
+}
+
+// The institution of the sign-on block describes every statement of the
+// file; a statement's own values win.
+void OfxReader::fillFromSignOn()
+{
+    for (LoadAccount& entry : m_accounts) {
+        TParsedAccount& account = *entry.account;
+        if (account.FinancialOrganization.empty())
+            account.FinancialOrganization = m_signOnOrg;
+        if (account.FinancialOrganizationID.empty())
+            account.FinancialOrganizationID = m_signOnFid;
+        if (account.IntuBID.empty())
+            account.IntuBID = m_signOnBid;
+    }
+}
+
+// Transactions whose security id no securities list (of this file or one
+// read before) names keep the id, without name and ticker.
+void OfxReader::noteSecurities()
+{
+    if (!m_notes || !m_securityIds)
+        return;
+    std::uint64_t count = 0;
+    std::string first;
+    for (const LoadAccount& entry : m_accounts)
+        for (const auto& t : entry.owned)
+            if (t && !t->SecurityID().empty() && t->SecurityName().empty() && t->Ticker().empty() && count++ == 0)
+                first = t->SecurityID();
+    if (count > 0)
+        m_notes->Add(NoteCode::SecurityNotListed, m_noteFile, 0, {first}, count);
+}
+
 void OfxReader::deliver()
 {
+    fillFromSignOn();
     for (LoadAccount& entry : m_accounts) {
         TParsedAccount& account = *entry.account;
         const auto& list = account.Transactions();
         const bool newestFirst = list.size() >= 2 && list.front()->Date() > list.back()->Date();
+        // Without a closing balance (no LEDGERBAL, or an empty BALAMT) there
+        // is nothing to run the balances from.
+        account.HasBalance = !account.RawBalance.empty();
         account.ApplyBalance(newestFirst, newestFirst);
         account.PopulateSecurities();
+    }
+    noteSecurities();
+    for (LoadAccount& entry : m_accounts) {
         std::size_t range = 0;
         const auto& byTails = entry.enhancedByTails;
         for (std::size_t i = 0; i < entry.owned.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -281,7 +282,8 @@ struct ReportRenderer::Impl {
         pageFooter = compile(BandKind::PageFooter);
         for (std::size_t i = 0; i < dataset.RecordCount(); ++i)
             for (int f = 0; f < TReportDataset::payee; ++f)
-                sums[f] += dataset.Number(i, f);
+                if (const double value = dataset.Number(i, f); !std::isnan(value))
+                    sums[f] += value;
     }
 
     std::optional<CompiledBand> compile(BandKind kind)
@@ -324,6 +326,9 @@ struct ReportRenderer::Impl {
 
     QString number(const CompiledText& text, double value, bool isDate) const
     {
+        // No value (a balance the statement does not give) shows nothing.
+        if (std::isnan(value))
+            return {};
         if (text.source->hideZero && value == 0)
             return {};
         if (isDate || text.date) {

@@ -1,5 +1,7 @@
 #include "report/transaction_printer.h"
 
+#include <limits>
+
 #include "report/report_renderer.h"
 #include "report/report_template.h"
 
@@ -49,7 +51,8 @@ void TTransactionPrinter::AddTransaction(TReportDataset* aDataSet, const TParsed
     values.amount = T.Amount();
     values.inflow = T.AmountIn();
     values.outflow = T.AmountOut();
-    values.balance = T.Balance();
+    // A statement without a closing balance gives its rows none.
+    values.balance = T.HasBalance() ? T.Balance() : std::numeric_limits<double>::quiet_NaN();
     values.payee = T.Payee();
     values.memo = T.Memo();
     values.category = T.RawCategory();

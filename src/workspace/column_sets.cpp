@@ -81,7 +81,7 @@ void AppendTransactionCell(std::string& out, const TParsedTransaction& T, int co
             appendMoney(out, v, c);
         break;
     case kColBalance:
-        if (!(T.Balance() == 0 && T.SplitPart()))
+        if (T.HasBalance() && !(T.Balance() == 0 && T.SplitPart()))
             appendMoney(out, T.Balance(), c);
         break;
     case kColCurrency: out += T.Currency(); break;

@@ -854,6 +854,8 @@ TEST_F(CliTest, TypedCellsHoldNumbersAndDates)
 {
     std::string ofx = statement("000777", {"-1234.5", "0.1", "0.2"});
     ofx.replace(ofx.find("<NAME>Payee 1"), 13, "<NAME>Rent<CHECKNUM>0042");
+    // A closing balance of 0, which the running balances count back from.
+    ofx.insert(ofx.find("</STMTRS>"), "<LEDGERBAL><BALAMT>0.00<DTASOF>20170131</LEDGERBAL>");
     WriteAll(work / "a.ofx", ofx);
     const ProgramRun r =
         run({"--typed-cells", "--currency-format", ",0.00;-,0.00", "--date-format", "dd.mm.yyyy", "a.ofx", "out.xlsx"});

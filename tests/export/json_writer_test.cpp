@@ -174,3 +174,50 @@ TEST(JsonLines, TextsAsTheLibraryWritesThemInRowOrder)
     }
     EXPECT_EQ(at, lines.size());
 }
+
+// A transaction's own currency is its "currency" (the account's is not
+// reused for it, nor its for the account's other rows); one converted into
+// the account's currency tells from what and at which rate, in key order; a
+// statement without a closing balance leaves "balance" out.
+TEST(JsonLines, OwnAndOriginalCurrenciesAndNoBalance)
+{
+    TParsedFilePresenter presenter; // releases the account with its last row
+    TParsedAccount* account = TParsedAccount::Create("statement.ofx");
+    account->Currency = "USD";
+    account->HasBalance = false;
+    {
+        TMainOptions options;
+        options.ApplyPatterns(presenter);
+        auto own = TParsedTransaction::Make(account);
+        own->SetAmount(-12.5);
+        own->SetCurrency("GBP");
+        auto converted = TParsedTransaction::Make(account);
+        converted->SetAmount(-22);
+        converted->SetOriginalCurrency("EUR");
+        converted->SetCurrencyRate(1.0925);
+        auto plain = TParsedTransaction::Make(account);
+        plain->SetAmount(40);
+        for (auto* t : {own.get(), converted.get(), plain.get()})
+            t->SetBalance(100);
+        presenter.TryImportCallback(std::move(own));
+        presenter.TryImportCallback(std::move(converted));
+        presenter.TryImportCallback(std::move(plain));
+
+        std::vector<std::string> lines;
+        std::stringstream text(JsonLines(presenter, ActiveSection::Transactions));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(rawField(lines[0], "currency"), "\"GBP\"");
+        EXPECT_EQ(rawField(lines[1], "currency"), "\"USD\"");
+        EXPECT_EQ(rawField(lines[2], "currency"), "\"USD\"");
+        EXPECT_NE(lines[1].find("\"currency\":\"USD\",\"currency_rate\":1.0925,"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[1].find("\"original_currency\":\"EUR\",\"out\":22"), std::string::npos) << lines[1];
+        for (const std::string& line : lines) {
+            EXPECT_EQ(rawField(line, "balance"), "(none)") << line;
+            EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+        }
+        EXPECT_EQ(rawField(lines[0], "original_currency"), "(none)");
+        EXPECT_EQ(rawField(lines[2], "currency_rate"), "(none)");
+    }
+}

@@ -637,8 +637,8 @@ TEST(TSecurityRegistry, PopulateTransactions)
     noName.SetSecurityID("5");
     noName.SetSecurityType("X");
     noName.PopulateSecurityByName();
-    EXPECT_EQ(noName.SecurityID(), "");
-    EXPECT_EQ(noName.SecurityType(), "");
+    EXPECT_EQ(noName.SecurityID(), "5") << "an id no list named is kept, whatever the registry holds";
+    EXPECT_EQ(noName.SecurityType(), "X");
 }
 
 // Ownership: run under the sanitizers, these show no leak and no double free.

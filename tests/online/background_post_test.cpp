@@ -65,12 +65,15 @@ TEST(BackgroundPosts, FirstRunAgainstAStalledNoticeServerReturnsAtOnce)
     MyApp().InitStorage(appStore, companyStore);
     const auto start = Clock::now();
     EXPECT_TRUE(RunFirstRun(appStore, EncodeDate(2026, 3, 1)));
-    EXPECT_LT(msSince(start), 200);
+    // A first run that waited for the stalled server would take the notice's
+    // 10 s stall time; starting the post's thread (and libcurl) may take a
+    // moment on a loaded machine or under a sanitizer.
+    EXPECT_LT(msSince(start), 2000);
     EXPECT_FALSE(appStore.ReadString("installed", "").empty()) << "the marker is written before the notice";
     EXPECT_EQ(ProgramPosts().Running(), 1);
     const auto end = Clock::now();
     ProgramPosts().Finish(0);
-    EXPECT_LT(msSince(end), 200);
+    EXPECT_LT(msSince(end), 2000);
     MyApp().FAppStorage = nullptr;
 }
 

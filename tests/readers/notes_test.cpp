@@ -2,9 +2,11 @@
 // data/, read as a load reads it, with the rows and the notes it must give.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "model/load_notes.h"
+#include "platform/date_value.h"
 #include "platform/text_file.h"
 #include "qif_test_support.h"
 #include "readers/parser_helper.h"
@@ -73,7 +75,126 @@ void check(const std::vector<Expected>& cases)
     }
 }
 
+// The fields of a row that the OFX shapes below are about.
+std::string describeOfxRow(const TParsedTransaction& t)
+{
+    char amount[32], balance[32] = "", rate[32] = "";
+    std::snprintf(amount, sizeof amount, "%.2f", t.Amount());
+    if (t.HasBalance())
+        std::snprintf(balance, sizeof balance, "%.2f", t.Balance());
+    if (t.CurrencyRate() != 0)
+        std::snprintf(rate, sizeof rate, "%g", t.CurrencyRate());
+    std::string text = std::string(t.Payee()) + "|" + std::string(t.Memo()) + "|" + amount + "|" + balance + "|" +
+        std::string(t.Currency()) + "|" + std::string(t.OriginalCurrency()) + "|" + rate;
+    text += "|" + t.AccountID() + "|" + std::string(t.BankID()) + "|" + std::string(t.BranchID()) + "|" +
+        std::string(t.AccountRawType());
+    text += "|" + std::string(t.FinancialOrganization()) + "|" + std::string(t.FinancialOrganizationID()) + "|" +
+        std::string(t.IntuBID());
+    if (!t.SecurityID().empty())
+        text += "|" + std::string(t.SecurityType()) + ":" + std::string(t.SecurityID()) + "|" +
+            std::string(t.SecurityName()) + "|" + std::string(t.Ticker());
+    return text;
+}
+
+struct ExpectedRows {
+    const char* file;
+    // Payee|Memo|Amount|Balance|Currency|OriginalCurrency|Rate|Account|BankID|BranchID|Type|FI_ORG|FI_ID|Intu_BID
+    // and for a security, |TYPE:ID|Name|Ticker.
+    std::vector<std::string> rows;
+    std::vector<std::string> notes;
+};
+
 } // namespace
+
+// What an OFX statement says, taken as it says it: nothing invented (no
+// running balance without a closing one), nothing lost (a transaction's own
+// currency, the sign-on block's institution, a security no list names),
+// nothing read that the file does not hold as data (comments, the other side
+// of a transfer).
+TEST(OfxShapes, EachShapeGivesTheFieldsItHolds)
+{
+    test::PinnedDates pin;
+    TSecurityRegistry::Discard();
+    const std::vector<ExpectedRows> cases = {
+        // A LEDGERBAL with an empty BALAMT, and none at all: no balances (the
+        // available balance is no closing balance).
+        {"empty-closing-balance.ofx",
+            {"Grocer||-12.50||USD|||42|1||CHECKING|||", "Salary||40.00||USD|||42|1||CHECKING|||"}, {}},
+        {"no-ledger-balance.ofx", {"Grocer||-12.50||USD|||42|1||CHECKING|||", "Salary||40.00||USD|||42|1||CHECKING|||"},
+            {}},
+        // CURRENCY: the amounts are in GBP. ORIGCURRENCY: they are in the
+        // statement's USD, converted from EUR at 1.0925.
+        {"transaction-currencies.ofx",
+            {"London shop||-12.50|82.00|GBP|||42|1||CHECKING|||",
+                "Paris cafe||-22.00|60.00|USD|EUR|1.0925|42|1||CHECKING|||",
+                "Salary||40.00|100.00|USD|||42|1||CHECKING|||"},
+            {}},
+        // The sign-on block's institution fills the statement that names
+        // none; a statement's own ORG wins.
+        {"institution-in-sign-on.ofx",
+            {"Grocer||-12.50|100.00|USD|||42|1||CHECKING|Sign-on Bank|1001|3000",
+                "Salary||40.00|50.00|USD|||43|1||SAVINGS|Own Bank|1001|3000"},
+            {}},
+        // No NAME, an empty NAME: the payee is the memo, which stays.
+        {"payee-only-in-memo.ofx",
+            {"CORNER GROCER 1234|CORNER GROCER 1234|-12.50|63.00|USD|||42|1||CHECKING|||",
+                "BUS TICKET|BUS TICKET|-3.00|60.00|USD|||42|1||CHECKING|||",
+                "Salary|January|40.00|100.00|USD|||42|1||CHECKING|||"},
+            {code(NoteCode::PayeeFromMemo, 0, 2) +
+                "payee-only-in-memo.ofx: 2 transactions without a payee took it from their memo (the first: "
+                "\"CORNER GROCER 1234\")"}},
+        // Comments are no data, whatever tags they hold, in both forms.
+        {"commented-out-transaction-sgml.ofx",
+            {"Grocer||-12.50|60.00|USD|||42|1||CHECKING|||", "Salary||40.00|100.00|USD|||42|1||CHECKING|||"}, {}},
+        {"commented-out-transaction-xml.ofx",
+            {"Grocer||-12.50|60.00|USD|||42|1||CHECKING|||", "Salary||40.00|100.00|USD|||42|1||CHECKING|||"}, {}},
+        // XML texts decode every XML entity (an unknown one and a reference
+        // to no character stay) outside CDATA sections; SGML texts only "&amp;".
+        {"entities-in-xml-form.ofx",
+            {"Tom & Jerry's \"Caf\u00e9\"|<card> \u20ac5 &bogus; &#0;|-12.50|101.00|USD|||42|1||CHECKING|||",
+                "A &lt; B||-1.00|100.00|USD|||42|1||CHECKING|||"},
+            {}},
+        {"entities-in-sgml-form.ofx", {"Tom & Jerry&apos;s|&lt;card&gt; &#233;|-12.50|100.00|USD|||42|1||CHECKING|||"},
+            {}},
+        // An id no securities list names is kept, without name and ticker.
+        {"security-not-in-list.ofx",
+            {"||-50.00||USD|||77|||Investment||||CUSIP:111111111|Listed Corp|LST",
+                "||-20.00||USD|||77|||Investment||||CUSIP:999999999||"},
+            {code(NoteCode::SecurityNotListed, 0, 1) +
+                "security-not-in-list.ofx: the security \"999999999\" is not in any securities list: its name and "
+                "ticker are blank"}},
+        // BANKACCTTO names the transfer's other side, not the statement's account.
+        {"transfer-account-inside-transaction.ofx",
+            {"To checking||-100.00|960.00|USD|||555555-S02|100000009||SAVINGS|||",
+                "Interest||40.00|1000.00|USD|||555555-S02|100000009||SAVINGS|||"},
+            {}},
+    };
+    for (const ExpectedRows& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Read read = readFixture(c.file);
+        std::vector<std::string> rows, notes;
+        for (const auto& t : read.rows)
+            rows.push_back(describeOfxRow(*t));
+        for (const LoadNote& note : read.notes.All())
+            notes.push_back(describe(note));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(notes, c.notes);
+    }
+    TSecurityRegistry::Discard();
+}
+
+// The statement's period is kept on its account, as the file writes it.
+TEST(OfxShapes, TheStatementPeriodIsKept)
+{
+    const Read read = readFixture("empty-closing-balance.ofx");
+    ASSERT_FALSE(read.rows.empty());
+    const TParsedAccount& account = *read.rows.front()->Account();
+    EXPECT_EQ(account.StartDate, EncodeDateTime(2024, 1, 1, 0, 0, 0, 0));
+    EXPECT_EQ(account.EndDate, EncodeDateTime(2024, 1, 31, 12, 0, 0, 0)) << "the time zone is not applied";
+    const Read none = readFixture("clean-statement.ofx");
+    ASSERT_FALSE(none.rows.empty());
+    EXPECT_EQ(none.rows.front()->Account()->StartDate, 0.0) << "a statement without DTSTART tells none";
+}
 
 TEST(OfxNotes, EachShapeGivesItsRowsAndNotes)
 {
@@ -200,6 +321,36 @@ TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
         ASSERT_EQ(read.notes.Size(), 1u);
         EXPECT_EQ(NoteLine(read.notes.All()[0]),
             "cut.ofx: the file ends inside a transaction; the last transaction read: 2024-01-05, -5000.00, Shop");
+    }
+}
+
+// A statement read in parts counts the payees its parts took from memos and
+// gives each transaction its own currency, as one read in one go.
+TEST(OfxNotes, PayeesFromMemosReadInPartsCountTheSame)
+{
+    test::PinnedDates pin;
+    std::string text = "OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><ACCTID>1"
+                       "</BANKACCTFROM><BANKTRANLIST>\n";
+    for (int i = 1; i <= 5000; ++i)
+        text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-1.00<FITID>" + std::to_string(i) + "<MEMO>Shop " +
+            std::to_string(i) + (i % 2 ? "<ORIGCURRENCY><CURRATE>1.5<CURSYM>EUR</ORIGCURRENCY>" : "") +
+            "<CURRENCY><CURSYM>GBP</CURRENCY></STMTTRN>\n";
+    text += "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        TextDocument document = MakeTextDocument(text);
+        const Read read = readDocument(document, "memo.ofx", "m/d/y", {threads, 1});
+        ASSERT_EQ(read.rows.size(), 5000u);
+        std::size_t converted = 0, wrong = 0;
+        for (const auto& t : read.rows) {
+            converted += t->OriginalCurrency() == "EUR" && t->CurrencyRate() == 1.5;
+            wrong += t->Currency() != "GBP" || t->Payee() != t->Memo() || t->HasBalance();
+        }
+        EXPECT_EQ(converted, 2500u);
+        EXPECT_EQ(wrong, 0u);
+        ASSERT_EQ(read.notes.Size(), 1u);
+        EXPECT_EQ(NoteLine(read.notes.All()[0]),
+            "memo.ofx: 5000 transactions without a payee took it from their memo (the first: \"Shop 1\")");
     }
 }
 

@@ -175,7 +175,7 @@ TEST_F(OfxReader, BankStatementInSgmlForm)
     EXPECT_EQ(account.AccountType, 1);
     EXPECT_EQ(account.Currency, "USD");
     EXPECT_EQ(account.RawBalance, "1234.56") << "the available balance is not kept";
-    EXPECT_EQ(account.FinancialOrganization, "") << "sign-on tags outside a statement are not taken";
+    EXPECT_EQ(account.FinancialOrganization, "Sign-on Bank") << "the sign-on block fills what the statement leaves";
 }
 
 TEST_F(OfxReader, LayoutsReadTheSame)

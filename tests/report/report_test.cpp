@@ -149,6 +149,27 @@ TEST(TransactionReport, ThreeCheckedRowsOnOnePage)
     EXPECT_EQ(footerWords.back(), "2.25") << footer;
 }
 
+// A statement without a closing balance gives its rows no balance: the
+// column is blank, not a balance run from 0.
+TEST(TransactionReport, NoClosingBalanceLeavesTheBalancesBlank)
+{
+    REQUIRE_POPPLER();
+    ScopedLocale pin(LocaleFacts::englishUS());
+    test::TempDir dir;
+    test::WriteAll(dir / "a.ofx",
+        "OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><CURDEF>USD<BANKACCTFROM><ACCTID>1</BANKACCTFROM>"
+        "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-12.50<NAME>Grocer</STMTTRN>"
+        "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240106<TRNAMT>40.00<NAME>Salary</STMTTRN></BANKTRANLIST>"
+        "<LEDGERBAL><BALAMT><DTASOF>20240106</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+    TParsedFilePresenter presenter;
+    ASSERT_EQ(presenter.ShowFile((dir / "a.ofx").string(), "", 0), LoadOutcome::Loaded);
+    writeReport(presenter, dir / "report.pdf");
+    const auto pages = pageTexts(dir / "report.pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(words(lineWith(pages[0], "Grocer")), (std::vector<std::string>{"2024-01-05", "Grocer", "12.50"}));
+    EXPECT_EQ(words(lineWith(pages[0], "Salary")), (std::vector<std::string>{"2024-01-06", "Salary", "40.00"}));
+}
+
 TEST(TransactionReport, EmptyTableStillHasHeadersAndFooter)
 {
     REQUIRE_POPPLER();

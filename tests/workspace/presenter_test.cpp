@@ -557,6 +557,32 @@ TEST_F(PresenterTest, ALaterSecurityListNamesTheRowsBefore)
     TSecurityRegistry::Discard();
 }
 
+// A security id that no list names stays on its row, alone or after a file
+// whose securities made the registry: what the files before it were does
+// not change a file's rows.
+TEST_F(PresenterTest, ASecurityIdNoListNamesIsKeptWhateverCameBefore)
+{
+    const std::string unlisted = write("unlisted.ofx",
+        "OFXHEADER:100\n\n<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><ACCTID>7"
+        "</INVACCTFROM><INVTRANLIST><BUYSTOCK><INVBUY><INVTRAN><FITID>1<DTTRADE>20240105</INVTRAN><SECID>"
+        "<UNIQUEID>999999999<UNIQUEIDTYPE>CUSIP</SECID><UNITS>2<UNITPRICE>10<TOTAL>-20</INVBUY></BUYSTOCK>"
+        "</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1></OFX>\n");
+    const std::string securities = write("securities.qif", "!Type:Security\nNWidget Inc\nSWDG\nTStock\n^\n");
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "after a file with securities" : "alone");
+        TSecurityRegistry::Discard();
+        presenter.ClearListView(nullptr);
+        if (after)
+            presenter.ShowFile(securities, "", 0);
+        presenter.ShowFile(unlisted, "", 0);
+        ASSERT_EQ(presenter.ListView().Count(), 1u);
+        EXPECT_EQ(presenter.ListView()[0].transaction->SecurityID(), "999999999");
+        EXPECT_EQ(presenter.ListView()[0].transaction->SecurityType(), "CUSIP");
+        EXPECT_EQ(presenter.ListView()[0].transaction->SecurityName(), "");
+    }
+    TSecurityRegistry::Discard();
+}
+
 // Rows without a ticker wait for the entry under their security name, and
 // get its ticker whenever a later file brings it, wherever a sort has put
 // them; the places an undo frees go to the next load's rows. A file that
