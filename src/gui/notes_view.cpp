@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <algorithm>
+#include <cstdlib>
 
 #include "i18n/plural_forms.h"
 
@@ -115,9 +116,14 @@ std::string NoteWindowText(const LoadNote& note, const NotesTexts& texts, const 
         if (note.args.size() > 1 && note.count > note.args.size() - 1)
             second += ", ...";
         break;
+    case NoteCode::DuplicateTransactions: first = arg(note, 1); break;
     default: first = arg(note, 0); break;
     }
-    std::string text = CountText(texts.codes[code], language, static_cast<long long>(note.count));
+    // A note of copies counts them in its first argument.
+    long long count = static_cast<long long>(note.count);
+    if (note.code == NoteCode::DuplicateTransactions)
+        count = std::atoll(std::string(arg(note, 0)).c_str());
+    std::string text = CountText(texts.codes[code], language, count);
     replaceAll(text, "%1", first);
     replaceAll(text, "%2", second);
     return text;

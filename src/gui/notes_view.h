@@ -41,6 +41,12 @@ struct NotesTexts {
         "first: \"%1\")",
         "Dates read as %1",
         "No one date order reads every date; read otherwise than %1: %2",
+        "%d transaction already read from %1|%d transactions already read from %1",
+        "%d transaction without a payee took it from its memo: \"%1\"|%d transactions without a payee took it from "
+        "their memo (the first: \"%1\")",
+        "%d transaction names a security that no securities list describes: \"%1\"; its name and ticker are blank|%d "
+        "transactions name securities that no securities list describes (the first: \"%1\"); their names and tickers "
+        "are blank",
     };
     // The first of the keys, in the order of the fields above (the kinds,
     // counts and codes one key each).

@@ -110,6 +110,14 @@ TEST(NoteWindowTexts, ArgumentsAndCountsFillTheCodesTexts)
             "3 dates could not be read and are left blank (the first: \"31/31/2024\")"},
         {NoteCode::DatesReadOtherwise, {"m/d/y", "15/07/2024", "16/07/2024"}, 4,
             "No one date order reads every date; read otherwise than MM/DD/YYYY: 15/07/2024, 16/07/2024, ..."},
+        // Copies count in their first argument, not in the note's count.
+        {NoteCode::DuplicateTransactions, {"1", "jan.qfx", ""}, 1, "1 transaction already read from jan.qfx"},
+        {NoteCode::DuplicateTransactions, {"5", "jan.qfx, feb.qfx", "kept"}, 1,
+            "5 transactions already read from jan.qfx, feb.qfx"},
+        {NoteCode::PayeeFromMemo, {"ATM 5TH AVE"}, 2,
+            "2 transactions without a payee took it from their memo (the first: \"ATM 5TH AVE\")"},
+        {NoteCode::SecurityNotListed, {"037833100"}, 1,
+            "1 transaction names a security that no securities list describes: \"037833100\"; its name and ticker are blank"},
     };
     // clang-format on
     for (const auto& c : cases) {
