@@ -120,7 +120,18 @@ private:
         // tail readers, which enhanced their own (in order).
         std::size_t enhanced = 0;
         std::vector<std::pair<std::size_t, std::size_t>> enhancedByTails;
+        // Whether owned[i]'s memo was enhanced already.
+        bool isEnhanced(std::size_t i) const
+        {
+            if (i < enhanced)
+                return true;
+            return std::any_of(enhancedByTails.begin(), enhancedByTails.end(),
+                [i](const auto& range) { return i >= range.first && i < range.second; });
+        }
     };
+    // A transaction whose memo was enhanced out of turn (the last one read,
+    // which a note names as the records will show it).
+    const TParsedTransaction* m_enhancedEarly = nullptr;
 
     bool progress()
     {
@@ -846,12 +857,19 @@ void OfxReader::noteEnd()
         return;
     // The last transaction completed: the current account's last, else the
     // last of the account made last that has one.
-    const TParsedTransaction* last = nullptr;
+    LoadAccount* holder = nullptr;
     if (m_current >= 0 && !m_accounts[static_cast<std::size_t>(m_current)].owned.empty())
-        last = m_accounts[static_cast<std::size_t>(m_current)].owned.back().get();
-    for (auto entry = m_accounts.rbegin(); !last && entry != m_accounts.rend(); ++entry)
+        holder = &m_accounts[static_cast<std::size_t>(m_current)];
+    for (auto entry = m_accounts.rbegin(); !holder && entry != m_accounts.rend(); ++entry)
         if (!entry->owned.empty())
-            last = entry->owned.back().get();
+            holder = &*entry;
+    const TParsedTransaction* last = holder ? holder->owned.back().get() : nullptr;
+    // Named with its payee as the rows will show it, however the file was
+    // shared out between threads.
+    if (holder && !holder->isEnhanced(holder->owned.size() - 1)) {
+        holder->owned.back()->EnhanceMemo();
+        m_enhancedEarly = last;
+    }
     std::vector<std::string> args;
     if (last) {
         char amount[64];
@@ -1228,7 +1246,7 @@ void OfxReader::deliver()
             while (range < byTails.size() && byTails[range].second <= i)
                 ++range;
             const bool byTail = range < byTails.size() && i >= byTails[range].first;
-            if (i >= entry.enhanced && !byTail)
+            if (i >= entry.enhanced && !byTail && entry.owned[i].get() != m_enhancedEarly)
                 entry.owned[i]->EnhanceMemo();
             m_view(std::move(entry.owned[i]));
             if (!m_load(1, static_cast<int>(i)))

@@ -303,7 +303,8 @@ TEST(QifNotes, ARecordReadAgainCountsItsDateOnce)
     }
 }
 
-// A statement split across threads tells where it ends as one read in one go.
+// A statement split across threads tells where it ends as one read in one go,
+// naming the last payee as the rows show it.
 TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
 {
     test::PinnedDates pin;
@@ -311,7 +312,7 @@ TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
                        "</BANKACCTFROM><BANKTRANLIST>\n";
     for (int i = 1; i <= 5000; ++i)
         text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-" + std::to_string(i) + ".00<FITID>" +
-            std::to_string(i) + "<NAME>Shop</STMTTRN>\n";
+            std::to_string(i) + "<NAME>Shop  Nord</STMTTRN>\n";
     text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>2024";
     for (const unsigned threads : {1u, 2u}) {
         SCOPED_TRACE(threads);
@@ -320,7 +321,9 @@ TEST(OfxNotes, ATruncatedStatementReadInPartsTellsTheSame)
         EXPECT_EQ(read.rows.size(), 5000u);
         ASSERT_EQ(read.notes.Size(), 1u);
         EXPECT_EQ(NoteLine(read.notes.All()[0]),
-            "cut.ofx: the file ends inside a transaction; the last transaction read: 2024-01-05, -5000.00, Shop");
+            "cut.ofx: the file ends inside a transaction; the last transaction read: 2024-01-05, -5000.00, Shop Nord");
+        // The payee as the rows show it: its double space goes, once.
+        EXPECT_EQ(read.rows.back()->Payee(), "Shop Nord");
     }
 }
 
