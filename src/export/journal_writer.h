@@ -22,8 +22,6 @@
 
 namespace ledgerlift {
 
-enum class JournalDialect { Ledger, Hledger, Beancount };
-
 // The journal of the checked transaction rows.
 std::string JournalText(const TParsedFilePresenter& presenter, const TMainOptions& options, JournalDialect dialect);
 

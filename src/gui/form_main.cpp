@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <new>
 
+#include "export/journal_writer.h"
 #include "export/output_writer.h"
 #include "export/save_failure.h"
 #include "gui/form_about.h"
@@ -298,8 +299,8 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     StartSession(m_options, SessionViews{ui->meFileSource, m_status.get(), m_messages.get()}, settingsFolder);
     m_qtTexts = std::make_unique<QtOwnTexts>();
     showOptions();
-    TabOnlyToCheckedButton(
-        {ui->rbCSVOUTPDF, ui->rbCSVOUTPOSH, ui->rbCSVOUTCSV, ui->rbCSVOUTXLS, ui->rbCSVOUTXLSX, ui->rbCSVOUTCSVMint});
+    TabOnlyToCheckedButton({ui->rbCSVOUTPDF, ui->rbCSVOUTPOSH, ui->rbCSVOUTCSV, ui->rbCSVOUTXLS, ui->rbCSVOUTXLSX,
+        ui->rbCSVOUTCSVMint, ui->rbCSVOUTJournal});
 
     ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), pcContents->tabText(0));
 
@@ -354,6 +355,7 @@ void TfmMain::showOptions()
     ui->ckClean->setChecked(m_options.Clean);
     ui->ckFixReferences->setChecked(m_options.FixReferences);
     ui->ckOpenAfterSave->setChecked(m_options.OpenAfterSave);
+    ui->cbJournalDialect->setCurrentIndex(static_cast<int>(m_options.Dialect));
     ui->rbCSVOUTCSV->setChecked(true);
 }
 
@@ -373,6 +375,8 @@ void TfmMain::readOptions(TMainOptions& options) const
     options.Clean = ui->ckClean->isChecked();
     options.FixReferences = ui->ckFixReferences->isChecked();
     options.OpenAfterSave = ui->ckOpenAfterSave->isChecked();
+    // The items are in the order of the dialects.
+    options.Dialect = static_cast<JournalDialect>(std::clamp(ui->cbJournalDialect->currentIndex(), 0, 2));
 }
 
 OutputKind TfmMain::ChosenOutputKind() const
@@ -388,6 +392,14 @@ OutputKind TfmMain::ChosenOutputKind() const
         return OutputKind::Xlsx;
     if (ui->rbCSVOUTPDF->isChecked())
         return OutputKind::Pdf;
+    if (ui->rbCSVOUTJournal->isChecked()) {
+        switch (static_cast<JournalDialect>(ui->cbJournalDialect->currentIndex())) {
+        case JournalDialect::Ledger: return OutputKind::Ledger;
+        case JournalDialect::Beancount: return OutputKind::Beancount;
+        case JournalDialect::Hledger: break;
+        }
+        return OutputKind::Hledger;
+    }
     return OutputKind::Csv;
 }
 
@@ -698,6 +710,8 @@ void TfmMain::Convert()
     const OutputKind kind = ChosenOutputKind();
     const OutputKindInfo& info = OutputKindInfoOf(kind);
     const ActiveSection section = Section();
+    if (!journalFits(section))
+        return;
     const WorkspaceTexts& texts = WorkspaceMessages();
     const std::string sectionSuffix = section == ActiveSection::Categories ? "-" + texts.Categories
         : section == ActiveSection::Memorized                              ? "-" + texts.Memorized
@@ -745,9 +759,23 @@ void TfmMain::CopyToClipboard()
     if (m_presenter.IsLoading() || !CommandsEnabled())
         return;
     const TMainOptions options = CurrentOptions();
-    const std::string text = ClipboardText(m_presenter, options, Section());
+    const ActiveSection section = Section();
+    if (!journalFits(section))
+        return;
+    const std::string text = ui->rbCSVOUTJournal->isChecked() ? JournalText(m_presenter, options, options.Dialect)
+                                                              : ClipboardText(m_presenter, options, section);
     QApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     SetStatusBar(WorkspaceMessages().CopiedToClipboard);
+}
+
+bool TfmMain::journalFits(ActiveSection section)
+{
+    // A journal holds transactions: categories and memorized transactions
+    // have no place in one.
+    if (!ui->rbCSVOUTJournal->isChecked() || section == ActiveSection::Transactions)
+        return true;
+    SetStatusBar(m_journalTransactionsOnly);
+    return false;
 }
 
 void TfmMain::Print()
@@ -878,6 +906,11 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10654: ui->grBoxOther->setTitle(text); break;
     case 10669: ui->edFileName->setAccessibleName(text); break;
     case 10670: ui->paCSVOUT->setAccessibleName(text); break;
+    case 10800: ui->rbCSVOUTJournal->setText(text); break;
+    case 10801: ui->laJournalDialect->setText(text); break;
+    case 10802: ui->rbCSVOUTJournal->setToolTip(text); break;
+    case 10803: ui->cbJournalDialect->setToolTip(text); break;
+    case 10804: m_journalTransactionsOnly = value; break;
     default: break;
     }
 }

@@ -120,6 +120,8 @@ private:
     void chooseActiveSection();
     void setCommandsEnabled(bool enabled);
     void updatePrint();
+    // Whether the chosen output fits section; explains in the status bar when not.
+    bool journalFits(ActiveSection section);
     void updateUndo();
     void updateMakerLabel(bool hover);
     void setOpenFilter(const std::string& allFiles);
@@ -155,6 +157,10 @@ private:
     std::vector<FileFilter> m_openFilters;
     std::string m_openTitle = "Select a transaction file(s)";
     std::string m_saveTitle = "Save data to...";
+    // Why Convert and Copy to Clipboard do not write a journal of categories
+    // or memorized transactions.
+    std::string m_journalTransactionsOnly =
+        "Journals hold transactions only: show the transactions to write a journal.";
     std::string m_refusal; // the status bar's last word on a refused pattern
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;

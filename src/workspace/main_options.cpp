@@ -114,6 +114,10 @@ void TMainOptions::Restore(const TStorage& storage)
     OpenAfterSave = storage.ReadBoolean("OpenAfterSave", true);
     Clean = storage.ReadBoolean("cleanforquotes", Clean);
     FixReferences = storage.ReadBoolean("fixreferences", FixReferences);
+    const std::string dialect = storage.ReadString("journaldialect", "hledger");
+    Dialect = dialect == "ledger" ? JournalDialect::Ledger
+        : dialect == "beancount"  ? JournalDialect::Beancount
+                                  : JournalDialect::Hledger;
 }
 
 void TMainOptions::Store(TStorage& storage) const
@@ -133,6 +137,10 @@ void TMainOptions::Store(TStorage& storage) const
     storage.WriteBoolean("OpenAfterSave", OpenAfterSave);
     storage.WriteBoolean("cleanforquotes", Clean);
     storage.WriteBoolean("fixreferences", FixReferences);
+    storage.WriteString("journaldialect",
+        Dialect == JournalDialect::Ledger          ? "ledger"
+            : Dialect == JournalDialect::Beancount ? "beancount"
+                                                   : "hledger");
 }
 
 bool TMainOptions::TakeOverPatterns()

@@ -29,6 +29,9 @@ struct PatternBox {
 // a CSV file of its own shape.
 enum class CsvPreset { None, Qbo3, Qbo4, Xero, Wave };
 
+// The plain-text accounting program a journal is written for.
+enum class JournalDialect { Ledger, Hledger, Beancount };
+
 class TMainOptions {
 public:
     TMainOptions(); // the built-in state of a first start
@@ -56,6 +59,9 @@ public:
     // The journals' names of statement accounts, by account id in lower case
     // ("--accounts FILE"); an account not named here gets a name of its kind.
     std::map<std::string, std::string> JournalAccounts;
+    // The window's "Journal" output kind writes for this program ("Journal
+    // dialect" in Settings).
+    JournalDialect Dialect = JournalDialect::Hledger;
     // The transaction columns CSV files, workbooks and JSON lines write, in
     // order (export/column_choice.h); empty: every column of the full layout.
     std::vector<int> Columns;

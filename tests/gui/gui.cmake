@@ -4,6 +4,7 @@ ll_test(gui_tests
     gui_fixture.cpp
     main_window_test.cpp
     settings_window_test.cpp
+    journal_window_test.cpp
     sections_test.cpp
     views_test.cpp
     about_test.cpp

@@ -1,7 +1,8 @@
 // Shows the main window on the desktop's display with a statement loaded and
 // photographs the whole screen with ImageMagick's import: the empty window,
 // the loaded table with its title and status, the table's context menu, View
-// > Sort By, the search in Source, the Notes tab and a note's line in Source.
+// > Sort By, the search in Source, the Notes tab and a note's line in Source,
+// the Settings tab and the output kinds with Journal chosen.
 // For a look at the window under Xvfb:
 //   xvfb-run -a -s "-screen 0 1100x650x24" build/tests/gui/desktop_screens de STATEMENT /tmp/shots
 #include <QApplication>
@@ -133,6 +134,12 @@ int main(int argc, char** argv)
     shoot(QStringLiteral("notes"));
     emit window.Features().Notes().cellClicked(1, 3);
     shoot(QStringLiteral("note-in-source"));
+    // The Settings tab, and the output kinds with Journal chosen.
+    window.Form().pcMain->setCurrentWidget(window.Form().tsSettings);
+    shoot(QStringLiteral("settings"));
+    window.Form().rbCSVOUTJournal->setChecked(true);
+    window.Form().pcMain->setCurrentWidget(window.Form().tsGrid);
+    shoot(QStringLiteral("journal-kind"));
     window.close();
     return 0;
 }

@@ -120,6 +120,7 @@ const Allowed kAllowed[] = {
     {"cbSharesFormat", "number patterns are written the same in every language"},
     {"cbDateFormat", "date patterns are written the same in every language"},
     {"cbQIFDateFormat", "the orders of day, month and year, written as patterns"},
+    {"cbJournalDialect", "names of accounting programs (ledger, hledger, beancount)"},
     {"PDF", "name of a file format"},
     {"POSH", "name of a file format"},
     {"CSV", "name of a file format"},
