@@ -18,6 +18,7 @@ complete -c ledgerlift -l language -x -a 'de en en-ca es fr it pl pt ru uk' -d '
 complete -c ledgerlift -l config -r -F -d 'Read the settings from FILE (never written)'
 complete -c ledgerlift -l input-kind -x -a 'ofx qif' -d 'The kind of standard input'
 complete -c ledgerlift -s q -l quiet -d 'No progress line, no warnings and no information'
+complete -c ledgerlift -l verbose -d 'Information too: statements that follow each other'
 complete -c ledgerlift -l strict -d "A reader's warning fails its input"
 complete -c ledgerlift -l notes-json -d "The readers' notes as JSON lines on standard error"
 complete -c ledgerlift -l columns -x -d 'The columns, by name and in order (help lists them)'

@@ -151,6 +151,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             failed = flag(r.fixReferences);
         } else if (arg == "-q" || arg == "--quiet") {
             failed = flag(r.quiet);
+        } else if (arg == "--verbose") {
+            failed = flag(r.verbose);
         } else if (arg == "--strict") {
             failed = flag(r.strict);
         } else if (arg == "--columns") {

@@ -33,6 +33,7 @@ struct QuietRequest {
     std::string language; // empty: the stored one
     std::string configFile; // empty: the user's settings
     bool quiet = false; // failures only on standard error
+    bool verbose = false; // information too, unless quiet
     bool strict = false; // a warning of a reader fails the input
     bool notesJson = false; // the readers' notes as JSON lines
     bool bom = false; // CSV files open with a UTF-8 byte-order mark

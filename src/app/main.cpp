@@ -81,6 +81,8 @@ constexpr const char* kUsage =
     "                             [Accounts] section maps account numbers to names\n"
     "  -q, --quiet                no progress line, no warnings and no information;\n"
     "                             failures are still shown\n"
+    "      --verbose              information too: the accounts whose statements\n"
+    "                             follow each other, with the range they cover\n"
     "      --strict               a reader's warning fails its input (nothing is written)\n"
     "      --notes-json           the readers' notes as JSON lines on standard error:\n"
     "                             file, line, kind, text, count\n"

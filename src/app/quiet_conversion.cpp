@@ -528,13 +528,18 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         return kExitFailed;
 
     // Statements of one account that do not follow each other are told as
-    // warnings; they need two statements at least.
+    // warnings, and with --verbose those that do as information; they need
+    // two statements at least.
     std::vector<AccountSummary> summaries;
     if (request.summary || presenter.LoadList().size() > 1)
         summaries = SummarizeAccounts(presenter);
-    for (const AccountSummary& s : summaries)
+    for (const AccountSummary& s : summaries) {
         for (const std::string& gap : s.gaps)
             warn(gap);
+        if (request.verbose)
+            if (const std::string note = ContinuityNote(s); !note.empty())
+                warn(note);
+    }
 
     if (request.splitBy != SplitBy::None) {
         const bool split = writeSplit(presenter, options, request, messages, writeReport);

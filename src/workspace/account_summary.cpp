@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "platform/unicode_case.h"
 #include "workspace/merged_balances.h"
 #include "workspace/parsed_file_presenter.h"
 
@@ -15,9 +16,33 @@ namespace {
 struct Statement {
     const TParsedAccount* account = nullptr;
     DateValue start = 0, end = 0;
-    double sumAll = 0; // every transaction of it
-    double sumOwn = 0; // those no earlier statement held
+    // Its Opening Balance record, when its opening is known from one.
+    const TParsedTransaction* openingRecord = nullptr;
+    double sumAll = 0; // every transaction of it (an Opening Balance record is none)
+    bool closed = false; // its closing balance is known
+    double closing = 0;
 };
+
+// A statement without a closing balance (a QIF file) may open with a record
+// of the payee "Opening Balance", its category often the account itself in
+// brackets ("[Checking]"): its amount is the balance before the statement's
+// transactions. Investment accounts keep their cash elsewhere.
+bool opensTheStatement(const TParsedTransaction& first)
+{
+    const TParsedAccount& account = *first.Account();
+    return account.RawBalance.empty() && account.AccountType != kAccountTypeInvestment &&
+        EqualsIgnoreCaseAscii(first.Payee(), "Opening Balance");
+}
+
+// The statement's transactions dated after day, its Opening Balance record
+// left out.
+double sumAfter(const Statement& st, DateValue day)
+{
+    double sum = SumAfter(*st.account, day);
+    if (st.openingRecord && std::floor(st.openingRecord->Date()) > day)
+        sum -= st.openingRecord->Amount();
+    return sum;
+}
 
 std::string money(double value)
 {
@@ -97,18 +122,24 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 summaries.push_back(std::move(s));
                 statements.emplace_back();
             }
-            statements[at->second].push_back({account, account->StartDate, account->EndDate});
+            // The account's first row is the first record its file gave.
+            statements[at->second].push_back(
+                {account, account->StartDate, account->EndDate, opensTheStatement(*t) ? t : nullptr});
             found = byAccount.emplace(account, std::pair(at->second, statements[at->second].size() - 1)).first;
         }
         AccountSummary& s = summaries[found->second.first];
         Statement& statement = statements[found->second.first][found->second.second];
         const double amount = t->Amount();
-        statement.sumAll += amount;
+        const bool opening = t == statement.openingRecord;
+        if (!opening)
+            statement.sumAll += amount;
         if (presenter.DuplicateOriginal(*row)) {
             ++s.duplicates;
             continue;
         }
-        statement.sumOwn += amount;
+        // An opening balance is no money in or out.
+        if (opening)
+            continue;
         if (amount > 0) {
             ++s.countIn;
             s.totalIn += amount;
@@ -130,17 +161,29 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 st.start = std::floor(st.account->MinDate());
             if (st.end == 0)
                 st.end = std::floor(st.account->MaxDate());
+            if (!st.account->RawBalance.empty()) {
+                st.closed = true;
+                st.closing = st.account->Balance;
+            } else if (st.openingRecord) {
+                st.closed = true;
+                st.closing = st.openingRecord->Amount() + st.sumAll;
+            }
         }
         std::stable_sort(ordered.begin(), ordered.end(),
             [](const Statement& a, const Statement& b) { return a.end != b.end ? a.end < b.end : a.start < b.start; });
-        auto closed = [](const Statement& st) { return !st.account->RawBalance.empty(); };
+        for (const Statement& st : ordered) {
+            if (st.start != 0)
+                s.startDate = s.startDate == 0 ? st.start : std::min(s.startDate, st.start);
+            s.endDate = std::max(s.endDate, st.end);
+        }
+        auto closed = [](const Statement& st) { return st.closed; };
         if (auto first = std::find_if(ordered.begin(), ordered.end(), closed); first != ordered.end()) {
             s.hasOpening = true;
-            s.opening = first->account->Balance - first->sumAll;
+            s.opening = first->closing - first->sumAll;
         }
         if (auto last = std::find_if(ordered.rbegin(), ordered.rend(), closed); last != ordered.rend()) {
             s.hasClosing = true;
-            s.closing = last->account->Balance;
+            s.closing = last->closing;
         }
         bool allKnown = !ordered.empty() && closed(ordered.front());
         for (std::size_t i = 1; i < ordered.size(); ++i) {
@@ -149,18 +192,26 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 allKnown = false;
                 continue;
             }
-            const double after = SumAfter(*next.account, before.end);
-            if (StatementFollows(before.account->Balance, next.account->Balance, after))
+            const double after = sumAfter(next, before.end);
+            if (StatementFollows(before.closing, next.closing, after))
                 continue;
-            const double opening = next.account->Balance - after;
-            const double missing = before.account->Balance - opening;
+            const double opening = next.closing - after;
+            const double missing = before.closing - opening;
             s.gaps.push_back(s.account + ": " + money(missing) + " missing between " + SummaryDate(before.end) +
-                " and " + SummaryDate(next.start) + " (closing " + money(before.account->Balance) + ", next opening " +
+                " and " + SummaryDate(next.start) + " (closing " + money(before.closing) + ", next opening " +
                 money(opening) + ")");
         }
         s.continuity = !s.gaps.empty() ? Continuity::Gaps : allKnown ? Continuity::Continuous : Continuity::Unknown;
     }
     return summaries;
+}
+
+std::string ContinuityNote(const AccountSummary& summary)
+{
+    if (summary.continuity != Continuity::Continuous || summary.statements < 2)
+        return {};
+    return summary.account + ": " + std::to_string(summary.statements) + " statements follow each other from " +
+        SummaryDate(summary.startDate) + " to " + SummaryDate(summary.endDate);
 }
 
 std::string SummaryTable(const std::vector<AccountSummary>& summaries)

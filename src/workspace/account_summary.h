@@ -8,10 +8,13 @@
 // load of it is one statement. The rows counted are the transactions without
 // the duplicates (split parts are counted through their parents). A
 // statement's opening balance is its closing balance minus the sum of its
-// transactions. Statements follow each other when, in date order, each
-// one's opening (after the duplicates an earlier statement held are taken
-// away) is the closing balance of the one before; a statement without a
-// closing balance gives no verdict.
+// transactions. A statement without a closing balance (a QIF file) whose
+// first record is an "Opening Balance" record has both ends all the same: the
+// opening is that record's amount and the closing the opening plus the other
+// transactions; the record itself is no money in or out. Statements follow
+// each other when, in date order, each one's opening (after the duplicates an
+// earlier statement held are taken away) is the closing balance of the one
+// before; a statement whose ends are not both known gives no verdict.
 //
 // Threads: the workspace's.
 #pragma once
@@ -31,7 +34,10 @@ struct AccountSummary {
     std::string account; // the account id (sub-account after a dash), else its label
     std::string type; // as the statement names it
     std::string currency;
-    DateValue firstDate = 0, lastDate = 0;
+    DateValue firstDate = 0, lastDate = 0; // of its transactions
+    // The range its statements cover: their ranges as they give them, else
+    // the dates of their records.
+    DateValue startDate = 0, endDate = 0;
     std::size_t countIn = 0, countOut = 0;
     double totalIn = 0, totalOut = 0; // both 0 or more
     bool hasOpening = false, hasClosing = false;
@@ -46,6 +52,10 @@ struct AccountSummary {
 
 std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presenter);
 
+// "000111222: 3 statements follow each other from 2024-01-01 to 2024-03-31"
+// for an account of several statements that follow each other; empty
+// otherwise.
+std::string ContinuityNote(const AccountSummary& summary);
 // yyyy-mm-dd, or empty for no date.
 std::string SummaryDate(DateValue date);
 // The summary as a text table, one line per account, with the gaps below.

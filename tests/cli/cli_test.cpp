@@ -1400,17 +1400,21 @@ TEST_F(CliTest, DuplicatesOfAnEarlierInputAreLeftOutWithANote)
     EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 2) << json;
 }
 
+// An OFX statement of the account 000111222 with one transaction and a
+// closing balance.
+std::string withBalance(
+    const char* start, const char* end, const char* date, const char* amount, const char* fitid, const char* closing)
+{
+    return std::string("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                       "<CURDEF>USD<BANKACCTFROM><BANKID>111<ACCTID>000111222<ACCTTYPE>CHECKING"
+                       "</BANKACCTFROM><BANKTRANLIST><DTSTART>") +
+        start + "<DTEND>" + end + "\n<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + date + "<TRNAMT>" + amount + "<FITID>" +
+        fitid + "<NAME>Shop</STMTTRN>\n</BANKTRANLIST><LEDGERBAL><BALAMT>" + closing + "<DTASOF>" + end +
+        "</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+}
+
 TEST_F(CliTest, SummaryAndGapsBetweenStatements)
 {
-    auto withBalance = [](const char* start, const char* end, const char* date, const char* amount, const char* fitid,
-                           const char* closing) {
-        return std::string("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
-                           "<CURDEF>USD<BANKACCTFROM><BANKID>111<ACCTID>000111222<ACCTTYPE>CHECKING"
-                           "</BANKACCTFROM><BANKTRANLIST><DTSTART>") +
-            start + "<DTEND>" + end + "\n<STMTTRN><TRNTYPE>OTHER<DTPOSTED>" + date + "<TRNAMT>" + amount + "<FITID>" +
-            fitid + "<NAME>Shop</STMTTRN>\n</BANKTRANLIST><LEDGERBAL><BALAMT>" + closing + "<DTASOF>" + end +
-            "</LEDGERBAL></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
-    };
     WriteAll(work / "jan.ofx", withBalance("20240101", "20240131", "20240105", "-20.00", "A", "80.00"));
     WriteAll(work / "apr.ofx", withBalance("20240401", "20240430", "20240403", "5.00", "D", "15.00"));
     WriteAll(work / "feb.ofx", withBalance("20240201", "20240229", "20240203", "-5.00", "C", "75.00"));
@@ -1445,4 +1449,45 @@ TEST_F(CliTest, SummaryAndGapsBetweenStatements)
     // A summary is text or JSON.
     r = run({"--summary", "jan.ofx", "out.xlsx"});
     EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(CliTest, VerboseSaysWhichStatementsFollowEachOther)
+{
+    WriteAll(work / "jan.ofx", withBalance("20240101", "20240131", "20240105", "-20.00", "A", "80.00"));
+    WriteAll(work / "feb.ofx", withBalance("20240201", "20240229", "20240203", "-5.00", "C", "75.00"));
+    WriteAll(work / "mar.ofx", withBalance("20240301", "20240331", "20240303", "10.00", "E", "85.00"));
+    WriteAll(work / "may.ofx", withBalance("20240501", "20240531", "20240503", "5.00", "F", "15.00"));
+    WriteAll(work / "jan.qif",
+        "!Type:Bank\nD01/01/2024\nT100.00\nPOpening Balance\nL[Bank]\n^\nD01/05/2024\nT-20.00\nPShop\n^\n");
+    WriteAll(work / "feb.qif",
+        "!Type:Bank\nD02/01/2024\nT80.00\nPOpening Balance\nL[Bank]\n^\nD02/03/2024\nT-5.00\nPShop\n^\n");
+    WriteAll(work / "nobalance.qif", "!Type:Bank\nD03/03/2024\nT-5.00\nPShop\n^\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"--verbose", "feb.ofx", "jan.ofx", "mar.ofx", "out.csv"},
+            "000111222: 3 statements follow each other from 2024-01-01 to 2024-03-31\n"},
+        {{"feb.ofx", "jan.ofx", "mar.ofx", "out.csv"}, ""},
+        {{"-q", "--verbose", "jan.ofx", "feb.ofx", "out.csv"}, ""},
+        {{"--verbose", "jan.ofx", "out.csv"}, ""},
+        {{"--verbose", "mar.ofx", "may.ofx", "out.csv"},
+            "000111222: 75.00 missing between 2024-03-31 and 2024-05-01 (closing 85.00, next opening 10.00)\n"},
+        {{"--verbose", "jan.qif", "feb.qif", "out.csv"}, "Bank: 2 statements follow each other from 2024-01-01 to 2024-02-03\n"},
+        {{"--verbose", "jan.qif", "nobalance.qif", "out.csv"}, ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const ProgramRun r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The rows are written as without it.
+    ASSERT_EQ(run({"jan.ofx", "feb.ofx", "plain.csv"}).status, 0);
+    ASSERT_EQ(run({"--verbose", "jan.ofx", "feb.ofx", "told.csv"}).status, 0);
+    EXPECT_EQ(ReadAll(work / "told.csv"), ReadAll(work / "plain.csv"));
+    EXPECT_EQ(run({"--verbose=yes", "jan.ofx", "out.csv"}).status, 2);
 }

@@ -75,8 +75,8 @@ if [[ -f /usr/share/bash-completion/bash_completion ]]; then
     complete_line ledgerlift -- --section ""
   ' _ "$root/usr/share/bash-completion/completions/ledgerlift")
   want='ledgerlift |B.QFX a.ofx c.qif e.csv f.xlsx folder 
-ledgerlift --ver|--version 
-ledgerlift a.ofx --ver| 
+ledgerlift --ver|--verbose --version 
+ledgerlift a.ofx --ver|--verbose 
 ledgerlift a.ofx --no|--no-header --notes-json 
 ledgerlift -o |e.csv f.xlsx folder 
 ledgerlift -f p|pdf posh 

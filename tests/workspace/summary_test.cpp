@@ -131,3 +131,81 @@ TEST(SummaryTest, CountsAndTotalsLeaveTheDuplicatesOut)
         "continuous           2\n");
     presenter.ClearListView(nullptr);
 }
+
+namespace {
+
+// A QIF bank statement of the account "Checking": an "Opening Balance" record
+// first when opening is given, then the transactions (date, amount).
+std::string qif(
+    const char* openingDate, const char* opening, const std::vector<std::pair<const char*, const char*>>& transactions)
+{
+    std::string text = "!Account\nNChecking\nTBank\n^\n!Type:Bank\n";
+    if (opening)
+        text += std::string("D") + openingDate + "\nT" + opening + "\nCX\nPOpening Balance\nL[Checking]\n^\n";
+    for (const auto& [date, amount] : transactions)
+        text += std::string("D") + date + "\nT" + amount + "\nPShop\n^\n";
+    return text;
+}
+
+} // namespace
+
+TEST(SummaryTest, QifStatementsFollowFromTheirOpeningBalanceRecords)
+{
+    const std::string jan = qif("01/01/2024", "100.00", {{"01/05/2024", "-5.00"}, {"01/06/2024", "10.00"}});
+    const std::string feb = qif("02/01/2024", "105.00", {{"02/03/2024", "-7.00"}});
+    const std::string janTo80 = qif("01/01/2024", "100.00", {{"01/05/2024", "-20.00"}});
+    const std::string april = qif("04/01/2024", "10.00", {{"04/03/2024", "5.00"}});
+    const std::string janfeb =
+        qif("01/01/2024", "100.00", {{"01/05/2024", "-5.00"}, {"01/06/2024", "10.00"}, {"02/03/2024", "-7.00"}});
+    const std::string febWithout = qif(nullptr, nullptr, {{"02/03/2024", "-7.00"}});
+    struct QifCase {
+        const char* name;
+        std::vector<std::string> files;
+        Continuity continuity;
+        std::vector<std::string> gaps;
+        const char* opening; // "" none
+        const char* closing;
+        std::size_t countIn, duplicates;
+        std::string note;
+    };
+    const QifCase cases[] = {
+        {"a continuous pair", {jan, feb}, Continuity::Continuous, {}, "100.00", "98.00", 1, 0,
+            "Checking: 2 statements follow each other from 2024-01-01 to 2024-02-03"},
+        {"a gap with its difference", {janTo80, april}, Continuity::Gaps,
+            {"Checking: 70.00 missing between 2024-01-05 and 2024-04-01 (closing 80.00, next opening 10.00)"}, "100.00",
+            "15.00", 1, 0, ""},
+        {"an overlap that follows once the duplicates are gone", {jan, janfeb}, Continuity::Continuous, {}, "100.00",
+            "98.00", 1, 3, "Checking: 2 statements follow each other from 2024-01-01 to 2024-02-03"},
+        {"one statement with an opening balance", {jan}, Continuity::Continuous, {}, "100.00", "105.00", 1, 0, ""},
+        {"a file without an opening balance gives no verdict", {jan, febWithout}, Continuity::Unknown, {}, "100.00",
+            "105.00", 1, 0, ""},
+        {"nor does one alone", {febWithout}, Continuity::Unknown, {}, "", "", 0, 0, ""},
+    };
+    for (const QifCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TParsedFilePresenter presenter;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const auto file = dir / (std::to_string(i) + ".qif");
+            WriteAll(file, c.files[i]);
+            presenter.ShowFile(file.string(), "", 0);
+        }
+        const std::vector<AccountSummary> summaries = SummarizeAccounts(presenter);
+        ASSERT_EQ(summaries.size(), 1u);
+        const AccountSummary& s = summaries[0];
+        EXPECT_EQ(s.continuity, c.continuity);
+        EXPECT_EQ(s.gaps, c.gaps);
+        char opening[32] = "", closing[32] = "";
+        if (s.hasOpening)
+            std::snprintf(opening, sizeof opening, "%.2f", s.opening);
+        if (s.hasClosing)
+            std::snprintf(closing, sizeof closing, "%.2f", s.closing);
+        EXPECT_STREQ(opening, c.opening);
+        EXPECT_STREQ(closing, c.closing);
+        // The opening balance is no money in.
+        EXPECT_EQ(s.countIn, c.countIn);
+        EXPECT_EQ(s.duplicates, c.duplicates);
+        EXPECT_EQ(ContinuityNote(s), c.note);
+        presenter.ClearListView(nullptr);
+    }
+}
