@@ -309,25 +309,6 @@ std::string DecodeAmpersands(std::string_view text)
 
 namespace {
 
-void appendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 // The character of a reference's digits ("65", "x41"), or 0 when they name
 // none that XML allows.
 std::uint32_t referencedCharacter(std::string_view digits)
@@ -389,7 +370,7 @@ std::string DecodeXmlEntities(std::string_view text)
             const std::size_t semicolon = rest.find(';');
             if (semicolon != std::string_view::npos && semicolon <= 11) {
                 if (const std::uint32_t c = referencedCharacter(rest.substr(2, semicolon - 2))) {
-                    appendUtf8(out, c);
+                    AppendUtf8(out, static_cast<char32_t>(c));
                     i += semicolon + 1;
                     done = true;
                 }
