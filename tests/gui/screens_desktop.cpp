@@ -26,29 +26,15 @@
 #include "gui/row_table_view.h"
 #include "gui/source_search.h"
 #include "gui/table_menu.h"
+#include "screen_shots.h"
 #include "ui_form_main.h"
 
 using namespace ledgerlift;
+using ledgerlift::test::Settle;
+using ledgerlift::test::Shoot;
+using ledgerlift::test::Shots;
 
 namespace {
-
-QString g_folder;
-QString g_language;
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void shoot(const QString& name)
-{
-    settle(400);
-    const QString file = g_folder + "/" + name + "-" + g_language + ".png";
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-}
 
 } // namespace
 
@@ -59,23 +45,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: desktop_screens LANGUAGE STATEMENT [FOLDER]\n");
         return 2;
     }
-    g_language = QString::fromLocal8Bit(argv[1]);
+    Shots().language = QString::fromLocal8Bit(argv[1]);
     const std::string statement = argv[2];
-    g_folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::currentPath();
+    Shots().folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QDir::currentPath();
     // Settings of its own, removed at the end: the language, no first-run notice.
     QTemporaryDir settings;
     std::filesystem::create_directories(settings.path().toStdString() + "/Mirelda");
     std::ofstream(settings.path().toStdString() + "/Mirelda/Ledgerlift.ini")
-        << "[main]\r\nInstallNotifyURL=http://127.0.0.1:9/installed\r\nlanguage=" << g_language.toStdString()
+        << "[main]\r\nInstallNotifyURL=http://127.0.0.1:9/installed\r\nlanguage=" << Shots().language.toStdString()
         << "\r\nformleft=20\r\nformtop=20\r\nformwidth=1040\r\nformheight=580\r\n";
     Dialogs().testMode = true; // no file dialog at the first start
     Dialogs().nextOpenFileNames.push_back({});
     TfmMain window({}, settings.path().toStdString());
     window.show();
-    shoot(QStringLiteral("empty"));
+    Shoot(QStringLiteral("empty"));
 
     window.LoadFiles({statement});
-    shoot(QStringLiteral("loaded"));
+    Shoot(QStringLiteral("loaded"));
     // No window manager draws the title under a bare Xvfb: it is printed.
     std::printf("title: %s\nstatus: %s\n", qPrintable(window.windowTitle()), qPrintable(window.StatusText()));
 
@@ -86,28 +72,28 @@ int main(int argc, char** argv)
     const std::unique_ptr<QMenu> menu = window.Features().Menu(ActiveSection::Transactions).BuildMenu();
     const QRect row = view->visualRect(view->model()->index(1, 2));
     menu->popup(view->viewport()->mapToGlobal(row.center()));
-    shoot(QStringLiteral("context-menu"));
+    Shoot(QStringLiteral("context-menu"));
     menu->hide();
 
     QMenu* viewMenu = window.findChild<QMenu*>(QStringLiteral("mnView"));
     window.menuBar()->setActiveAction(viewMenu->menuAction());
-    settle(200);
+    Settle(200);
     window.Features().RebuildSortMenu();
     viewMenu->setActiveAction(window.Features().SortMenu()->menuAction());
     window.Features().SortMenu()->popup(viewMenu->geometry().topRight());
-    shoot(QStringLiteral("sort-by"));
+    Shoot(QStringLiteral("sort-by"));
     window.Features().SortMenu()->hide();
     viewMenu->hide();
 
     window.Features().ShowInSource(1);
-    shoot(QStringLiteral("show-in-source"));
+    Shoot(QStringLiteral("show-in-source"));
 
     window.Form().pcMain->setCurrentWidget(window.Form().tsGrid);
     window.Form().ckOpenAfterSave->setChecked(false);
     QTemporaryDir out;
     Dialogs().nextSaveFileNames.push_back(out.path().toStdString() + "/statement.csv");
     window.Convert();
-    shoot(QStringLiteral("saved"));
+    Shoot(QStringLiteral("saved"));
 
     // A second file, loaded and then deleted: File > Recent Files greys it.
     const std::string gone = settings.path().toStdString() + "/gone.ofx";
@@ -116,10 +102,10 @@ int main(int argc, char** argv)
     std::printf("title: %s\nstatus: %s\n", qPrintable(window.windowTitle()), qPrintable(window.StatusText()));
     std::filesystem::remove(gone);
     window.menuBar()->setActiveAction(window.Form().mnFile->menuAction());
-    settle(200);
+    Settle(200);
     window.Form().mnFile->setActiveAction(window.Features().RecentMenu()->menuAction());
     window.Features().RecentMenu()->popup(window.Form().mnFile->geometry().topRight());
-    shoot(QStringLiteral("recent-files"));
+    Shoot(QStringLiteral("recent-files"));
     window.Features().RecentMenu()->hide();
     window.Form().mnFile->hide();
 
@@ -131,15 +117,15 @@ int main(int argc, char** argv)
     window.LoadFiles({warned});
     std::printf("status: %s\n", qPrintable(window.StatusText()));
     window.Form().pcMain->setCurrentWidget(window.Features().NotesTab());
-    shoot(QStringLiteral("notes"));
+    Shoot(QStringLiteral("notes"));
     emit window.Features().Notes().cellClicked(1, 3);
-    shoot(QStringLiteral("note-in-source"));
+    Shoot(QStringLiteral("note-in-source"));
     // The Settings tab, and the output kinds with Journal chosen.
     window.Form().pcMain->setCurrentWidget(window.Form().tsSettings);
-    shoot(QStringLiteral("settings"));
+    Shoot(QStringLiteral("settings"));
     window.Form().rbCSVOUTJournal->setChecked(true);
     window.Form().pcMain->setCurrentWidget(window.Form().tsGrid);
-    shoot(QStringLiteral("journal-kind"));
+    Shoot(QStringLiteral("journal-kind"));
     window.close();
     return 0;
 }

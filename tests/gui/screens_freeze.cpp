@@ -21,34 +21,21 @@
 #include "online/app_identity.h"
 #include "online/background_post.h"
 #include "report/report_dataset.h"
+#include "screen_shots.h"
 #include "stalled_server.h"
 
 using namespace ledgerlift;
+using ledgerlift::test::Settle;
+using ledgerlift::test::Shoot;
+using ledgerlift::test::Shots;
 
 namespace {
-
-QString g_folder;
-QString g_language;
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void shoot(const QString& name)
-{
-    const QString file = g_folder + "/" + name + "-" + g_language + ".png";
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-}
 
 // Photographs the modal window (a message) up after ms, then closes it.
 void shootMessageAfter(const QString& name, int ms)
 {
     QTimer::singleShot(ms, [name] {
-        shoot(name);
+        Shoot(name, 0);
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
@@ -59,7 +46,7 @@ void shootProgressThenCancel(const QString& name, int ms)
 {
     SetBackgroundTaskHook([name, ms](QProgressDialog& window) {
         QTimer::singleShot(ms, &window, [&window, name] {
-            shoot(name);
+            Shoot(name, 0);
             for (QPushButton* button : window.findChildren<QPushButton*>())
                 button->click();
         });
@@ -71,13 +58,13 @@ void shootProgressThenCancel(const QString& name, int ms)
 int main(int argc, char** argv)
 {
     LedgerliftApplication app(argc, argv);
-    g_language = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("en");
-    g_folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
+    Shots().language = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("en");
+    Shots().folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
     QTemporaryDir dir;
     const std::string settings = dir.filePath(QStringLiteral("settings")).toStdString();
     QDir().mkpath(QString::fromStdString(settings + "/Mirelda"));
     std::ofstream(settings + "/Mirelda/Ledgerlift.ini")
-        << "[main]\r\ninstalled=46000\r\nLanguage=" << g_language.toStdString() << "\r\n";
+        << "[main]\r\ninstalled=46000\r\nLanguage=" << Shots().language.toStdString() << "\r\n";
     const std::string statement = dir.filePath(QStringLiteral("june.qfx")).toStdString();
     std::ofstream(statement) << "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS>"
                                 "<STMTRS><CURDEF>USD<BANKTRANLIST>"
@@ -85,9 +72,9 @@ int main(int argc, char** argv)
                                 "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20250602<TRNAMT>100.00<NAME>REFUND</STMTTRN>"
                                 "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
     TfmMain window({statement}, settings);
-    Translator().SetLanguage(g_language.toStdString());
+    Translator().SetLanguage(Shots().language.toStdString());
     window.show();
-    settle(800);
+    Settle(800);
 
     // The check against a server that never answers: busy, then what came of it.
     test::StalledServer stalled;
@@ -95,7 +82,7 @@ int main(int argc, char** argv)
     UpdateCheckOptions options;
     options.versionTimeouts = HttpTimeouts{2000, 1000};
     SetBackgroundTaskHook(
-        [](QProgressDialog& busy) { QTimer::singleShot(600, &busy, [] { shoot("update-checking"); }); });
+        [](QProgressDialog& busy) { QTimer::singleShot(600, &busy, [] { Shoot("update-checking", 0); }); });
     // The stall time is a second; the message comes after it.
     shootMessageAfter(QStringLiteral("update-unreachable"), 1800);
     CheckForUpdatesNow(&window, options);
@@ -113,8 +100,8 @@ int main(int argc, char** argv)
     }
     shootProgressThenCancel(QStringLiteral("pdf-progress"), 1800);
     WriteDatasetPdfWithProgress(&window, table, dir.filePath(QStringLiteral("big.pdf")).toStdString());
-    settle(300);
-    shoot(QStringLiteral("pdf-cancelled-window"));
+    Settle(300);
+    Shoot(QStringLiteral("pdf-cancelled-window"), 0);
     SetBackgroundTaskHook(nullptr);
     FinishProgramPosts(0);
     return 0;

@@ -17,46 +17,32 @@
 #include "gui/desktop.h"
 #include "gui/form_self_translate.h"
 #include "gui/form_self_update.h"
+#include "screen_shots.h"
 #include "ui_form_self_translate.h"
 #include "ui_form_self_update.h"
 
 using namespace ledgerlift;
+using ledgerlift::test::Settle;
+using ledgerlift::test::Shoot;
+using ledgerlift::test::Shots;
 
 namespace {
-
-QString g_folder;
-QString g_language;
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void shoot(const QString& name)
-{
-    settle(400);
-    const QString file = g_folder + "/" + name + "-" + g_language + ".png";
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     LedgerliftApplication app(argc, argv);
-    g_language = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("en");
-    g_folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
+    Shots().language = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("en");
+    Shots().folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
     SetNativeNameProviders(
         [](const std::string& l) { return QLocale(QString::fromStdString(l)).nativeLanguageName().toStdString(); },
         [](const std::string& l) { return QLocale(QString::fromStdString(l)).nativeTerritoryName().toStdString(); });
     Translator().PathList() = {QDir::tempPath().toStdString() + "/ledgerlift-screens/"};
-    Translator().SetLanguage(g_language.toStdString());
+    Translator().SetLanguage(Shots().language.toStdString());
 
     TfmSelfUpdate::SetShownHook([](TfmSelfUpdate& w) {
-        shoot(QStringLiteral("update-offer"));
+        Shoot(QStringLiteral("update-offer"));
         w.Form().btUpdate->click();
     });
     TfmSelfUpdate::ShowUpdate(
@@ -68,7 +54,7 @@ int main(int argc, char** argv)
                 if (cancel())
                     break;
             }
-            shoot(QStringLiteral("update-download"));
+            Shoot(QStringLiteral("update-download"));
             failure();
             return false;
         },
@@ -88,11 +74,11 @@ int main(int argc, char** argv)
                 grid->setCurrentIndex(w.Grid().index(static_cast<int>(i), 1));
             }
         }
-        shoot(QStringLiteral("translate-create"));
+        Shoot(QStringLiteral("translate-create"));
         w.Form().rbEditExistingTranslation->setChecked(true);
         TfmSelfTranslate::SelectLanguage(w.Form().cbExistingLanguageLocale, "de");
         w.Form().btLoad->click();
-        shoot(QStringLiteral("translate-edit"));
+        Shoot(QStringLiteral("translate-edit"));
         w.reject();
     });
     TfmSelfTranslate::ShowSelfTranslate("en", "Ledgerlift", "1.0.0.1", "https://www.mirelda.com/ledgerlift/");
