@@ -75,17 +75,6 @@ bool fileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// Menu entries keep a keyboard accelerator when a translation has none.
-QString withAccelerator(const QString& text)
-{
-    if (text.contains(u'&'))
-        return text;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i].isLetter())
-            return text.left(i) + u'&' + text.mid(i);
-    return text;
-}
-
 // A language's native name without a regional variant: the name most of its
 // locales give ("English", not "American English"; "Deutsch", not
 // "Schweizer Hochdeutsch").
@@ -873,34 +862,34 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     }
     case 10014: ui->btCopyToClipboard->setText(text); break;
     case 10016: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsFile), text); break;
-    case 10029: ui->mnFile->setTitle(withAccelerator(text)); break;
-    case 10030: ui->mnLoad->setText(withAccelerator(text)); break;
-    case 10031: ui->mnSave->setText(withAccelerator(text)); break;
-    case 10032: ui->mnExit->setText(withAccelerator(text)); break;
-    case 10033: ui->mnEdit->setTitle(withAccelerator(text)); break;
-    case 10034: ui->mnCopyToClipboard->setText(withAccelerator(text)); break;
-    case 10035: ui->mnSettings->setTitle(withAccelerator(text)); break;
-    case 10036: ui->mnLanguage->setTitle(withAccelerator(text)); break;
-    case 10037: ui->mnAddEditTranslation->setText(withAccelerator(text)); break;
-    case 10038: ui->mnHelp->setTitle(withAccelerator(text)); break;
-    case 10039: ui->mnAbout->setText(withAccelerator(text)); break;
-    case 10040: ui->mnOnlineHelp->setText(withAccelerator(text)); break;
+    case 10029: ui->mnFile->setTitle(WithAccelerator(text)); break;
+    case 10030: ui->mnLoad->setText(WithAccelerator(text)); break;
+    case 10031: ui->mnSave->setText(WithAccelerator(text)); break;
+    case 10032: ui->mnExit->setText(WithAccelerator(text)); break;
+    case 10033: ui->mnEdit->setTitle(WithAccelerator(text)); break;
+    case 10034: ui->mnCopyToClipboard->setText(WithAccelerator(text)); break;
+    case 10035: ui->mnSettings->setTitle(WithAccelerator(text)); break;
+    case 10036: ui->mnLanguage->setTitle(WithAccelerator(text)); break;
+    case 10037: ui->mnAddEditTranslation->setText(WithAccelerator(text)); break;
+    case 10038: ui->mnHelp->setTitle(WithAccelerator(text)); break;
+    case 10039: ui->mnAbout->setText(WithAccelerator(text)); break;
+    case 10040: ui->mnOnlineHelp->setText(WithAccelerator(text)); break;
     case 10043: m_openTitle = value; break;
     case 10044: m_saveTitle = value; break;
-    case 10046: ui->mnCheckForUpdates->setText(withAccelerator(text)); break;
-    case 10048: ui->mnSubmitTranslation->setText(withAccelerator(text)); break;
+    case 10046: ui->mnCheckForUpdates->setText(WithAccelerator(text)); break;
+    case 10048: ui->mnSubmitTranslation->setText(WithAccelerator(text)); break;
     case 10054: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsSettings), text); break;
     case 10055: ui->grBoxInputSettings->setTitle(text); break;
     case 10056: ui->grBoxOutputSettings->setTitle(text); break;
     case 10057: ui->laCurrencyFormat->setText(text); break;
     case 10058: ui->laDateFormat->setText(text); break;
-    case 10059: ui->mnUndoLastLoad->setText(withAccelerator(text)); break;
+    case 10059: ui->mnUndoLastLoad->setText(WithAccelerator(text)); break;
     case 10066: setOpenFilter(value); break;
     case 10084: ui->ckOpenAfterSave->setText(text); break;
     case 10300: ui->pcMain->setTabText(ui->pcMain->indexOf(ui->tsGrid), text); break;
     case 10310: ui->laSharesFormat->setText(text); break;
     case 10650: ui->btPrint->setText(text); break;
-    case 10651: ui->mnPrint->setText(withAccelerator(text)); break;
+    case 10651: ui->mnPrint->setText(WithAccelerator(text)); break;
     case 10652: ui->ckClean->setText(text); break;
     case 10653: ui->ckFixReferences->setText(text); break;
     case 10654: ui->grBoxOther->setTitle(text); break;

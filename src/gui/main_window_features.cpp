@@ -511,34 +511,19 @@ void MainWindowFeatures::Translate(std::uint16_t iKey, const std::string& value)
     }
 }
 
-namespace {
-
-// Menu entries keep a keyboard accelerator when a translation has none.
-QString withAccelerator(const QString& text)
-{
-    if (text.contains(u'&'))
-        return text;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i].isLetter())
-            return text.left(i) + u'&' + text.mid(i);
-    return text;
-}
-
-} // namespace
-
 void MainWindowFeatures::PostTranslate()
 {
     const Texts& t = *m_texts;
-    m_recentMenu->setTitle(withAccelerator(t.recentFiles));
-    m_viewMenu->setTitle(withAccelerator(t.view));
-    m_sortMenu->setTitle(withAccelerator(t.sortBy));
-    m_find->setText(withAccelerator(t.find));
-    m_findNext->setText(withAccelerator(t.findNext));
-    m_findPrevious->setText(withAccelerator(t.findPrevious));
+    m_recentMenu->setTitle(WithAccelerator(t.recentFiles));
+    m_viewMenu->setTitle(WithAccelerator(t.view));
+    m_sortMenu->setTitle(WithAccelerator(t.sortBy));
+    m_find->setText(WithAccelerator(t.find));
+    m_findNext->setText(WithAccelerator(t.findNext));
+    m_findPrevious->setText(WithAccelerator(t.findPrevious));
     TableMenuTexts table = t.table;
     for (QString* text :
         {&table.check, &table.uncheck, &table.checkOnly, &table.copyRows, &table.showInSource, &table.showOriginal})
-        *text = withAccelerator(*text);
+        *text = WithAccelerator(*text);
     for (TableMenu* menu : m_tableMenus)
         menu->SetTexts(table);
     m_search->SetTexts(t.searchPlaceholder, t.findNext, t.findPrevious, t.closeSearch);

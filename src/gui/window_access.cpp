@@ -76,6 +76,16 @@ std::vector<Caption> controlCaptions(QWidget* parent, const QWidget* excluded)
 
 } // namespace
 
+QString WithAccelerator(const QString& text)
+{
+    if (text.contains(u'&'))
+        return text;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isLetter())
+            return text.left(i) + u'&' + text.mid(i);
+    return text;
+}
+
 void SpreadMnemonics(QStringList& captions, QSet<QChar>& taken)
 {
     for (QString& caption : captions) {

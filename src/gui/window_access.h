@@ -34,6 +34,10 @@ namespace ledgerlift {
 // afterwards.
 void SpreadMnemonics(QStringList& captions, QSet<QChar>& taken);
 
+// A menu entry's caption with a mnemonic: text itself when it has one (a
+// translation's), else with "&" before its first letter.
+QString WithAccelerator(const QString& text);
+
 // The same over the entries of a menu and its submenus, one menu at a time.
 void SpreadMenuMnemonics(QMenu* menu);
 
