@@ -26,6 +26,7 @@
 #include "gui_fixture.h"
 #include "online/app_identity.h"
 #include "online/shell_open.h"
+#include "recording_system.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
 #include "workspace/parsed_file_presenter.h"
@@ -34,16 +35,6 @@ namespace ledgerlift::test {
 namespace {
 
 const std::vector<Txn> kThree{{"20240105", -5, "Alpha"}, {"20240106", 10, "Bravo"}, {"20240107", 100, "Alpha"}};
-
-class RecordingSystem : public SystemServices {
-public:
-    bool startProcess(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    std::vector<std::vector<std::string>> started;
-};
 
 class Desktop : public GuiTest {
 protected:

@@ -11,6 +11,7 @@
 #include "gui/source_text_view.h"
 #include "gui_fixture.h"
 #include "online/shell_open.h"
+#include "recording_system.h"
 #include "settings/settings_helper.h"
 #include "ui_form_main.h"
 #include "workspace/captions.h"
@@ -124,16 +125,6 @@ TEST_F(Main, ADatePatternIsTakenOverOnTabChangeAndUsedByConvert)
     EXPECT_NE(ReadAll(out).find("05.01.2024"), std::string::npos);
     EXPECT_EQ(Dialogs().lastProposedSaveName, (m_dir->path() / "may.csv").string());
 }
-
-class RecordingSystem : public SystemServices {
-public:
-    bool startProcess(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    std::vector<std::vector<std::string>> started;
-};
 
 TEST_F(Main, ConvertWritesEveryKindAndOpensTheFile)
 {

@@ -16,26 +16,18 @@
 #include "gui_fixture.h"
 #include "online/shell_open.h"
 #include "ping_monitor.h"
+#include "recording_system.h"
 #include "report/report_dataset.h"
 #include "ui_form_main.h"
 
 using namespace ledgerlift;
+using test::RecordingSystem;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Records what "Open after conversion" would start.
-class RecordingSystem : public SystemServices {
-public:
-    bool startProcess(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    std::vector<std::vector<std::string>> started;
-};
-
 class ReportFreezeTest : public test::GuiTest {
 protected:
     void TearDown() override

@@ -8,10 +8,12 @@
 #include "online/http_client.h"
 #include "online/shell_open.h"
 #include "online_test_support.h"
+#include "recording_system.h"
 #include "settings/settings_helper.h"
 #include "test_support.h"
 
 using namespace ledgerlift;
+using test::RecordingSystem;
 
 namespace {
 
@@ -136,16 +138,6 @@ TEST(FirstRun, FailedNotificationIsSilentAndNotRepeated)
     EXPECT_FALSE(RunFirstRun());
     MyApp().FAppStorage = nullptr;
 }
-
-class RecordingSystem : public SystemServices {
-public:
-    bool startProcess(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    std::vector<std::vector<std::string>> started;
-};
 
 TEST(Shell, OpenersGetAnArgumentVector)
 {
