@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -339,7 +340,7 @@ public:
     {
         std::string out;
         // An account whose statement gives its closing balance opens at what
-        // that balance leaves for the rows before it and is asserted at the end;
+        // that balance leaves for its rows and is asserted at the end;
         // accounts that share a journal name are left unasserted.
         std::string openings, assertions;
         for (const auto& [name, closing] : m_closings) {
@@ -357,7 +358,11 @@ public:
                 openings += posting({account(kOpeningAccount), money(-opening, closing.currency), {}});
                 openings += '\n';
             }
-            const DateValue last = closing.account->MaxDate();
+            // The balance holds on the day the statement gives it, or after
+            // the last row when that day comes before it (the opening above
+            // counts every row).
+            const DateValue last =
+                std::max(std::floor(closing.account->BalanceDate), std::floor(closing.account->MaxDate()));
             if (m_dialect == JournalDialect::Beancount) {
                 assertions += isoDate(last + 1) + " balance " + name + "  " +
                     money(m_money.of(closing.account->Balance), closing.currency) + '\n';
