@@ -24,7 +24,7 @@ complete -c ledgerlift -l notes-json -d "The readers' notes as JSON lines on sta
 complete -c ledgerlift -l columns -x -d 'The columns, by name and in order (help lists them)'
 complete -c ledgerlift -l preset -x -a 'qbo3 qbo4 xero wave' -d 'The layout an accounting program imports'
 complete -c ledgerlift -l split-by -x -a 'account file' -d 'One output per account or per input file'
-complete -c ledgerlift -l typed-cells -d 'XLSX cells of numbers and dates hold numbers and dates'
+complete -c ledgerlift -l typed-cells -d 'Workbook cells of numbers and dates hold numbers and dates'
 complete -c ledgerlift -l bom -d 'Begin CSV files with a UTF-8 byte-order mark'
 complete -c ledgerlift -l accounts -r -F -d "The journals' account names (an INI file)"
 complete -c ledgerlift -l keep-duplicates -d 'Keep the transactions an earlier input already held'

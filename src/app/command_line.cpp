@@ -226,8 +226,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     if (journal && r.section != ActiveSection::Transactions)
         return usageError("a journal holds transactions: '--section' cannot be " +
             std::string(r.section == ActiveSection::Categories ? "categories" : "memorized") + " for it");
-    if (r.typedCells && r.format != OutputKind::Xlsx)
-        return usageError("'--typed-cells' is for XLSX workbooks, not " + formatName(r.format));
+    if (r.typedCells && r.format != OutputKind::Xlsx && r.format != OutputKind::Xls)
+        return usageError("'--typed-cells' is for workbooks (XLS, XLSX), not " + formatName(r.format));
     if (r.preset != CsvPreset::None && r.format != OutputKind::Csv)
         return usageError("'--preset' writes CSV files, not " + formatName(r.format));
     if (r.summary && r.format != OutputKind::Csv && r.format != OutputKind::Json)

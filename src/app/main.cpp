@@ -68,7 +68,7 @@ constexpr const char* kUsage =
     "                             imports: qbo3, qbo4 (QuickBooks Online), xero, wave\n"
     "      --split-by WHAT        one output per account or per input file (WHAT:\n"
     "                             account or file) in the folder -o FOLDER/\n"
-    "      --typed-cells          XLSX cells of numbers and dates hold numbers and\n"
+    "      --typed-cells          workbook cells of numbers and dates hold numbers and\n"
     "                             dates (shown as the patterns show them)\n"
     "      --bom                  begin CSV files with a UTF-8 byte-order mark, so\n"
     "                             that Excel reads their accents and euro signs right\n"

@@ -3,7 +3,7 @@
 // a SheetSource in sheet order, so no writer needs the whole table at once.
 //
 // Every cell is a text cell holding the row's text, unless the source types
-// its cells (XLSX only). What a format cannot hold is
+// its cells. What a format cannot hold is
 // cut: a cell keeps at most kMaxCellLength UTF-16 code units (a surrogate pair is
 // never split), and bytes that are not UTF-8 become U+FFFD. A sheet with more
 // rows than the format holds is refused before any file is made. A failed save
@@ -46,7 +46,7 @@ public:
     // false once every row has been delivered. The views must stay valid until
     // the next call.
     virtual bool NextRow(std::vector<std::string_view>& cells) = 0;
-    // For a typed workbook (XLSX): the formats, asked once before the rows,
+    // For a typed workbook: the formats, asked once before the rows,
     // and the kinds of the cells of the row NextRow gave last (one per cell;
     // text cells keep their text). Null: every cell is a text cell.
     virtual const CellNumberFormats* NumberFormats() const { return nullptr; }

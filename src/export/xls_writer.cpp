@@ -1,6 +1,7 @@
 #include "export/xls_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -32,15 +33,23 @@ constexpr std::uint16_t kContinue = 0x003C;
 constexpr std::uint16_t kExtSst = 0x00FF;
 constexpr std::uint16_t kDimensions = 0x0200;
 constexpr std::uint16_t kLabelSst = 0x00FD;
+constexpr std::uint16_t kNumber = 0x0203;
+constexpr std::uint16_t kFormat = 0x041E;
 constexpr std::uint16_t kWindow2 = 0x023E;
 
 // A record carries at most this many bytes after its 4-byte header; longer
 // contents go on in CONTINUE records.
 constexpr std::size_t kMaxRecordData = 8224;
 // Formats 0 to 14 belong to the built-in cell styles; 15 is the default format
-// of cells.
+// of cells. A typed workbook adds 16 to 19 for a plain number, money, shares
+// and the date, in CellKind's order after Text.
 constexpr std::uint16_t kCellFormat = 15;
 constexpr std::size_t kLabelSstSize = 4 + 10;
+constexpr std::size_t kNumberSize = 4 + 14;
+// The number formats of a typed workbook: "0" is built in, the others are the
+// first numbers of formats of one's own.
+constexpr std::uint16_t kPlainNumberFormat = 1;
+constexpr std::uint16_t kOwnFormats = 164;
 // The stream's offsets and size are 32-bit numbers.
 constexpr const char* kTooLargeMessage = "This workbook is too large for the XLS format (4 GB).";
 
@@ -62,71 +71,6 @@ std::string bofRecord(std::uint16_t substreamType)
     AppendLE32(data, 6); // lowest BIFF version that can read the file
     std::string record;
     appendRecord(record, kBof, data);
-    return record;
-}
-
-// Everything of the globals before the sheet list: the code page, the window,
-// the default fonts, formats and the Normal style.
-std::string globalsHead()
-{
-    std::string out = bofRecord(0x0005);
-    std::string data;
-    AppendLE16(data, 1200); // strings are UTF-16
-    appendRecord(out, kCodePage, data);
-
-    data.clear();
-    for (const std::uint16_t v : std::initializer_list<std::uint16_t>{0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 600})
-        AppendLE16(data, v); // position, size, scroll bars and sheet tabs shown, active tab, tab bar width
-    appendRecord(out, kWindow1, data);
-
-    data.clear();
-    for (const std::uint16_t v :
-        std::initializer_list<std::uint16_t>{200, 0, 0x7FFF, 400, 0}) // 10 pt, automatic colour, normal weight
-        AppendLE16(data, v);
-    data.append(4, '\0'); // underline, family, character set, reserved
-    data.append("\x05\x00"
-                "Arial",
-        7);
-    for (int i = 0; i < 4; ++i) // font number 4 does not exist: four fonts fill 0 to 3
-        appendRecord(out, kFont, data);
-
-    auto format = [](std::uint16_t protection, std::uint8_t usedAttributes) {
-        std::string xf;
-        AppendLE16(xf, 0); // font
-        AppendLE16(xf, 0); // number format: General
-        AppendLE16(xf, protection);
-        xf.push_back('\x20'); // aligned to the bottom
-        xf.push_back('\0');
-        xf.push_back('\0');
-        xf.push_back(static_cast<char>(usedAttributes));
-        xf.append(8, '\0'); // no borders
-        AppendLE16(xf, 0x20C0); // automatic pattern colours
-        return xf;
-    };
-    appendRecord(out, kXf, format(0xFFF5, 0x00)); // style format of Normal: locked, a style, no parent
-    for (int i = 1; i < 15; ++i)
-        appendRecord(out, kXf, format(0xFFF5, 0xF4));
-    appendRecord(out, kXf, format(0x0001, 0x00)); // cell format 15: locked, based on format 0
-
-    data.clear();
-    AppendLE16(data, 0x8000); // built-in style on format 0
-    data.push_back('\0'); // Normal
-    data.push_back('\xFF');
-    appendRecord(out, kStyle, data);
-    return out;
-}
-
-std::string boundSheetRecord(std::uint32_t sheetOffset)
-{
-    std::string data;
-    AppendLE32(data, sheetOffset);
-    data.push_back('\0'); // visible
-    data.push_back('\0'); // worksheet
-    data.push_back(static_cast<char>(FieldValue<std::uint8_t>(kSheetName.size())));
-    data.push_back('\0'); // one byte a character
-    data.append(kSheetName);
-    std::string record;
-    appendRecord(record, kBoundSheet, data);
     return record;
 }
 
@@ -165,6 +109,89 @@ void encodeString(std::string_view text, std::u16string& units, std::string& out
         if (wide)
             out.push_back(static_cast<char>(u >> 8));
     }
+}
+
+// Everything of the globals before the sheet list: the code page, the window,
+// the default fonts, the number formats of a typed workbook, the cell formats
+// and the Normal style.
+std::string globalsHead(const CellNumberFormats* formats)
+{
+    std::string out = bofRecord(0x0005);
+    std::string data;
+    AppendLE16(data, 1200); // strings are UTF-16
+    appendRecord(out, kCodePage, data);
+
+    data.clear();
+    for (const std::uint16_t v : std::initializer_list<std::uint16_t>{0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 600})
+        AppendLE16(data, v); // position, size, scroll bars and sheet tabs shown, active tab, tab bar width
+    appendRecord(out, kWindow1, data);
+
+    data.clear();
+    for (const std::uint16_t v :
+        std::initializer_list<std::uint16_t>{200, 0, 0x7FFF, 400, 0}) // 10 pt, automatic colour, normal weight
+        AppendLE16(data, v);
+    data.append(4, '\0'); // underline, family, character set, reserved
+    data.append("\x05\x00"
+                "Arial",
+        7);
+    for (int i = 0; i < 4; ++i) // font number 4 does not exist: four fonts fill 0 to 3
+        appendRecord(out, kFont, data);
+
+    if (formats) {
+        std::uint16_t id = kOwnFormats;
+        std::u16string units;
+        for (const std::string* code : {&formats->money, &formats->shares, &formats->date}) {
+            data.clear();
+            AppendLE16(data, id++);
+            std::string text;
+            encodeString(*code, units, text);
+            data += text;
+            appendRecord(out, kFormat, data);
+        }
+    }
+
+    auto format = [](std::uint16_t protection, std::uint8_t usedAttributes, std::uint16_t numberFormat = 0) {
+        std::string xf;
+        AppendLE16(xf, 0); // font
+        AppendLE16(xf, numberFormat); // 0: General
+        AppendLE16(xf, protection);
+        xf.push_back('\x20'); // aligned to the bottom
+        xf.push_back('\0');
+        xf.push_back('\0');
+        xf.push_back(static_cast<char>(usedAttributes));
+        xf.append(8, '\0'); // no borders
+        AppendLE16(xf, 0x20C0); // automatic pattern colours
+        return xf;
+    };
+    appendRecord(out, kXf, format(0xFFF5, 0x00)); // style format of Normal: locked, a style, no parent
+    for (int i = 1; i < 15; ++i)
+        appendRecord(out, kXf, format(0xFFF5, 0xF4));
+    appendRecord(out, kXf, format(0x0001, 0x00)); // cell format 15: locked, based on format 0
+    if (formats)
+        for (const std::uint16_t number :
+            {kPlainNumberFormat, kOwnFormats, std::uint16_t(kOwnFormats + 1), std::uint16_t(kOwnFormats + 2)})
+            appendRecord(out, kXf, format(0x0001, 0x04, number)); // its own number format
+
+    data.clear();
+    AppendLE16(data, 0x8000); // built-in style on format 0
+    data.push_back('\0'); // Normal
+    data.push_back('\xFF');
+    appendRecord(out, kStyle, data);
+    return out;
+}
+
+std::string boundSheetRecord(std::uint32_t sheetOffset)
+{
+    std::string data;
+    AppendLE32(data, sheetOffset);
+    data.push_back('\0'); // visible
+    data.push_back('\0'); // worksheet
+    data.push_back(static_cast<char>(FieldValue<std::uint8_t>(kSheetName.size())));
+    data.push_back('\0'); // one byte a character
+    data.append(kSheetName);
+    std::string record;
+    appendRecord(record, kBoundSheet, data);
+    return record;
 }
 
 // The shared string table: every distinct text once, in order of first use.
@@ -305,9 +332,10 @@ void writeSharedStrings(StreamOut& out, const SharedStrings& strings, std::uint3
     out.put(extSst);
 }
 
-void writeGlobals(StreamOut& out, const SharedStrings& strings, std::uint32_t cellCount, std::uint32_t sheetOffset)
+void writeGlobals(StreamOut& out, const SharedStrings& strings, const CellNumberFormats* formats,
+    std::uint32_t cellCount, std::uint32_t sheetOffset)
 {
-    out.put(globalsHead());
+    out.put(globalsHead(formats));
     out.put(boundSheetRecord(sheetOffset));
     writeSharedStrings(out, strings, cellCount);
     std::string eof;
@@ -316,17 +344,22 @@ void writeGlobals(StreamOut& out, const SharedStrings& strings, std::uint32_t ce
 }
 
 // The sheet's cells: for row r, the string numbers cellStrings[rowEnds[r-1] ..
-// rowEnds[r]).
+// rowEnds[r]). In a typed workbook kinds holds each cell's kind, and a number
+// or date cell's entry in cellStrings is the place of its value in numbers.
 struct SheetCells {
     std::vector<std::uint32_t> cellStrings;
+    std::vector<CellKind> kinds;
+    std::vector<double> numbers;
     std::vector<std::size_t> rowEnds;
     std::size_t columns = 0;
     std::size_t rows = 0; // one past the last row that has a cell
 
-    std::uint64_t streamSize() const
+    std::uint64_t cellBytes() const
     {
-        return 20 + (4 + 14) + std::uint64_t(cellStrings.size()) * kLabelSstSize + (4 + 18) + 4;
+        return std::uint64_t(cellStrings.size() - numbers.size()) * kLabelSstSize +
+            std::uint64_t(numbers.size()) * kNumberSize;
     }
+    std::uint64_t streamSize() const { return 20 + (4 + 14) + cellBytes() + (4 + 18) + 4; }
 };
 
 void writeSheet(StreamOut& out, const SheetCells& sheet)
@@ -346,12 +379,17 @@ void writeSheet(StreamOut& out, const SheetCells& sheet)
     for (std::size_t row = 0; row < sheet.rowEnds.size(); ++row) {
         record.clear();
         for (std::size_t i = begin; i < sheet.rowEnds[row]; ++i) {
-            AppendLE16(record, kLabelSst);
-            AppendLE16(record, 10);
+            const CellKind kind = sheet.kinds.empty() ? CellKind::Text : sheet.kinds[i];
+            const bool number = kind != CellKind::Text;
+            AppendLE16(record, number ? kNumber : kLabelSst);
+            AppendLE16(record, number ? 14 : 10);
             AppendLE16(record, FieldValue<std::uint16_t>(row));
             AppendLE16(record, FieldValue<std::uint16_t>(i - begin));
-            AppendLE16(record, kCellFormat);
-            AppendLE32(record, sheet.cellStrings[i]);
+            AppendLE16(record, FieldValue<std::uint16_t>(kCellFormat + static_cast<int>(kind)));
+            if (number)
+                AppendLE64(record, std::bit_cast<std::uint64_t>(sheet.numbers[sheet.cellStrings[i]]));
+            else
+                AppendLE32(record, sheet.cellStrings[i]);
         }
         out.put(record);
         begin = sheet.rowEnds[row];
@@ -376,6 +414,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
 
     SharedStrings strings;
     SheetCells sheet;
+    const CellNumberFormats* formats = rows.NumberFormats();
     sheet.rowEnds.reserve(std::min(rows.RowCountHint(), kXlsMaxRows));
     std::vector<std::string_view> cells;
     while (rows.NextRow(cells)) {
@@ -383,21 +422,32 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
             ThrowTooManyRows("XLS", kXlsMaxRows, 0);
         if (cells.size() > kXlsMaxColumns)
             ThrowTooManyColumns("XLS", kXlsMaxColumns, cells.size());
-        for (const std::string_view text : cells)
-            sheet.cellStrings.push_back(strings.add(text));
+        const std::vector<TypedCell>* kinds = formats ? rows.CellKinds() : nullptr;
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            const TypedCell cell = kinds && column < kinds->size() ? (*kinds)[column] : TypedCell{};
+            if (formats)
+                sheet.kinds.push_back(cell.kind);
+            if (cell.kind == CellKind::Text) {
+                sheet.cellStrings.push_back(strings.add(cells[column]));
+            } else {
+                sheet.cellStrings.push_back(FieldValue<std::uint32_t>(sheet.numbers.size()));
+                sheet.numbers.push_back(cell.value);
+            }
+        }
         sheet.rowEnds.push_back(sheet.cellStrings.size());
         // Refused as soon as it is clear, not once every row is held in memory.
-        if (strings.bytes() + sheet.cellStrings.size() * kLabelSstSize > kCompoundMaxStreamSize)
+        if (strings.bytes() + sheet.cellBytes() > kCompoundMaxStreamSize)
             throw LedgerliftError(ErrorKind::TooManyRows, kTooLargeMessage);
         if (!cells.empty()) {
             sheet.columns = std::max(sheet.columns, cells.size());
             sheet.rows = sheet.rowEnds.size();
         }
     }
-    const auto cellCount = FieldValue<std::uint32_t>(sheet.cellStrings.size());
+    // The shared string table counts the cells that point into it.
+    const auto cellCount = FieldValue<std::uint32_t>(sheet.cellStrings.size() - sheet.numbers.size());
 
     StreamOut measure(nullptr);
-    writeGlobals(measure, strings, cellCount, 0);
+    writeGlobals(measure, strings, formats, cellCount, 0);
     const std::uint64_t globalsSize = measure.position();
     const std::uint64_t contentSize = globalsSize + sheet.streamSize();
     // Short streams are padded with zeros after the last record, so that the
@@ -410,7 +460,7 @@ void WriteXlsWorkbook(const std::string& path, SheetSource& rows)
     AtomicFileWriter file(path, kCannotSaveMessage);
     file.Write(frame.header);
     StreamOut out(&file);
-    writeGlobals(out, strings, cellCount, FieldValue<std::uint32_t>(globalsSize));
+    writeGlobals(out, strings, formats, cellCount, FieldValue<std::uint32_t>(globalsSize));
     writeSheet(out, sheet);
     if (out.position() != contentSize) // the measured layout and the written one disagree
         throw LedgerliftError(ErrorKind::CannotSave, kCannotSaveMessage, "internal layout error");

@@ -875,10 +875,39 @@ TEST_F(CliTest, TypedCellsHoldNumbersAndDates)
         "float:-0.2:#,##0.00;-#,##0.00|NoneType:None:General|str:2:General|str:000777:General\n"
         "int:3:0|datetime:2017-01-15 00:00:00:dd.mm.yyyy|float:0.2:#,##0.00;-#,##0.00|"
         "int:0:#,##0.00;-#,##0.00|NoneType:None:General|str:3:General|str:000777:General\n");
+    // An XLS workbook holds the same, read by xlrd (number cells, date cells
+    // by their format, texts) and shown by Gnumeric as the patterns show it.
+    ASSERT_EQ(
+        run({"--typed-cells", "--currency-format", ",0.00;-,0.00", "--date-format", "dd.mm.yyyy", "a.ofx", "out.xls"})
+            .status,
+        0);
+    const std::string xlsScript =
+        "import xlrd, sys\n"
+        "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+        "ws = book.sheet_by_index(0)\n"
+        "kinds = {xlrd.XL_CELL_NUMBER: 'number', xlrd.XL_CELL_DATE: 'date', xlrd.XL_CELL_TEXT: 'text',\n"
+        "    xlrd.XL_CELL_EMPTY: 'empty'}\n"
+        "for r in range(1, ws.nrows):\n"
+        "    cells = [ws.cell(r, c) for c in (0, 1, 3, 6, 9, 10, 24)]\n"
+        "    print('|'.join(f'{kinds.get(c.ctype, c.ctype)}:{c.value}:'\n"
+        "        f'{book.format_map[book.xf_list[c.xf_index].format_key].format_str}' for c in cells))\n";
+    WriteAll(work / "read_xls.py", xlsScript);
+    EXPECT_EQ(ledgerlift::test::CommandOutput(
+                  "/usr/bin/python3 '" + (work / "read_xls.py").string() + "' '" + (work / "out.xls").string() + "'"),
+        "number:1.0:0|date:42750.0:dd.mm.yyyy|number:-1234.5:#,##0.00;-#,##0.00|number:-0.3:#,##0.00;-#,##0.00|"
+        "text:0042:General|text:1:General|text:000777:General\n"
+        "number:2.0:0|date:42750.0:dd.mm.yyyy|number:0.1:#,##0.00;-#,##0.00|number:-0.2:#,##0.00;-#,##0.00|"
+        "text::General|text:2:General|text:000777:General\n"
+        "number:3.0:0|date:42750.0:dd.mm.yyyy|number:0.2:#,##0.00;-#,##0.00|number:0.0:#,##0.00;-#,##0.00|"
+        "text::General|text:3:General|text:000777:General\n");
+    const std::string shown = ledgerlift::test::CommandOutput("ssconvert --export-type=Gnumeric_stf:stf_assistant "
+                                                              "-O 'format=preserve separator=;' '" +
+        (work / "out.xls").string() + "' fd://1 2>/dev/null");
+    EXPECT_NE(shown.find("1;15.01.2017;Rent;\"-1,234.50\";;\"1,234.50\";-0.30;USD;;0042;"), std::string::npos) << shown;
     // Without the option every cell stays text; with another format it is refused.
     ASSERT_EQ(run({"a.ofx", "plain.xlsx"}).status, 0);
     EXPECT_NE(dumpWorkbook(work / "plain.xlsx").find("0042"), std::string::npos);
-    EXPECT_EQ(run({"--typed-cells", "a.ofx", "out.xls"}).status, 2);
+    EXPECT_EQ(run({"--typed-cells", "a.ofx", "out.csv"}).status, 2);
 }
 
 // ----- options for scripts -----
@@ -1021,7 +1050,7 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {{"--accounts", "none.ini", "a.ofx", "x.ledger"}, "cannot read the account names 'none.ini'"},
         {{"--accounts", "a.ofx", "a.ofx", "x.ledger"},  "have no [Accounts] section"},
         {{"--preset", "xero", "a.ofx", "x.xlsx"},       "'--preset' writes CSV files, not xlsx"},
-        {{"--typed-cells", "a.ofx", "x.csv"},           "'--typed-cells' is for XLSX workbooks, not csv"},
+        {{"--typed-cells", "a.ofx", "x.csv"},           "'--typed-cells' is for workbooks (XLS, XLSX), not csv"},
         {{"--split-by", "account", "a.ofx", "x.csv"},   "'--split-by' writes into a folder"},
         {{"--columns", "date,ammount", "a.ofx", "x.csv"}, "unknown column 'ammount'"},
     };
