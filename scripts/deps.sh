@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev zlib1g-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 xvfb xauth poppler-utils qt6-translations-l10n
-  python3 python3-openpyxl python3-xlrd gnumeric unzip time bc
+  python3 python3-openpyxl python3-xlrd gnumeric libreoffice-calc-nogui unzip time bc
   ledger hledger beancount
   desktop-file-utils appstream libxml2-utils shared-mime-info bash-completion groff-base zsh fish
 )

@@ -904,6 +904,16 @@ TEST_F(CliTest, TypedCellsHoldNumbersAndDates)
                                                               "-O 'format=preserve separator=;' '" +
         (work / "out.xls").string() + "' fd://1 2>/dev/null");
     EXPECT_NE(shown.find("1;15.01.2017;Rent;\"-1,234.50\";;\"1,234.50\";-0.30;USD;;0042;"), std::string::npos) << shown;
+    // LibreOffice Calc reads both workbooks alike: numbers, dates and texts.
+    for (const char* book : {"out.xlsx", "out.xls"}) {
+        SCOPED_TRACE(book);
+        EXPECT_EQ(
+            ledgerlift::test::CommandOutput("/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/cli/calc_cells.py '" +
+                (work / book).string() + "' 0 1 3 6 9 10 24"),
+            "float:1|date:2017-01-15|float:-1234.5|float:-0.3|string:0042|string:1|string:000777\n"
+            "float:2|date:2017-01-15|float:0.1|float:-0.2|empty|string:2|string:000777\n"
+            "float:3|date:2017-01-15|float:0.2|float:0|empty|string:3|string:000777\n");
+    }
     // Without the option every cell stays text; with another format it is refused.
     ASSERT_EQ(run({"a.ofx", "plain.xlsx"}).status, 0);
     EXPECT_NE(dumpWorkbook(work / "plain.xlsx").find("0042"), std::string::npos);
