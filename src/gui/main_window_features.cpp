@@ -322,6 +322,7 @@ void MainWindowFeatures::showNoteLine(const std::string& file, int line)
 
 void MainWindowFeatures::LoadUndone()
 {
+    showNotes();
     syncLoadedFiles();
     showSaveLinks(false);
     updateTitle();

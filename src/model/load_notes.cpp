@@ -270,13 +270,45 @@ void LoadNotes::Add(NoteCode code, std::string_view file, int line, std::vector<
 
 void LoadNotes::add(LoadNote note)
 {
-    for (LoadNote& n : m_notes) {
+    for (std::size_t i = 0; i < m_notes.size(); ++i) {
+        LoadNote& n = m_notes[i];
         if (n.code == note.code && n.file == note.file) {
+            if (i < m_guarded)
+                m_raised.emplace_back(i, n.count);
             n.count += note.count;
             return;
         }
     }
     m_notes.push_back(std::move(note));
+}
+
+void LoadNotes::Clear()
+{
+    m_notes.clear();
+    m_raised.clear();
+    m_guarded = 0;
+}
+
+LoadNotes::Mark LoadNotes::SetMark()
+{
+    m_guarded = m_notes.size();
+    return {m_notes.size(), m_raised.size()};
+}
+
+void LoadNotes::BackTo(const Mark& mark)
+{
+    // The latest raise of a note first, so that its earliest count is the one
+    // left.
+    while (m_raised.size() > mark.raised) {
+        const auto [place, count] = m_raised.back();
+        m_raised.pop_back();
+        if (place < m_notes.size())
+            m_notes[place].count = count;
+    }
+    if (m_notes.size() > mark.notes)
+        m_notes.resize(mark.notes);
+    // Notes of marks set before this one stay guarded: they are among these.
+    m_guarded = m_notes.size();
 }
 
 void LoadNotes::Append(const LoadNotes& other)

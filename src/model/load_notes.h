@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ledgerlift {
@@ -75,11 +76,25 @@ public:
     bool Empty() const { return m_notes.empty(); }
     std::size_t Size() const { return m_notes.size(); }
     bool Has(NoteKind kind) const;
-    void Clear() { m_notes.clear(); }
+    void Clear();
+
+    // A point the notes can go back to, such as the start of a load that may
+    // be undone: the notes then, and how far the record of the counts raised
+    // since went. Going back costs what came after, not what came before.
+    struct Mark {
+        std::size_t notes = 0, raised = 0;
+    };
+    Mark SetMark();
+    // The notes as they were at mark (one set here, not yet gone back past).
+    void BackTo(const Mark& mark);
 
 private:
     void add(LoadNote note);
     std::vector<LoadNote> m_notes;
+    // The notes before the last mark: where add raises one of their counts,
+    // the count before is recorded in m_raised (place, count).
+    std::size_t m_guarded = 0;
+    std::vector<std::pair<std::size_t, std::uint64_t>> m_raised;
 };
 
 } // namespace ledgerlift

@@ -620,6 +620,7 @@ LoadOutcome TParsedFilePresenter::ShowFile(const std::string& aFileName, std::st
     int found = 0;
     bool noStatement = false;
     LoadNotes notes;
+    const LoadNotes::Mark notesBefore = m_notes.SetMark();
     {
         // The records of this load go into memory of its own, which goes
         // when the last of them does.
@@ -636,8 +637,8 @@ LoadOutcome TParsedFilePresenter::ShowFile(const std::string& aFileName, std::st
             dropLoad(before);
         } else {
             m_notes.Append(notes);
-            noStatement =
-                recordOrRefuse(before, found, LooksLikeStatementFile(aFileName, document.Text()), aFileName, notes);
+            noStatement = recordOrRefuse(
+                before, found, LooksLikeStatementFile(aFileName, document.Text()), aFileName, notes, notesBefore);
         }
     }
     m_loading = false;
@@ -650,8 +651,8 @@ LoadOutcome TParsedFilePresenter::ShowFile(const std::string& aFileName, std::st
     return noStatement ? LoadOutcome::NotAStatement : outcome;
 }
 
-bool TParsedFilePresenter::recordOrRefuse(
-    const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName, const LoadNotes& notes)
+bool TParsedFilePresenter::recordOrRefuse(const ListCounts& before, int found, bool looksLikeStatement,
+    const std::string& fileName, const LoadNotes& notes, const LoadNotes::Mark& notesBefore)
 {
     const ListCounts after = listCounts();
     const bool nothingCame = after.transactions == before.transactions && after.categories == before.categories &&
@@ -670,7 +671,7 @@ bool TParsedFilePresenter::recordOrRefuse(
             m_messages->ShowMessage(NoteText(*failure), fileName, MessageIcon::Error);
     }
     if (!nothingCame || (looksLikeStatement && failure == all.end())) {
-        recordLoad(found, fileName);
+        recordLoad(found, fileName, notesBefore);
         return false;
     }
     if (failure != all.end() && (!noStatement || !m_failuresAsMessages))
@@ -707,6 +708,7 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
     const ListCounts before = listCounts();
     int found = 0;
     bool noStatement = false;
+    const LoadNotes::Mark notesBefore = m_notes.SetMark();
     {
         UpdateGuard guard(FListView, FListViewCategories, FListViewMemorized);
         std::size_t parts = 0;
@@ -724,20 +726,22 @@ LoadOutcome TParsedFilePresenter::AppendParsedFile(ParsedFileRecords records)
         if (records.error)
             std::rethrow_exception(records.error);
         found = records.found;
-        noStatement = recordOrRefuse(before, found, records.looksLikeStatement, records.fileName, records.notes);
+        noStatement =
+            recordOrRefuse(before, found, records.looksLikeStatement, records.fileName, records.notes, notesBefore);
     }
     m_loading = false;
     const LoadOutcome outcome = finishLoad(found, std::move(records.sourceText));
     return noStatement ? LoadOutcome::NotAStatement : outcome;
 }
 
-void TParsedFilePresenter::recordLoad(int found, const std::string& fileName)
+void TParsedFilePresenter::recordLoad(int found, const std::string& fileName, const LoadNotes::Mark& notesBefore)
 {
     if (found <= 0) {
         SetStatusBar(WorkspaceMessages().NoTransactionsFound);
         return;
     }
     FLoadList.push_back(std::to_string(FListView.Count()));
+    m_notesBeforeLoad.push_back(notesBefore);
     FCategoriesLoadList.push_back(std::to_string(FListViewCategories.Count()));
     PopulateSecurityDetails();
     findDuplicates(fileName);
@@ -932,10 +936,21 @@ unsigned TParsedFilePresenter::GetLastLoadCountCategories() const
     return lastEntry(FCategoriesLoadList);
 }
 
+void TParsedFilePresenter::ClearNotes()
+{
+    m_notes.Clear();
+    // Undoing a load from before leaves no notes.
+    std::fill(m_notesBeforeLoad.begin(), m_notesBeforeLoad.end(), LoadNotes::Mark{});
+}
+
 void TParsedFilePresenter::ResetToPreviousState()
 {
     if (!FLoadList.empty())
         FLoadList.pop_back();
+    if (!m_notesBeforeLoad.empty()) {
+        m_notes.BackTo(m_notesBeforeLoad.back());
+        m_notesBeforeLoad.pop_back();
+    }
     ClearListView(&FListView, GetLastLoadCount());
     if (!FCategoriesLoadList.empty())
         FCategoriesLoadList.pop_back();
@@ -952,6 +967,7 @@ void TParsedFilePresenter::ClearListView(RowList* lv, std::size_t aLastCount)
     truncateList(FListViewCategories, 0);
     truncateList(FListViewMemorized, 0);
     FLoadList.clear();
+    m_notesBeforeLoad.clear();
     FCategoriesLoadList.clear();
     m_rowFormats.clear();
     m_formatsNumber = 0;

@@ -154,9 +154,11 @@ public:
     // The notes of the files loaded since ClearNotes, in load order: what
     // their readers repaired, guessed or could not read. A file whose notes
     // hold a failure was not read as a statement (its rows, if any, are
-    // appended all the same); a face decides what to do with it.
+    // appended all the same); a face decides what to do with it. Undoing a
+    // load takes its notes back with it (and those of any file tried after
+    // it): the notes are again what they were before it.
     const LoadNotes& Notes() const { return m_notes; }
-    void ClearNotes() { m_notes.Clear(); }
+    void ClearNotes();
     // Whether a reader's failure is also shown as a message (the window);
     // the command line tells every note itself.
     void SetFailuresAsMessages(bool shown) { m_failuresAsMessages = shown; }
@@ -204,7 +206,8 @@ private:
     bool readKeepingEventsFlowing(const std::string& aFileName, TextDocument& document, std::string& reason);
     // The end of every load: its history entry (or the status text when it
     // found nothing), then accounts, column widths and the source view.
-    void recordLoad(int found, const std::string& fileName);
+    // notesBefore: the notes before the load, which its undo brings back.
+    void recordLoad(int found, const std::string& fileName, const LoadNotes::Mark& notesBefore);
     // Looks for duplicates among the rows the last load appended.
     void findDuplicates(const std::string& fileName);
     // The finder again over the rows left, after rows were deleted.
@@ -225,7 +228,7 @@ private:
     // as a statement or that the reader failed on; otherwise its load is
     // recorded. A failure the reader noted is shown in its words.
     bool recordOrRefuse(const ListCounts& before, int found, bool looksLikeStatement, const std::string& fileName,
-        const LoadNotes& notes);
+        const LoadNotes& notes, const LoadNotes::Mark& notesBefore);
     LoadOutcome finishLoad(int found, std::string sourceText);
     // The number a row sorts by in a column that sorts by value, and the
     // comparison of two rows by it (the comparers above).
@@ -283,6 +286,7 @@ private:
     // Accounts whose rows a running load deleted; its reader may still fill them.
     std::vector<TParsedAccount*> m_releaseAfterLoad;
     LoadNotes m_notes;
+    std::vector<LoadNotes::Mark> m_notesBeforeLoad; // m_notes before each entry of FLoadList
     bool m_failuresAsMessages = true;
     DuplicateFinder m_duplicates;
     bool m_keepDuplicates = false;

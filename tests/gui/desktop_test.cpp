@@ -100,9 +100,9 @@ TEST_F(Desktop, TitleAndStatusSayWhatIsLoadedAndWhatWasSaved)
         "7 transactions from 3 files; Already read from an earlier file, left unchecked: 4; 2 information notes");
     window->UndoLastLoad();
     EXPECT_EQ(window->windowTitle().toStdString(), base + " \u2013 a.ofx and 1 more");
-    // Of what is left: b's copies of a stay.
+    // Of what is left: b's copies of a stay, and c's note goes with c.
     EXPECT_EQ(window->StatusText().toStdString(),
-        "6 transactions from 2 files; Already read from an earlier file, left unchecked: 3; 2 information notes");
+        "6 transactions from 2 files; Already read from an earlier file, left unchecked: 3; 1 information note");
 
     // Browse and Load replaces the rows: the title names only the new file,
     // even when it has as many rows as the first one had.

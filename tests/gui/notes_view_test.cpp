@@ -93,6 +93,31 @@ TEST_F(Notes, TheTabListsTheLastLoadsNotesAndShowsTheirLines)
     window->ChooseLanguage("en");
 }
 
+// Undoing a load takes its notes with it: those of the loads before stay.
+TEST_F(Notes, UndoingALoadTakesItsNotesAway)
+{
+    const std::string warned = WriteFile("warned.qif", kWarned);
+    const std::string clean = WriteFile("clean.qif", "!Type:Bank\nD01/05/2024\nT-1\n^\n");
+    auto window = OpenWindow();
+    NotesView& view = window->Features().Notes();
+    window->LoadFiles({warned, clean});
+    ASSERT_EQ(view.rowCount(), 2);
+    window->UndoLastLoad(); // clean.qif, which told nothing
+    EXPECT_EQ(view.rowCount(), 2);
+    EXPECT_NE(window->StatusText().toStdString().find("; 2 warnings"), std::string::npos)
+        << window->StatusText().toStdString();
+    window->UndoLastLoad(); // warned.qif
+    EXPECT_EQ(view.rowCount(), 0);
+    EXPECT_TRUE(ParsedFilePresenter().Notes().Empty());
+
+    window->LoadFiles({clean, warned});
+    ASSERT_EQ(view.rowCount(), 2);
+    window->UndoLastLoad();
+    EXPECT_EQ(view.rowCount(), 0);
+    EXPECT_EQ(window->StatusText().toStdString().find("warning"), std::string::npos)
+        << window->StatusText().toStdString();
+}
+
 // Every note code has a text of its own in every language, with its
 // arguments in place and the counted forms chosen by the count.
 TEST(NoteWindowTexts, ArgumentsAndCountsFillTheCodesTexts)

@@ -367,3 +367,29 @@ TEST(LoadNotes, JsonLinesCarryTheFieldsEscaped)
         "{\"file\":\"a \\\"b\\\".qif\",\"line\":3,\"kind\":\"warning\",\"text\":\"3 dates could not be read and "
         "are left blank (the first: \\\"x\\\\y\\\")\",\"count\":3}");
 }
+
+// Going back to a mark (an undone load) leaves the notes as they were then:
+// later notes gone, counts raised since back to theirs, through two marks.
+TEST(LoadNotes, GoingBackToAMarkUndoesNotesAndRaisedCounts)
+{
+    LoadNotes notes;
+    notes.Add(NoteCode::UnreadableDate, "a.qif", 3, {"x"}, 2);
+    const LoadNotes::Mark first = notes.SetMark();
+    notes.Add(NoteCode::UnreadableDate, "a.qif", 5, {"y"}, 3); // a.qif loaded again
+    notes.Add(NoteCode::PayeeFromMemo, "b.qif", 0, {"Shop"});
+    const LoadNotes::Mark second = notes.SetMark();
+    notes.Add(NoteCode::UnreadableDate, "a.qif", 7, {"z"});
+    notes.Add(NoteCode::PayeeFromMemo, "b.qif", 0, {"Shop"}, 4);
+    notes.Add(NoteCode::DatesReadInOrder, "c.qif", 0, {"d/m/y"});
+    ASSERT_EQ(notes.Size(), 3u);
+    EXPECT_EQ(notes.All()[0].count, 6u);
+
+    notes.BackTo(second);
+    ASSERT_EQ(notes.Size(), 2u);
+    EXPECT_EQ(notes.All()[0].count, 5u);
+    EXPECT_EQ(notes.All()[1].count, 1u);
+    notes.BackTo(first);
+    ASSERT_EQ(notes.Size(), 1u);
+    EXPECT_EQ(notes.All()[0].count, 2u);
+    EXPECT_EQ(notes.All()[0].args, std::vector<std::string>{"x"});
+}
