@@ -12,9 +12,6 @@
 
 namespace ledgerlift {
 
-// One output per account or per input file (--split-by), into a folder.
-enum class SplitBy { None, Account, File };
-
 // How a statement read from standard input is read.
 enum class InputKind { Recognise, Ofx, Qif };
 

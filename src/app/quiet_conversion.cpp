@@ -268,84 +268,6 @@ bool checkPattern(const std::optional<std::string>& pattern, const char* option,
     return false;
 }
 
-// A file name made of what names a group of rows: letters, digits and
-// "-_." kept (and every character outside ASCII), anything else "_".
-std::string fileNamePart(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        const bool kept = u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.';
-        out += kept ? c : '_';
-    }
-    while (!out.empty() && out.front() == '.')
-        out.erase(0, 1);
-    return out;
-}
-
-// The name of a group: the account's institution, number and type, or the
-// input's name without its extension.
-std::string groupName(const TParsedTransaction& T, SplitBy splitBy)
-{
-    std::string name;
-    if (splitBy == SplitBy::File) {
-        const std::string_view file = NamePart(T.FileName());
-        name = fileNamePart(file.substr(0, file.size() - ExtensionPart(file).size()));
-    } else if (const TParsedAccount* account = T.Account()) {
-        for (const std::string& part :
-            {account->FinancialOrganization, account->GetAccountID(), account->AccountRawType})
-            if (!part.empty())
-                name += (name.empty() ? "" : "-") + fileNamePart(part);
-    }
-    return name.empty() ? (splitBy == SplitBy::File ? "statement" : "account") : name;
-}
-
-// Writes one output per account or input into the folder request.output,
-// each of the checked rows of its group; the check marks are as they were
-// afterwards. Each file written is named on standard output.
-bool writeSplit(TParsedFilePresenter& presenter, const TMainOptions& options, const QuietRequest& request,
-    IMessageSink& messages, const ReportWriter& writeReport)
-{
-    const std::string& folder = request.output;
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        messages.ShowMessage(
-            WorkspaceMessages().CannotSave, WithReason(folder, std::strerror(errno)), MessageIcon::Error);
-        return false;
-    }
-    RowList& rows = presenter.ListView();
-    std::vector<bool> checked(rows.Count());
-    std::vector<std::string> groupOf(rows.Count());
-    std::vector<std::string> names; // in the order the groups first come
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        checked[i] = rows[i].IsChecked();
-        if (!rows[i].transaction)
-            continue;
-        groupOf[i] = groupName(*rows[i].transaction, request.splitBy);
-        if (checked[i] && std::find(names.begin(), names.end(), groupOf[i]) == names.end())
-            names.push_back(groupOf[i]);
-    }
-    const OutputKindInfo& kind = OutputKindInfoOf(request.format);
-    bool allWritten = true;
-    std::vector<std::string> taken;
-    for (const std::string& name : names) {
-        std::string file = name + std::string(kind.nameSuffix);
-        for (int n = 2; std::find(taken.begin(), taken.end(), file) != taken.end(); ++n)
-            file = name + '-' + std::to_string(n) + std::string(kind.nameSuffix);
-        taken.push_back(file);
-        const std::string path = folder + file + std::string(kind.extension);
-        for (std::size_t i = 0; i < rows.Count(); ++i)
-            rows.SetChecked(i, checked[i] && groupOf[i] == name);
-        if (WriteOutput(presenter, options, request.format, request.section, {path, {}}, &messages, writeReport))
-            std::printf("%s\n", path.c_str());
-        else
-            allWritten = false;
-    }
-    for (std::size_t i = 0; i < rows.Count(); ++i)
-        rows.SetChecked(i, checked[i]);
-    return allWritten;
-}
-
 // The account summary into target, through a temporary file as every output.
 bool writeSummary(
     const std::vector<AccountSummary>& summaries, bool json, const std::string& target, IMessageSink& messages)
@@ -542,7 +464,14 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     }
 
     if (request.splitBy != SplitBy::None) {
-        const bool split = writeSplit(presenter, options, request, messages, writeReport);
+        bool split = true;
+        for (const SplitOutput& out : WriteSplitOutputs(presenter, options, request.format, request.section,
+                 request.splitBy, request.output, messages, writeReport)) {
+            if (out.written)
+                std::printf("%s\n", out.path.c_str());
+            else
+                split = false;
+        }
         Translator().RemoveForm(&mainTexts);
         Translator().RemoveForm(&loadingTexts);
         return split ? kExitOk : kExitFailed;

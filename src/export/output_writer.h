@@ -42,4 +42,19 @@ bool WriteOutput(TParsedFilePresenter& presenter, const TMainOptions& options, O
     const OutputTarget& target, IMessageSink* messages, const ReportWriter& writeReport = {},
     const WriterThreads& threads = {});
 
+// One file of a split output, and whether it was written.
+struct SplitOutput {
+    std::string path;
+    bool written = false;
+};
+// Writes one output per account (named after its institution, number and
+// type) or per input (after its name without the extension) into folder
+// (which ends in "/" and is made when missing), each holding the checked rows
+// of its group; a second group of the same name gets "-2". The check marks
+// are as they were afterwards. The files in the order their groups first
+// come; a folder that cannot be made is reported and gives none.
+std::vector<SplitOutput> WriteSplitOutputs(TParsedFilePresenter& presenter, const TMainOptions& options,
+    OutputKind kind, ActiveSection section, SplitBy splitBy, const std::string& folder, IMessageSink& messages,
+    const ReportWriter& writeReport = {});
+
 } // namespace ledgerlift

@@ -32,6 +32,10 @@ enum class CsvPreset { None, Qbo3, Qbo4, Xero, Wave };
 // The plain-text accounting program a journal is written for.
 enum class JournalDialect { Ledger, Hledger, Beancount };
 
+// One output per account or per input file instead of one for all, into a
+// folder ("--split-by").
+enum class SplitBy { None, Account, File };
+
 class TMainOptions {
 public:
     TMainOptions(); // the built-in state of a first start
