@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ QString qs(const std::string& text)
 
 constexpr std::uint16_t kFirstChartKey = 10900;
 constexpr int kMonthColumns = 4;
+constexpr int kMonthTableMostWidth = 440;
 
 QTableWidget* newTable(int columns, const char* name, QWidget* parent)
 {
@@ -60,12 +62,13 @@ AccountSummaryView::AccountSummaryView(TParsedFilePresenter& presenter, QMenu& m
     setObjectName(QStringLiteral("fmAccountSummary"));
     auto* splitter = new QSplitter(Qt::Vertical, this);
     m_table = newTable(kColumns, "tbAccountSummary", splitter);
-    auto* below = new QSplitter(Qt::Horizontal, splitter);
-    m_chart = new BalanceChart(below);
-    m_months = newTable(kMonthColumns, "tbSummaryMonths", below);
+    m_below = new QSplitter(Qt::Horizontal, splitter);
+    m_chart = new BalanceChart(m_below);
+    m_months = newTable(kMonthColumns, "tbSummaryMonths", m_below);
     m_months->horizontalHeader()->setStretchLastSection(true);
-    below->setStretchFactor(0, 3);
-    below->setStretchFactor(1, 1);
+    m_below->setStretchFactor(0, 3);
+    m_below->setStretchFactor(1, 1);
+    m_below->setChildrenCollapsible(false);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     splitter->setChildrenCollapsible(false);
@@ -78,7 +81,7 @@ AccountSummaryView::AccountSummaryView(TParsedFilePresenter& presenter, QMenu& m
     layout->addWidget(m_gaps);
     resize(1000, 600);
     splitter->setSizes({140, 460});
-    below->setSizes({680, 320});
+    m_below->setSizes({680, 320});
     connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) { showAccount(row); });
     m_command = menu.addAction(QString());
     m_command->setObjectName(QStringLiteral("mnAccountSummary"));
@@ -179,16 +182,21 @@ void AccountSummaryView::showAccount(int row)
     m_chart->SetAccount(account);
     m_months->setRowCount(shown ? static_cast<int>(account->months.size()) : 0);
     m_months->setAccessibleName(qs(shown ? WithValue(m_monthsName, account->account) : m_monthCaption));
-    if (!shown)
-        return;
-    for (int r = 0; r < static_cast<int>(account->months.size()); ++r) {
+    for (int r = 0; shown && r < static_cast<int>(account->months.size()); ++r) {
         const MonthTotals& m = account->months[static_cast<std::size_t>(r)];
         m_months->setItem(r, 0, cellOf(SummaryMonth(m), false));
         m_months->setItem(r, 1, cellOf(SummaryMoney(m.in), true));
         m_months->setItem(r, 2, cellOf(SummaryMoney(m.out), true));
         m_months->setItem(r, 3, cellOf(m.hasBalance ? SummaryMoney(m.balance) : "", true));
     }
+    // The month table as wide as its captions and figures, within reason.
+    m_months->horizontalHeader()->setStretchLastSection(false);
     m_months->resizeColumnsToContents();
+    int needed = 2 * m_months->frameWidth() + m_months->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < kMonthColumns; ++column)
+        needed += m_months->columnWidth(column);
+    m_months->horizontalHeader()->setStretchLastSection(true);
+    m_months->setMinimumWidth(std::min(needed, kMonthTableMostWidth));
 }
 
 } // namespace ledgerlift

@@ -16,6 +16,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTableWidget;
 
 namespace ledgerlift {
@@ -48,6 +49,7 @@ private:
     QLabel* m_gaps = nullptr;
     BalanceChart* m_chart = nullptr;
     QTableWidget* m_months = nullptr;
+    QSplitter* m_below = nullptr; // the chart and the month table
     BalanceChart::Texts m_chartTexts; // 10900..10909
     std::string m_monthCaption = "Month", m_monthEndCaption = "Balance at month end"; // 10910, 10911
     std::string m_monthsName = "Months of %s"; // 10912

@@ -13,6 +13,7 @@ namespace ledgerlift {
 namespace {
 
 constexpr double kMargin = 8;
+constexpr double kGap = 10; // between the balance's dates and the bars' captions
 
 QString qs(const std::string& text)
 {
@@ -121,24 +122,27 @@ BalanceChart::Frame BalanceChart::frame() const
         f.low = std::floor(from / f.step) * f.step;
         f.high = std::ceil(to / f.step) * f.step;
     }
-    double most = 0;
-    for (const MonthTotals& m : a.months)
-        most = std::max({most, m.in, m.out});
-    f.barStep = niceStep(most > 0 ? most / 2 : 1);
-    f.most = std::max(f.barStep, std::ceil(most / f.barStep) * f.barStep);
+    for (const MonthTotals& m : a.months) {
+        f.mostIn = std::max(f.mostIn, m.in);
+        f.mostOut = std::max(f.mostOut, m.out);
+    }
+    if (f.mostIn + f.mostOut < 0.005)
+        f.mostIn = f.mostOut = 1;
 
     const QFontMetricsF fm(font());
     const double row = fm.height() + 4;
     double axis = 0;
-    for (const double value : {f.low, f.high, f.most, -f.most})
+    for (const double value : {f.low, f.high, f.mostIn, -f.mostOut})
         axis = std::max(axis, fm.horizontalAdvance(money(value)));
     const double left = kMargin + axis + 6,
                  right = width() - kMargin - fm.horizontalAdvance(QStringLiteral("0000-00")) / 2;
     // Captions above each plot and dates below each.
-    const double plots = std::max(40.0, height() - 2 * kMargin - 4 * row);
+    const double plots = std::max(40.0, height() - 2 * kMargin - 4 * row - kGap);
     const double lineTop = kMargin + row;
     f.line = QRectF(left, lineTop, std::max(10.0, right - left), plots * 0.58);
-    f.bars = QRectF(left, f.line.bottom() + 2 * row, f.line.width(), plots * 0.42);
+    f.bars = QRectF(left, f.line.bottom() + 2 * row + kGap, f.line.width(), plots * 0.42);
+    // Money in above the zero line, out below, on one scale.
+    f.zero = f.bars.top() + f.mostIn / (f.mostIn + f.mostOut) * f.bars.height();
     return f;
 }
 
@@ -164,7 +168,7 @@ QPointF BalanceChart::MonthPosition(std::size_t index) const
         return {};
     const MonthTotals& m = m_account->months[index];
     const double from = xOf(f, monthStart(m.year, m.month)), to = xOf(f, monthStart(m.year, m.month + 1));
-    return {(from + to) / 2, f.bars.center().y()};
+    return {(from + to) / 2, f.zero};
 }
 
 QString BalanceChart::HoverText() const
@@ -274,11 +278,11 @@ void BalanceChart::paintEvent(QPaintEvent*)
     };
 
     // The balance over time, or why there is none.
-    legend(f.line.left(), f.line.top() - row, line, m_texts.balance, false);
     if (a.balances.empty()) {
         painter.setPen(pal.color(QPalette::PlaceholderText));
         painter.drawText(f.line.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, qs(m_texts.noBalance));
     } else {
+        legend(f.line.left(), f.line.top() - row, line, m_texts.balance, false);
         for (double v = f.low; v <= f.high + f.step / 2; v += f.step)
             amountLabel(v, f.line.bottom() - (v - f.low) / (f.high - f.low) * f.line.height());
         QPainterPath path;
@@ -296,28 +300,35 @@ void BalanceChart::paintEvent(QPaintEvent*)
     }
     // Dates under the balance, evenly over the range's days.
     const double dateWidth = fm.horizontalAdvance(QStringLiteral("0000-00-00")) + 16;
-    const int dates = std::max(2, static_cast<int>(f.line.width() / dateWidth));
+    const int dates = a.balances.empty() ? 0 : std::max(2, static_cast<int>(f.line.width() / dateWidth));
     const double lastDay = f.last - 1;
-    painter.setPen(text);
+    double drawnTo = -1e9; // the right end of the last date drawn: dates that would touch it are left out
     for (int i = 0; i < dates; ++i) {
         const DateValue day = std::round(f.first + (lastDay - f.first) * i / (dates - 1));
         const double x = xOf(f, day + 0.5);
+        const QString label = qs(SummaryDate(day));
+        const double w = fm.horizontalAdvance(label);
+        // The first and the last date stay over the plot.
+        const double left = std::max(f.line.left() - 4, std::min(x - w / 2, width() - kMargin - w));
+        if (left < drawnTo + 8)
+            continue;
+        drawnTo = left + w;
         painter.setPen(QPen(grid, 1));
         painter.drawLine(QPointF(x, f.line.bottom()), QPointF(x, f.line.bottom() + 3));
         painter.setPen(text);
-        const QString label = qs(SummaryDate(day));
-        const double w = fm.horizontalAdvance(label);
-        const double left = std::max(kMargin, std::min(x - w / 2, width() - kMargin - w));
         painter.drawText(QRectF(left, f.line.bottom() + 3, w + 1, row), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 
     // Money in up and out down from the zero line, per month.
     const double legendY = f.bars.top() - row;
     legend(legend(f.bars.left(), legendY, inColour(), m_texts.in, true), legendY, outColour(), m_texts.out, true);
-    const double zero = f.bars.center().y(), half = f.bars.height() / 2;
-    amountLabel(f.most, f.bars.top());
+    const double zero = f.zero, scale = f.bars.height() / (f.mostIn + f.mostOut);
+    // The most in and out at the plot's edges, where they leave room for the zero.
     amountLabel(0, zero);
-    amountLabel(-f.most, f.bars.bottom());
+    if (zero - f.bars.top() >= row)
+        amountLabel(f.mostIn, f.bars.top());
+    if (f.bars.bottom() - zero >= row)
+        amountLabel(-f.mostOut, f.bars.bottom());
     const double monthWidth = fm.horizontalAdvance(QStringLiteral("0000-00")) + 10;
     double slot = 0;
     for (std::size_t i = 0; i < a.months.size(); ++i) {
@@ -331,8 +342,8 @@ void BalanceChart::paintEvent(QPaintEvent*)
         }
         const double bar = std::max(1.0, std::min(slot * 0.6, 48.0));
         const double x = (from + to) / 2 - bar / 2;
-        painter.fillRect(QRectF(x, zero - m.in / f.most * half, bar, m.in / f.most * half), inColour());
-        painter.fillRect(QRectF(x, zero, bar, m.out / f.most * half), outColour());
+        painter.fillRect(QRectF(x, zero - m.in * scale, bar, m.in * scale), inColour());
+        painter.fillRect(QRectF(x, zero, bar, m.out * scale), outColour());
     }
     const std::size_t every = slot > 0 ? static_cast<std::size_t>(std::ceil(monthWidth / slot)) : 1;
     painter.setPen(text);

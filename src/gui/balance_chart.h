@@ -53,7 +53,8 @@ private:
         QRectF line, bars; // the plot areas, inside the axes' labels
         double first = 0, last = 0; // the day at the left and at the right edge
         double low = 0, high = 0, step = 1; // the balance axis
-        double most = 1, barStep = 1; // the bars' axis: most in or out
+        double mostIn = 0, mostOut = 0; // the bars' axis: the most in and out of a month
+        double zero = 0; // the y of the bars' zero line: in above, out below, on one scale
     };
     Frame frame() const;
     double xOf(const Frame& f, double day) const;

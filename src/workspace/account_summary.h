@@ -89,7 +89,7 @@ std::string SummaryMonth(const MonthTotals& month);
 std::string SummaryMoney(double value);
 // The summary as a text table, one line per account, with the gaps below.
 std::string SummaryTable(const std::vector<AccountSummary>& summaries);
-// One JSON object per account, one per line.
+// One JSON object per account, one per line, with its months.
 std::string SummaryJson(const std::vector<AccountSummary>& summaries);
 
 } // namespace ledgerlift

@@ -133,10 +133,14 @@ TEST_F(BalanceChartTest, ReadsOnALightAndADarkPalette)
         const QImage image = chart.grab().toImage();
         const QColor background = image.pixelColor(2, 2);
         EXPECT_EQ(background.lightness() < 128, p.dark) << background.name().toStdString();
-        // The line halfway between two points stands out from the background.
-        const QPointF middle = (chart.PointPosition(0) + chart.PointPosition(1)) / 2;
-        const QColor line = image.pixelColor(middle.toPoint());
-        EXPECT_GT(distance(line, background), 150) << line.name().toStdString();
+        // The line halfway between two points stands out from the background
+        // (at the pixel nearest to it of the few that the 2-pixel line covers).
+        const QPoint middle = ((chart.PointPosition(0) + chart.PointPosition(1)) / 2).toPoint();
+        int line = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                line = std::max(line, distance(image.pixelColor(middle + QPoint(dx, dy)), background));
+        EXPECT_GT(line, 150);
         // So do the bars of money in and out.
         const QPointF bars = chart.MonthPosition(0);
         EXPECT_GT(distance(image.pixelColor((bars + QPointF(0, -8)).toPoint()), background), 150);
