@@ -151,24 +151,32 @@ double BalanceChart::xOf(const Frame& f, double day) const
     return f.line.left() + (day - f.first) / std::max(1.0, f.last - f.first) * f.line.width();
 }
 
-QPointF BalanceChart::PointPosition(std::size_t index) const
+QPointF BalanceChart::pointAt(const Frame& f, std::size_t index) const
 {
-    const Frame f = frame();
-    if (!m_account || index >= m_account->balances.size())
-        return {};
     const BalancePoint& p = m_account->balances[index];
     const double y = f.line.bottom() - (p.balance - f.low) / (f.high - f.low) * f.line.height();
     return {xOf(f, p.date + 0.5), y};
 }
 
-QPointF BalanceChart::MonthPosition(std::size_t index) const
+QPointF BalanceChart::monthAt(const Frame& f, std::size_t index) const
 {
-    const Frame f = frame();
-    if (!m_account || index >= m_account->months.size())
-        return {};
     const MonthTotals& m = m_account->months[index];
     const double from = xOf(f, monthStart(m.year, m.month)), to = xOf(f, monthStart(m.year, m.month + 1));
     return {(from + to) / 2, f.zero};
+}
+
+QPointF BalanceChart::PointPosition(std::size_t index) const
+{
+    if (!m_account || index >= m_account->balances.size())
+        return {};
+    return pointAt(frame(), index);
+}
+
+QPointF BalanceChart::MonthPosition(std::size_t index) const
+{
+    if (!m_account || index >= m_account->months.size())
+        return {};
+    return monthAt(frame(), index);
 }
 
 QString BalanceChart::HoverText() const
@@ -197,15 +205,17 @@ void BalanceChart::hoverAt(QPointF pos)
         const double row = QFontMetricsF(font()).height() + 4;
         const QRectF lineBand = f.line.adjusted(-4, -row, 4, row);
         const QRectF barBand = f.bars.adjusted(0, -row, 0, row);
-        if (lineBand.contains(pos) && !m_account->balances.empty()) {
-            double nearest = 0;
-            for (std::size_t i = 0; i < m_account->balances.size(); ++i) {
-                const double distance = std::abs(PointPosition(i).x() - pos.x());
-                if (point < 0 || distance < nearest) {
-                    point = static_cast<int>(i);
-                    nearest = distance;
-                }
-            }
+        const std::vector<BalancePoint>& points = m_account->balances;
+        if (lineBand.contains(pos) && !points.empty()) {
+            // The points go by date, so by x: the nearest is one of the two around the pointer.
+            const double day = f.first + (pos.x() - f.line.left()) / f.line.width() * (f.last - f.first) - 0.5;
+            const auto after = std::lower_bound(
+                points.begin(), points.end(), day, [](const BalancePoint& p, double d) { return p.date < d; });
+            std::size_t i = static_cast<std::size_t>(after - points.begin());
+            if (i == points.size() ||
+                (i > 0 && std::abs(pointAt(f, i - 1).x() - pos.x()) <= std::abs(pointAt(f, i).x() - pos.x())))
+                --i;
+            point = static_cast<int>(i);
         } else if (barBand.contains(pos)) {
             for (std::size_t i = 0; i < m_account->months.size(); ++i) {
                 const MonthTotals& m = m_account->months[i];
@@ -287,14 +297,14 @@ void BalanceChart::paintEvent(QPaintEvent*)
             amountLabel(v, f.line.bottom() - (v - f.low) / (f.high - f.low) * f.line.height());
         QPainterPath path;
         for (std::size_t i = 0; i < a.balances.size(); ++i)
-            i == 0 ? path.moveTo(PointPosition(i)) : path.lineTo(PointPosition(i));
+            i == 0 ? path.moveTo(pointAt(f, i)) : path.lineTo(pointAt(f, i));
         painter.setPen(QPen(line, 2));
         painter.drawPath(path);
         // Few points show as dots, and one alone as a dot only.
         if (a.balances.size() * 8 < f.line.width()) {
             painter.setBrush(line);
             for (std::size_t i = 0; i < a.balances.size(); ++i)
-                painter.drawEllipse(PointPosition(i), 2.5, 2.5);
+                painter.drawEllipse(pointAt(f, i), 2.5, 2.5);
             painter.setBrush(Qt::NoBrush);
         }
     }
@@ -348,7 +358,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     const std::size_t every = slot > 0 ? static_cast<std::size_t>(std::ceil(monthWidth / slot)) : 1;
     painter.setPen(text);
     for (std::size_t i = 0; i < a.months.size(); i += std::max<std::size_t>(1, every)) {
-        const QPointF at = MonthPosition(i);
+        const QPointF at = monthAt(f, i);
         painter.drawText(QRectF(at.x() - monthWidth / 2, f.bars.bottom() + 2, monthWidth, row), Qt::AlignCenter,
             qs(SummaryMonth(a.months[i])));
     }
@@ -358,7 +368,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     if (hover.isEmpty())
         return;
     if (m_point >= 0) {
-        const QPointF at = PointPosition(static_cast<std::size_t>(m_point));
+        const QPointF at = pointAt(f, static_cast<std::size_t>(m_point));
         painter.setPen(QPen(grid, 1, Qt::DashLine));
         painter.drawLine(QPointF(at.x(), f.line.top()), QPointF(at.x(), f.line.bottom()));
         painter.setPen(QPen(text, 1.5));

@@ -58,6 +58,8 @@ private:
     };
     Frame frame() const;
     double xOf(const Frame& f, double day) const;
+    QPointF pointAt(const Frame& f, std::size_t index) const;
+    QPointF monthAt(const Frame& f, std::size_t index) const;
     void updateAccessibleTexts();
     void hoverAt(QPointF pos);
 

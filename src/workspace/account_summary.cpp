@@ -59,30 +59,12 @@ int monthKey(DateValue day)
     return d.year * 12 + d.month - 1;
 }
 
-// The balance at the end of a day of rows (in load order), from their merged
-// running balances. Those follow the order the merge or the reader walked,
-// which within a day need not be the load order (a bank that lists the newest
-// first), so the day's last row is the one that no other row follows: none of
-// them holds its balance as the balance before itself.
-double dayEnd(const std::vector<const TParsedTransaction*>& day)
-{
-    const TParsedTransaction* last = day.back();
-    for (const TParsedTransaction* t : day) {
-        const bool followed = std::any_of(day.begin(), day.end(), [t](const TParsedTransaction* next) {
-            return next != t && std::abs(next->Balance() - next->Amount() - t->Balance()) < 0.005;
-        });
-        if (!followed)
-            last = t;
-    }
-    return last->Balance();
-}
-
 // The account's balance after each day and its money in and out per month.
 // known holds the statements whose rows have a balance. An account of one
 // statement runs back from its closing balance over the days: a reader's
 // running balances follow the file's order, and a file need not list its
-// transactions by date. Several statements have the merged balances, in date
-// order.
+// transactions by date. Several statements have the merged balances: a day
+// ends at its last row in the merge's order.
 void fillOverTime(AccountSummary& s, const std::vector<CountedRow>& rows,
     const std::unordered_set<const TParsedAccount*>& known, std::optional<double> closing)
 {
@@ -103,22 +85,19 @@ void fillOverTime(AccountSummary& s, const std::vector<CountedRow>& rows,
         else
             month.out -= t.Amount();
     }
-    std::stable_sort(balanced.begin(), balanced.end(), [](const TParsedTransaction* a, const TParsedTransaction* b) {
-        return std::floor(a->Date()) < std::floor(b->Date());
-    });
+    // In the merge's order: by date and time, then as loaded.
+    std::stable_sort(balanced.begin(), balanced.end(),
+        [](const TParsedTransaction* a, const TParsedTransaction* b) { return a->Date() < b->Date(); });
     std::vector<double> sums; // of each day, for the run back from the closing balance
-    std::vector<const TParsedTransaction*> day;
+    double sum = 0;
     for (std::size_t i = 0; i < balanced.size(); ++i) {
-        day.push_back(balanced[i]);
+        sum += balanced[i]->Amount();
         const DateValue date = std::floor(balanced[i]->Date());
         if (i + 1 < balanced.size() && std::floor(balanced[i + 1]->Date()) == date)
             continue;
-        double sum = 0;
-        for (const TParsedTransaction* t : day)
-            sum += t->Amount();
         sums.push_back(sum);
-        s.balances.push_back({date, closing ? 0 : dayEnd(day)});
-        day.clear();
+        sum = 0;
+        s.balances.push_back({date, closing ? 0 : balanced[i]->Balance()});
     }
     if (closing) {
         double running = *closing;
@@ -135,7 +114,8 @@ void fillOverTime(AccountSummary& s, const std::vector<CountedRow>& rows,
     if (months.empty())
         return;
     for (int key = months.begin()->first; key <= months.rbegin()->first; ++key) {
-        MonthTotals month = months.count(key) ? months[key] : MonthTotals{};
+        const auto found = months.find(key);
+        MonthTotals month = found != months.end() ? found->second : MonthTotals{};
         month.year = key / 12;
         month.month = key % 12 + 1;
         s.months.push_back(month);
