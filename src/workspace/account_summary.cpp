@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/unicode_case.h"
 #include "workspace/merged_balances.h"
@@ -44,11 +47,79 @@ double sumAfter(const Statement& st, DateValue day)
     return sum;
 }
 
-std::string money(double value)
+// A row of an account that counts: no duplicate, no split part.
+struct CountedRow {
+    const TParsedTransaction* transaction;
+    bool opening; // its statement's Opening Balance record
+};
+
+int monthKey(DateValue day)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", std::abs(value) < 0.005 ? 0.0 : value);
-    return text;
+    const CivilDate d = DecodeDate(day);
+    return d.year * 12 + d.month - 1;
+}
+
+// The account's balance after each day and its money in and out per month.
+// known holds the statements whose rows have a balance. An account of one
+// statement runs back from its closing balance over the days: a reader's
+// running balances follow the file's order, and a file need not list its
+// transactions by date. Several statements have the merged balances: a day
+// ends at its last row in the merge's order.
+void fillOverTime(AccountSummary& s, const std::vector<CountedRow>& rows,
+    const std::unordered_set<const TParsedAccount*>& known, std::optional<double> closing)
+{
+    std::map<int, MonthTotals> months;
+    std::vector<const TParsedTransaction*> balanced;
+    for (const CountedRow& row : rows) {
+        const TParsedTransaction& t = *row.transaction;
+        const DateValue day = std::floor(t.Date());
+        if (day == 0)
+            continue;
+        if (known.count(t.Account()))
+            balanced.push_back(&t);
+        MonthTotals& month = months[monthKey(day)];
+        if (row.opening)
+            continue;
+        if (t.Amount() > 0)
+            month.in += t.Amount();
+        else
+            month.out -= t.Amount();
+    }
+    // In the merge's order: by date and time, then as loaded.
+    std::stable_sort(balanced.begin(), balanced.end(),
+        [](const TParsedTransaction* a, const TParsedTransaction* b) { return a->Date() < b->Date(); });
+    std::vector<double> sums; // of each day, for the run back from the closing balance
+    double sum = 0;
+    for (std::size_t i = 0; i < balanced.size(); ++i) {
+        sum += balanced[i]->Amount();
+        const DateValue date = std::floor(balanced[i]->Date());
+        if (i + 1 < balanced.size() && std::floor(balanced[i + 1]->Date()) == date)
+            continue;
+        sums.push_back(sum);
+        sum = 0;
+        s.balances.push_back({date, closing ? 0 : balanced[i]->Balance()});
+    }
+    if (closing) {
+        double running = *closing;
+        for (std::size_t i = s.balances.size(); i-- > 0;) {
+            s.balances[i].balance = running;
+            running -= sums[i];
+        }
+    }
+    for (const BalancePoint& point : s.balances) {
+        MonthTotals& month = months[monthKey(point.date)];
+        month.hasBalance = true;
+        month.balance = point.balance;
+    }
+    if (months.empty())
+        return;
+    for (int key = months.begin()->first; key <= months.rbegin()->first; ++key) {
+        const auto found = months.find(key);
+        MonthTotals month = found != months.end() ? found->second : MonthTotals{};
+        month.year = key / 12;
+        month.month = key % 12 + 1;
+        s.months.push_back(month);
+    }
 }
 
 void appendJson(std::string& out, std::string_view text)
@@ -92,11 +163,26 @@ std::string SummaryDate(DateValue date)
     return text;
 }
 
+std::string SummaryMonth(const MonthTotals& month)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", month.year, month.month);
+    return text;
+}
+
+std::string SummaryMoney(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", std::abs(value) < 0.005 ? 0.0 : value);
+    return text;
+}
+
 std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presenter)
 {
     const RowList& list = presenter.ListView();
     std::vector<AccountSummary> summaries;
     std::vector<std::vector<Statement>> statements;
+    std::vector<std::vector<CountedRow>> counted;
     std::unordered_map<std::string, std::size_t> byKey;
     std::unordered_map<const TParsedAccount*, std::pair<std::size_t, std::size_t>> byAccount;
     // In the order the rows were appended: statements in load order.
@@ -121,6 +207,7 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 s.currency = account->Currency;
                 summaries.push_back(std::move(s));
                 statements.emplace_back();
+                counted.emplace_back();
             }
             // The account's first row is the first record its file gave.
             statements[at->second].push_back(
@@ -137,6 +224,7 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
             ++s.duplicates;
             continue;
         }
+        counted[found->second.first].push_back({t, opening});
         // An opening balance is no money in or out.
         if (opening)
             continue;
@@ -152,6 +240,7 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
             s.lastDate = std::max(s.lastDate, date);
         }
     }
+    std::unordered_set<const TParsedAccount*> known;
     for (std::size_t k = 0; k < summaries.size(); ++k) {
         AccountSummary& s = summaries[k];
         std::vector<Statement>& ordered = statements[k];
@@ -169,6 +258,22 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 st.closing = st.openingRecord->Amount() + st.sumAll;
             }
         }
+        // The statements that give rows (not only duplicates) have merged
+        // balances when there are several and one has a closing balance
+        // (merged_balances.h); else each keeps its reader's.
+        std::unordered_set<const TParsedAccount*> giving;
+        for (const CountedRow& row : counted[k])
+            giving.insert(row.transaction->Account());
+        const bool merged = giving.size() > 1 &&
+            std::any_of(giving.begin(), giving.end(), [](const TParsedAccount* a) { return !a->RawBalance.empty(); });
+        std::optional<double> closing;
+        for (const Statement& st : ordered) {
+            if (merged || st.closed)
+                known.insert(st.account);
+            if (giving.size() == 1 && giving.count(st.account) && st.closed)
+                closing = st.closing;
+        }
+        fillOverTime(s, counted[k], known, closing);
         std::stable_sort(ordered.begin(), ordered.end(),
             [](const Statement& a, const Statement& b) { return a.end != b.end ? a.end < b.end : a.start < b.start; });
         for (const Statement& st : ordered) {
@@ -197,9 +302,9 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 continue;
             const double opening = next.closing - after;
             const double missing = before.closing - opening;
-            s.gaps.push_back(s.account + ": " + money(missing) + " missing between " + SummaryDate(before.end) +
-                " and " + SummaryDate(next.start) + " (closing " + money(before.closing) + ", next opening " +
-                money(opening) + ")");
+            s.gaps.push_back(s.account + ": " + SummaryMoney(missing) + " missing between " + SummaryDate(before.end) +
+                " and " + SummaryDate(next.start) + " (closing " + SummaryMoney(before.closing) + ", next opening " +
+                SummaryMoney(opening) + ")");
         }
         s.continuity = !s.gaps.empty() ? Continuity::Gaps : allKnown ? Continuity::Continuous : Continuity::Unknown;
     }
@@ -221,8 +326,8 @@ std::string SummaryTable(const std::vector<AccountSummary>& summaries)
     std::vector<std::vector<std::string>> cells{header};
     for (const AccountSummary& s : summaries)
         cells.push_back({s.account, s.type, s.currency, SummaryDate(s.firstDate), SummaryDate(s.lastDate),
-            std::to_string(s.countIn), money(s.totalIn), std::to_string(s.countOut), money(s.totalOut),
-            s.hasOpening ? money(s.opening) : "", s.hasClosing ? money(s.closing) : "",
+            std::to_string(s.countIn), SummaryMoney(s.totalIn), std::to_string(s.countOut), SummaryMoney(s.totalOut),
+            s.hasOpening ? SummaryMoney(s.opening) : "", s.hasClosing ? SummaryMoney(s.closing) : "",
             std::string(continuityName(s.continuity)), std::to_string(s.duplicates)});
     std::vector<std::size_t> widths(header.size(), 0);
     for (const auto& line : cells)
@@ -261,10 +366,10 @@ std::string SummaryJson(const std::vector<AccountSummary>& summaries)
         appendJson(out, SummaryDate(s.firstDate));
         out += ",\"last_date\":";
         appendJson(out, SummaryDate(s.lastDate));
-        out += ",\"count_in\":" + std::to_string(s.countIn) + ",\"total_in\":" + money(s.totalIn) +
-            ",\"count_out\":" + std::to_string(s.countOut) + ",\"total_out\":" + money(s.totalOut) +
-            ",\"opening\":" + (s.hasOpening ? money(s.opening) : "null") +
-            ",\"closing\":" + (s.hasClosing ? money(s.closing) : "null") + ",\"continuity\":\"" +
+        out += ",\"count_in\":" + std::to_string(s.countIn) + ",\"total_in\":" + SummaryMoney(s.totalIn) +
+            ",\"count_out\":" + std::to_string(s.countOut) + ",\"total_out\":" + SummaryMoney(s.totalOut) +
+            ",\"opening\":" + (s.hasOpening ? SummaryMoney(s.opening) : "null") +
+            ",\"closing\":" + (s.hasClosing ? SummaryMoney(s.closing) : "null") + ",\"continuity\":\"" +
             std::string(continuityName(s.continuity)) + "\",\"gaps\":[";
         for (std::size_t i = 0; i < s.gaps.size(); ++i) {
             if (i)
@@ -272,7 +377,14 @@ std::string SummaryJson(const std::vector<AccountSummary>& summaries)
             appendJson(out, s.gaps[i]);
         }
         out += "],\"statements\":" + std::to_string(s.statements) + ",\"duplicates\":" + std::to_string(s.duplicates) +
-            "}\n";
+            ",\"months\":[";
+        for (std::size_t i = 0; i < s.months.size(); ++i) {
+            const MonthTotals& m = s.months[i];
+            out += std::string(i ? "," : "") + "{\"month\":\"" + SummaryMonth(m) + "\",\"in\":" + SummaryMoney(m.in) +
+                ",\"out\":" + SummaryMoney(m.out) +
+                ",\"balance\":" + (m.hasBalance ? SummaryMoney(m.balance) : "null") + "}";
+        }
+        out += "]}\n";
     }
     return out;
 }

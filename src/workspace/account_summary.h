@@ -16,6 +16,14 @@
 // earlier statement held are taken away) is the closing balance of the one
 // before; a statement whose ends are not both known gives no verdict.
 //
+// Over time, per account: its balance at the end of each day that has
+// transactions, as the merged running balances give it (so overlapping
+// statements count once and the duplicates left out not at all), and its money
+// in and out per calendar month. Only the rows of statements whose balance is
+// known give days: an account without any (a QIF file without an Opening
+// Balance record, a statement without a closing balance) has no balance over
+// time, only its months.
+//
 // Threads: the workspace's.
 #pragma once
 
@@ -29,6 +37,18 @@ namespace ledgerlift {
 class TParsedFilePresenter;
 
 enum class Continuity { Unknown, Continuous, Gaps };
+
+struct BalancePoint {
+    DateValue date = 0; // a day
+    double balance = 0; // after that day's transactions
+};
+
+struct MonthTotals {
+    int year = 0, month = 0; // month 1..12
+    double in = 0, out = 0; // both 0 or more
+    bool hasBalance = false;
+    double balance = 0; // at the end of the month's last day with a balance
+};
 
 struct AccountSummary {
     std::string account; // the account id (sub-account after a dash), else its label
@@ -48,6 +68,11 @@ struct AccountSummary {
     // "000111222: 70.00 missing between 2024-01-31 and 2024-04-01 (closing
     // 80.00, next opening 10.00)", one per gap.
     std::vector<std::string> gaps;
+    // In date order; empty when no balance is known.
+    std::vector<BalancePoint> balances;
+    // Every month from the first transaction's to the last one's, those
+    // without transactions included.
+    std::vector<MonthTotals> months;
 };
 
 std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presenter);
@@ -58,9 +83,13 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
 std::string ContinuityNote(const AccountSummary& summary);
 // yyyy-mm-dd, or empty for no date.
 std::string SummaryDate(DateValue date);
+// yyyy-mm.
+std::string SummaryMonth(const MonthTotals& month);
+// An amount with two decimals and a point ("-5.00"; never "-0.00").
+std::string SummaryMoney(double value);
 // The summary as a text table, one line per account, with the gaps below.
 std::string SummaryTable(const std::vector<AccountSummary>& summaries);
-// One JSON object per account, one per line.
+// One JSON object per account, one per line, with its months.
 std::string SummaryJson(const std::vector<AccountSummary>& summaries);
 
 } // namespace ledgerlift

@@ -1484,7 +1484,8 @@ TEST_F(CliTest, SummaryAndGapsBetweenStatements)
         "{\"account\":\"000111222\",\"type\":\"CHECKING\",\"currency\":\"USD\",\"first_date\":\"2024-01-05\","
         "\"last_date\":\"2024-02-03\",\"count_in\":0,\"total_in\":0.00,\"count_out\":2,\"total_out\":25.00,"
         "\"opening\":100.00,\"closing\":75.00,\"continuity\":\"continuous\",\"gaps\":[],\"statements\":3,"
-        "\"duplicates\":1}\n");
+        "\"duplicates\":1,\"months\":[{\"month\":\"2024-01\",\"in\":0.00,\"out\":20.00,\"balance\":80.00},"
+        "{\"month\":\"2024-02\",\"in\":0.00,\"out\":5.00,\"balance\":75.00}]}\n");
     // A summary is text or JSON.
     r = run({"--summary", "jan.ofx", "out.xlsx"});
     EXPECT_EQ(r.status, 2);

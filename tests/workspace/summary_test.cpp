@@ -123,7 +123,7 @@ TEST(SummaryTest, CountsAndTotalsLeaveTheDuplicatesOut)
         "{\"account\":\"000111222\",\"type\":\"CHECKING\",\"currency\":\"EUR\",\"first_date\":\"2024-01-05\","
         "\"last_date\":\"2024-01-06\",\"count_in\":1,\"total_in\":10.00,\"count_out\":1,\"total_out\":5.00,"
         "\"opening\":100.00,\"closing\":105.00,\"continuity\":\"continuous\",\"gaps\":[],\"statements\":2,"
-        "\"duplicates\":2}\n");
+        "\"duplicates\":2,\"months\":[{\"month\":\"2024-01\",\"in\":10.00,\"out\":5.00,\"balance\":105.00}]}\n");
     EXPECT_EQ(SummaryTable(summaries),
         "Account    Type      Currency  First       Last        In  Total in  Out  Total out  Opening  Closing  "
         "Continuity  Duplicates\n"
@@ -206,6 +206,87 @@ TEST(SummaryTest, QifStatementsFollowFromTheirOpeningBalanceRecords)
         EXPECT_EQ(s.countIn, c.countIn);
         EXPECT_EQ(s.duplicates, c.duplicates);
         EXPECT_EQ(ContinuityNote(s), c.note);
+        presenter.ClearListView(nullptr);
+    }
+}
+
+namespace {
+
+// "2024-01-05 115.00, ..." for the balance points; "2024-01 in/out/balance"
+// ("-" for none) for the months.
+std::string pointsOf(const AccountSummary& s)
+{
+    std::string text;
+    for (const BalancePoint& p : s.balances)
+        text += (text.empty() ? "" : ", ") + SummaryDate(p.date) + " " + SummaryMoney(p.balance);
+    return text;
+}
+
+std::string monthsOf(const AccountSummary& s)
+{
+    std::string text;
+    for (const MonthTotals& m : s.months)
+        text += (text.empty() ? "" : ", ") + SummaryMonth(m) + " " + SummaryMoney(m.in) + "/" + SummaryMoney(m.out) +
+            "/" + (m.hasBalance ? SummaryMoney(m.balance) : "-");
+    return text;
+}
+
+} // namespace
+
+TEST(SummaryTest, BalanceAfterEachDayAndMoneyInAndOutPerMonth)
+{
+    const std::tuple<const char*, const char*, const char*> t1{"20240105", "-5.00", "A"}, t2{"20240105", "20.00", "B"},
+        t3{"20240120", "10.00", "C"}, t4{"20240203", "-7.00", "D"};
+    const char* const points = "2024-01-05 115.00, 2024-01-20 125.00, 2024-02-03 118.00";
+    const char* const months = "2024-01 30.00/5.00/125.00, 2024-02 0.00/7.00/118.00";
+    const Stmt janfeb{"20240101", "20240229",
+        {{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}, {"20240203", "-7.00", "C"}}, "98.00"};
+    const Stmt janTo80{"20240101", "20240131", {{"20240105", "-20.00", "A"}}, "80.00"};
+    const Stmt april{"20240401", "20240430", {{"20240403", "5.00", "D"}}, "15.00"};
+    const Stmt febOpen{"20240201", "20240229", {{"20240203", "-7.00", "C"}}, nullptr};
+    struct File {
+        const char* extension;
+        std::string text;
+    };
+    struct OverTimeCase {
+        const char* name;
+        std::vector<File> files;
+        const char* points;
+        const char* months;
+    };
+    // clang-format off
+    const OverTimeCase cases[] = {
+        {"oldest first, two on a day", {{".ofx", ofx({"20240101", "20240229", {t1, t2, t3, t4}, "118.00"})}}, points, months},
+        {"newest first", {{".ofx", ofx({"20240101", "20240229", {t4, t3, t2, t1}, "118.00"})}}, points, months},
+        {"in no order", {{".ofx", ofx({"20240101", "20240229", {t3, t4, t1, t2}, "118.00"})}}, points, months},
+        {"overlapping downloads count once", {{".ofx", ofx(kJan)}, {".ofx", ofx(janfeb)}},
+            "2024-01-05 95.00, 2024-01-06 105.00, 2024-02-03 98.00", "2024-01 10.00/5.00/105.00, 2024-02 0.00/7.00/98.00"},
+        {"the same download twice", {{".ofx", ofx(kJan)}, {".ofx", ofx(kJan)}},
+            "2024-01-05 95.00, 2024-01-06 105.00", "2024-01 10.00/5.00/105.00"},
+        {"months without transactions between", {{".ofx", ofx(janTo80)}, {".ofx", ofx(april)}},
+            "2024-01-05 80.00, 2024-04-03 15.00", "2024-01 0.00/20.00/80.00, 2024-02 0.00/0.00/-, 2024-03 0.00/0.00/-, "
+            "2024-04 5.00/0.00/15.00"},
+        {"no closing balance: the months only", {{".ofx", ofx(febOpen)}}, "", "2024-02 0.00/7.00/-"},
+        {"a QIF opening balance is a point but no money in",
+            {{".qif", qif("01/01/2024", "100.00", {{"01/05/2024", "-5.00"}, {"01/06/2024", "10.00"}})}},
+            "2024-01-01 100.00, 2024-01-05 95.00, 2024-01-06 105.00", "2024-01 10.00/5.00/105.00"},
+        {"a QIF file without one: the months only", {{".qif", qif(nullptr, nullptr, {{"02/03/2024", "-7.00"}})}}, "",
+            "2024-02 0.00/7.00/-"},
+    };
+    // clang-format on
+    for (const OverTimeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TParsedFilePresenter presenter;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const auto file = dir / (std::to_string(i) + c.files[i].extension);
+            WriteAll(file, c.files[i].text);
+            presenter.ShowFile(file.string(), "", 0);
+        }
+        const std::vector<AccountSummary> summaries = SummarizeAccounts(presenter);
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(pointsOf(summaries[0]), c.points);
+        EXPECT_EQ(monthsOf(summaries[0]), c.months);
         presenter.ClearListView(nullptr);
     }
 }
