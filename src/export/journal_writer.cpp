@@ -17,6 +17,7 @@
 #include "platform/error.h"
 #include "platform/unicode_case.h"
 #include "settings/ini_document.h"
+#include "workspace/merged_balances.h"
 
 namespace ledgerlift {
 
@@ -361,8 +362,7 @@ public:
             // The balance holds on the day the statement gives it, or after
             // the last row when that day comes before it (the opening above
             // counts every row).
-            const DateValue last =
-                std::max(std::floor(closing.account->BalanceDate), std::floor(closing.account->MaxDate()));
+            const DateValue last = RangeOf(*closing.account).end;
             if (m_dialect == JournalDialect::Beancount) {
                 assertions += isoDate(last + 1) + " balance " + name + "  " +
                     money(m_money.of(closing.account->Balance), closing.currency) + '\n';

@@ -210,8 +210,7 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 counted.emplace_back();
             }
             // The account's first row is the first record its file gave.
-            statements[at->second].push_back(
-                {account, account->StartDate, account->EndDate, opensTheStatement(*t) ? t : nullptr});
+            statements[at->second].push_back({account, 0, 0, opensTheStatement(*t) ? t : nullptr});
             found = byAccount.emplace(account, std::pair(at->second, statements[at->second].size() - 1)).first;
         }
         AccountSummary& s = summaries[found->second.first];
@@ -246,10 +245,9 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
         std::vector<Statement>& ordered = statements[k];
         s.statements = ordered.size();
         for (Statement& st : ordered) {
-            if (st.start == 0)
-                st.start = std::floor(st.account->MinDate());
-            if (st.end == 0)
-                st.end = std::floor(st.account->MaxDate());
+            const StatementRange range = RangeOf(*st.account);
+            st.start = range.start;
+            st.end = range.end;
             if (!st.account->RawBalance.empty()) {
                 st.closed = true;
                 st.closing = st.account->Balance;

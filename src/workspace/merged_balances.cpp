@@ -17,6 +17,19 @@ double SumAfter(const TParsedAccount& account, DateValue day)
     return sum;
 }
 
+StatementRange RangeOf(const TParsedAccount& account)
+{
+    const DateValue first = std::floor(account.MinDate()), last = std::floor(account.MaxDate());
+    StatementRange range{first, last};
+    if (account.StartDate != 0 && (first == 0 || std::floor(account.StartDate) <= first))
+        range.start = std::floor(account.StartDate);
+    const DateValue end =
+        !account.RawBalance.empty() && account.BalanceDate != 0 ? account.BalanceDate : account.EndDate;
+    if (end != 0 && std::floor(end) >= last)
+        range.end = std::floor(end);
+    return range;
+}
+
 bool ApplyMergedBalances(RowList& list, const DuplicateFinder& finder, std::vector<double>& readerBalances)
 {
     constexpr double kUnchanged = std::numeric_limits<double>::quiet_NaN();
@@ -70,9 +83,10 @@ bool ApplyMergedBalances(RowList& list, const DuplicateFinder& finder, std::vect
             std::size_t run = 0;
         };
         std::vector<Statement> statements;
-        for (const TParsedAccount* account : group.accounts)
-            statements.push_back({account, account->StartDate ? account->StartDate : std::floor(account->MinDate()),
-                account->EndDate ? account->EndDate : std::floor(account->MaxDate())});
+        for (const TParsedAccount* account : group.accounts) {
+            const StatementRange range = RangeOf(*account);
+            statements.push_back({account, range.start, range.end});
+        }
         std::stable_sort(statements.begin(), statements.end(),
             [](const Statement& a, const Statement& b) { return a.end != b.end ? a.end < b.end : a.start < b.start; });
         auto closed = [](const Statement& st) { return !st.account->RawBalance.empty(); };

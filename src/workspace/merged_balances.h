@@ -36,6 +36,15 @@ inline bool StatementFollows(double closingBefore, double nextClosing, double ne
 // The sum of the account's transactions dated after day.
 double SumAfter(const TParsedAccount& account, DateValue day);
 
+// The days a statement covers, from its start (DTSTART, or its first row
+// when the bank's start comes after it: some write the day of the download
+// there) to the day its closing balance holds for (DTASOF, or its last row
+// when that comes later; without a closing balance, DTEND or its last row).
+struct StatementRange {
+    DateValue start = 0, end = 0; // days; 0 when nothing tells
+};
+StatementRange RangeOf(const TParsedAccount& account);
+
 bool ApplyMergedBalances(RowList& list, const DuplicateFinder& finder, std::vector<double>& readerBalances);
 
 } // namespace ledgerlift

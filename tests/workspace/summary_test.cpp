@@ -19,6 +19,7 @@ struct Stmt {
     const char* end;
     std::vector<std::tuple<const char*, const char*, const char*>> transactions; // date, amount, FITID
     const char* closing; // null: none
+    const char* asOf = nullptr; // the closing balance's day; null: the end
 };
 
 std::string ofx(const Stmt& s)
@@ -32,7 +33,8 @@ std::string ofx(const Stmt& s)
             "<NAME>Shop</STMTTRN>\n";
     text += "</BANKTRANLIST>";
     if (s.closing)
-        text += std::string("<LEDGERBAL><BALAMT>") + s.closing + "<DTASOF>" + s.end + "</LEDGERBAL>";
+        text +=
+            std::string("<LEDGERBAL><BALAMT>") + s.closing + "<DTASOF>" + (s.asOf ? s.asOf : s.end) + "</LEDGERBAL>";
     return text + "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
 }
 
@@ -58,6 +60,10 @@ TEST(SummaryTest, ContinuityOfTheStatementsOfAnAccount)
     const Stmt janfeb{"20240101", "20240229",
         {{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}, {"20240203", "-7.00", "C"}}, "98.00"};
     const Stmt febOpen{"20240201", "20240229", {{"20240203", "-7.00", "C"}}, nullptr};
+    // Some banks give the day of the download as the start and end of every
+    // statement: the closing balance's own day tells where each one ends.
+    const Stmt janDownloaded{"20240315", "20240315", kJan.transactions, "105.00", "20240131"};
+    const Stmt janfebDownloaded{"20240315", "20240315", janfeb.transactions, "98.00", "20240229"};
     const Case cases[] = {
         {"a continuous pair", {kJan, feb}, Continuity::Continuous, {}, "100.00", "98.00", 0},
         {"a gap with its difference", {janTo80, april}, Continuity::Gaps,
@@ -69,6 +75,8 @@ TEST(SummaryTest, ContinuityOfTheStatementsOfAnAccount)
             "98.00", 0},
         {"a statement without a closing balance gives no verdict", {kJan, febOpen}, Continuity::Unknown, {}, "100.00",
             "105.00", 0},
+        {"ranges of the download day end at the balances' days", {janDownloaded, janfebDownloaded},
+            Continuity::Continuous, {}, "100.00", "98.00", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
