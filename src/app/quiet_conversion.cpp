@@ -456,8 +456,8 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     if (request.summary || presenter.LoadList().size() > 1)
         summaries = SummarizeAccounts(presenter);
     for (const AccountSummary& s : summaries) {
-        for (const std::string& gap : s.gaps)
-            warn(gap);
+        for (const SummaryGap& gap : s.gaps)
+            warn(GapText(s, gap));
         if (request.verbose)
             if (const std::string note = ContinuityNote(s); !note.empty())
                 warn(note);

@@ -116,6 +116,8 @@ void AccountSummaryView::Translate(std::uint16_t iKey, const std::string& value)
         m_monthEndCaption = value;
     else if (iKey == 10912)
         m_monthsName = value;
+    else if (iKey == 10913)
+        m_gapText = value;
 }
 
 void AccountSummaryView::PostTranslate()
@@ -161,8 +163,10 @@ void AccountSummaryView::Refresh()
                 item->setForeground(QColor(0x2e, 0xa0, 0x43));
             m_table->setItem(row, column, item);
         }
-        for (const std::string& gap : s.gaps)
-            gaps << qs(gap);
+        for (const SummaryGap& gap : s.gaps) {
+            const std::vector<std::string> f = GapFigures(s, gap);
+            gaps << qs(m_gapText).arg(qs(f[0]), qs(f[1]), qs(f[2]), qs(f[3]), qs(f[4]), qs(f[5]));
+        }
     }
     m_table->resizeColumnsToContents();
     m_gaps->setText(gaps.join(u'\n'));

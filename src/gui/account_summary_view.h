@@ -53,6 +53,8 @@ private:
     BalanceChart::Texts m_chartTexts; // 10900..10909
     std::string m_monthCaption = "Month", m_monthEndCaption = "Balance at month end"; // 10910, 10911
     std::string m_monthsName = "Months of %s"; // 10912
+    // GapFigures fill "%1" to "%6".
+    std::string m_gapText = "%1: %2 missing between %3 and %4 (closing %5, next opening %6)"; // 10913
     std::string m_title = "Account Summary"; // 10702
     std::vector<std::string> m_captions; // 10703..10715
     std::string m_continuous = "follows", m_withGaps = "gaps", m_unknown = "no verdict"; // 10716..10718

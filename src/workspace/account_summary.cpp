@@ -300,13 +300,24 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
                 continue;
             const double opening = next.closing - after;
             const double missing = before.closing - opening;
-            s.gaps.push_back(s.account + ": " + SummaryMoney(missing) + " missing between " + SummaryDate(before.end) +
-                " and " + SummaryDate(next.start) + " (closing " + SummaryMoney(before.closing) + ", next opening " +
-                SummaryMoney(opening) + ")");
+            s.gaps.push_back({missing, before.end, next.start, before.closing, opening});
         }
         s.continuity = !s.gaps.empty() ? Continuity::Gaps : allKnown ? Continuity::Continuous : Continuity::Unknown;
     }
     return summaries;
+}
+
+std::vector<std::string> GapFigures(const AccountSummary& summary, const SummaryGap& gap)
+{
+    return {summary.account, SummaryMoney(gap.missing), SummaryDate(gap.from), SummaryDate(gap.to),
+        SummaryMoney(gap.closing), SummaryMoney(gap.opening)};
+}
+
+std::string GapText(const AccountSummary& summary, const SummaryGap& gap)
+{
+    const std::vector<std::string> f = GapFigures(summary, gap);
+    return f[0] + ": " + f[1] + " missing between " + f[2] + " and " + f[3] + " (closing " + f[4] + ", next opening " +
+        f[5] + ")";
 }
 
 std::string ContinuityNote(const AccountSummary& summary)
@@ -345,8 +356,8 @@ std::string SummaryTable(const std::vector<AccountSummary>& summaries)
         out += text + "\n";
     }
     for (const AccountSummary& s : summaries)
-        for (const std::string& gap : s.gaps)
-            out += gap + "\n";
+        for (const SummaryGap& gap : s.gaps)
+            out += GapText(s, gap) + "\n";
     return out;
 }
 
@@ -372,7 +383,7 @@ std::string SummaryJson(const std::vector<AccountSummary>& summaries)
         for (std::size_t i = 0; i < s.gaps.size(); ++i) {
             if (i)
                 out += ',';
-            appendJson(out, s.gaps[i]);
+            appendJson(out, GapText(s, s.gaps[i]));
         }
         out += "],\"statements\":" + std::to_string(s.statements) + ",\"duplicates\":" + std::to_string(s.duplicates) +
             ",\"months\":[";

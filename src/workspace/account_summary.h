@@ -50,6 +50,14 @@ struct MonthTotals {
     double balance = 0; // at the end of the month's last day with a balance
 };
 
+// Money missing between two statements of an account that do not follow
+// each other.
+struct SummaryGap {
+    double missing = 0; // the closing before less the next opening
+    DateValue from = 0, to = 0; // the end of the statement before, the start of the next
+    double closing = 0, opening = 0;
+};
+
 struct AccountSummary {
     std::string account; // the account id (sub-account after a dash), else its label
     std::string type; // as the statement names it
@@ -65,9 +73,7 @@ struct AccountSummary {
     std::size_t statements = 0;
     std::size_t duplicates = 0;
     Continuity continuity = Continuity::Unknown;
-    // "000111222: 70.00 missing between 2024-01-31 and 2024-04-01 (closing
-    // 80.00, next opening 10.00)", one per gap.
-    std::vector<std::string> gaps;
+    std::vector<SummaryGap> gaps;
     // In date order; empty when no balance is known.
     std::vector<BalancePoint> balances;
     // Every month from the first transaction's to the last one's, those
@@ -81,6 +87,13 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
 // for an account of several statements that follow each other; empty
 // otherwise.
 std::string ContinuityNote(const AccountSummary& summary);
+// "000111222: 70.00 missing between 2024-01-31 and 2024-04-01 (closing 80.00,
+// next opening 10.00)". A face that words it otherwise fills its own text's
+// "%1" to "%6" with GapFigures.
+std::string GapText(const AccountSummary& summary, const SummaryGap& gap);
+// The account, the money missing, the two days, the closing and the opening,
+// as GapText writes them.
+std::vector<std::string> GapFigures(const AccountSummary& summary, const SummaryGap& gap);
 // yyyy-mm-dd, or empty for no date.
 std::string SummaryDate(DateValue date);
 // yyyy-mm.

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
 
@@ -119,6 +120,28 @@ TEST_F(DuplicatesWindow, TheAccountSummaryCountsWithoutTheCopies)
     EXPECT_EQ(cell(1, 0), "999");
     EXPECT_EQ(cell(1, 12), "0");
     EXPECT_EQ(table->horizontalHeaderItem(12)->text(), QStringLiteral("Duplicates"));
+}
+
+// A month missing between two statements is named below the table, in the
+// window's language.
+TEST_F(DuplicatesWindow, TheAccountSummaryNamesAGapInTheWindowsLanguage)
+{
+    std::string march = OfxStatement({{"20240305", 20, "Delta"}});
+    for (const auto& [from, to] : {std::pair{"<FITID>1", "<FITID>M1"}, {"<DTSTART>20240101", "<DTSTART>20240301"},
+             {"<DTEND>20240131", "<DTEND>20240331"}, {"<DTASOF>20240131", "<DTASOF>20240331"}})
+        march.replace(march.find(from), std::string_view(from).size(), to);
+    auto window = OpenWindow({WriteFile("jan.qfx", OfxStatement(kJan)), WriteFile("march.qfx", march)});
+    window->findChild<QAction*>(QStringLiteral("mnAccountSummary"))->trigger();
+    auto* view = window->findChild<AccountSummaryView*>();
+    ASSERT_NE(view, nullptr);
+    const QLabel* gaps = view->findChild<QLabel*>(QStringLiteral("laSummaryGaps"));
+    ASSERT_NE(gaps, nullptr);
+    EXPECT_EQ(gaps->text().toStdString(),
+        "123456: 20.00 missing between 2024-01-31 and 2024-03-01 (closing 100.00, next opening 80.00)");
+    window->ChooseLanguage("de");
+    EXPECT_EQ(gaps->text().toStdString(),
+        "123456: 20.00 fehlen zwischen 2024-01-31 und 2024-03-01 (Endsaldo 100.00, nächster Anfangssaldo 80.00)");
+    window->ChooseLanguage("en");
 }
 
 } // namespace ledgerlift::test

@@ -38,6 +38,14 @@ std::string ofx(const Stmt& s)
     return text + "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
 }
 
+std::vector<std::string> gapTexts(const AccountSummary& s)
+{
+    std::vector<std::string> texts;
+    for (const SummaryGap& gap : s.gaps)
+        texts.push_back(GapText(s, gap));
+    return texts;
+}
+
 const Stmt kJan{"20240101", "20240131", {{"20240105", "-5.00", "A"}, {"20240106", "10.00", "B"}}, "105.00"};
 
 struct Case {
@@ -91,7 +99,7 @@ TEST(SummaryTest, ContinuityOfTheStatementsOfAnAccount)
         ASSERT_EQ(summaries.size(), 1u);
         const AccountSummary& s = summaries[0];
         EXPECT_EQ(s.continuity, c.continuity);
-        EXPECT_EQ(s.gaps, c.gaps);
+        EXPECT_EQ(gapTexts(s), c.gaps);
         char opening[32] = "", closing[32] = "";
         if (s.hasOpening)
             std::snprintf(opening, sizeof opening, "%.2f", s.opening);
@@ -202,7 +210,7 @@ TEST(SummaryTest, QifStatementsFollowFromTheirOpeningBalanceRecords)
         ASSERT_EQ(summaries.size(), 1u);
         const AccountSummary& s = summaries[0];
         EXPECT_EQ(s.continuity, c.continuity);
-        EXPECT_EQ(s.gaps, c.gaps);
+        EXPECT_EQ(gapTexts(s), c.gaps);
         char opening[32] = "", closing[32] = "";
         if (s.hasOpening)
             std::snprintf(opening, sizeof opening, "%.2f", s.opening);
