@@ -584,12 +584,17 @@ std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOpti
         break;
     }
     case ActiveSection::Transactions: {
+        // The chosen columns, as the CSV file has them.
+        const bool chosen = !options.Columns.empty();
         if (options.FirstRowColumnNames)
-            addLine(TransactionHeader());
+            addLine(chosen ? ChosenHeader(options.Columns) : TransactionHeader());
         const RowList& rows = p.ListView();
         for (std::size_t i = 0; i < rows.Count(); ++i)
             if (rows[i].checked && rows[i].transaction) {
-                FillTransactionRow(cells, *rows[i].transaction, context);
+                if (chosen)
+                    FillChosenRow(cells, *rows[i].transaction, context, options.Columns);
+                else
+                    FillTransactionRow(cells, *rows[i].transaction, context);
                 addLine(cells);
             }
         break;

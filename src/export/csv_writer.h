@@ -89,7 +89,8 @@ bool SaveCSVPresetFile(
 std::string NumberedPartName(const std::string& target, std::size_t part);
 
 // The clipboard text of a section: tab-separated, unprepared, CR LF after each
-// line, behind a byte-order mark when options.Bom asks for one.
+// line, behind a byte-order mark when options.Bom asks for one; transactions
+// in the chosen columns (options.Columns) when there is a choice.
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);
 
 } // namespace ledgerlift
