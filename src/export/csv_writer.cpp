@@ -24,7 +24,6 @@ namespace ledgerlift {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Lines are gathered in a buffer and handed to the file in large pieces.
 class LineSink {

@@ -27,6 +27,9 @@
 
 namespace ledgerlift {
 
+// The UTF-8 byte-order mark that options.Bom puts in front of a file or text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The threads that format the lines of the plain transaction CSV and of JSON
 // lines, handed to each save. The lines are formatted in blocks of rows and
 // joined in row order, so the bytes written never depend on it.

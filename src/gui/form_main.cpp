@@ -783,7 +783,12 @@ void TfmMain::CopyToClipboard()
         return;
     const std::string text = ui->rbCSVOUTJournal->isChecked() ? JournalText(m_presenter, options, options.Dialect)
                                                               : ClipboardText(m_presenter, options, section);
-    QApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // QString::fromUtf8 drops a byte-order mark at the start, so the mark the
+    // options ask for is put back as its character.
+    const bool marked = std::string_view(text).starts_with(kByteOrderMark);
+    const std::string_view rest = std::string_view(text).substr(marked ? kByteOrderMark.size() : 0);
+    QApplication::clipboard()->setText((marked ? QString(QChar(0xFEFF)) : QString()) +
+        QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size())));
     SetStatusBar(WorkspaceMessages().CopiedToClipboard);
 }
 

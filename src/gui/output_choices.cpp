@@ -151,7 +151,8 @@ void ColumnChoiceList::itemChanged(QListWidgetItem* item)
     emit lastColumnKept();
 }
 
-JournalAccountTable::JournalAccountTable(QTableWidget& table, QAbstractButton& add, QAbstractButton& remove, QLabel& word)
+JournalAccountTable::JournalAccountTable(
+    QTableWidget& table, QAbstractButton& add, QAbstractButton& remove, QLabel& word)
     : QObject(&table), m_table(table), m_word(word)
 {
     m_table.setColumnCount(2);

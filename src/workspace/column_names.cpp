@@ -8,11 +8,11 @@ namespace ledgerlift {
 
 const std::vector<std::string>& ChoosableColumnNames()
 {
-    static const std::vector<std::string> names = {"row", "date", "payee", "amount", "in", "out", "balance",
-        "currency", "memo", "check_number", "reference", "transaction_type", "investment_action", "security_id",
-        "security_name", "ticker", "price", "quantity", "commission", "trade_date", "sell_type", "buy_type",
-        "initiated_date", "settle_date", "account_id", "account_type", "bank_id", "branch_id",
-        "financial_organization", "financial_organization_id", "intu_bid", "file_name", "category"};
+    static const std::vector<std::string> names = {"row", "date", "payee", "amount", "in", "out", "balance", "currency",
+        "memo", "check_number", "reference", "transaction_type", "investment_action", "security_id", "security_name",
+        "ticker", "price", "quantity", "commission", "trade_date", "sell_type", "buy_type", "initiated_date",
+        "settle_date", "account_id", "account_type", "bank_id", "branch_id", "financial_organization",
+        "financial_organization_id", "intu_bid", "file_name", "category"};
     return names;
 }
 

@@ -113,8 +113,8 @@ TEST(MainOptions, OutputChoicesRoundTripWithOddAccountIdsAndNames)
     options.Columns = {kColAmount, kColDate, kColCategory};
     options.Bom = true;
     options.TypedCells = true;
-    options.JournalAccounts = {{"12=34;5", "Assets:Bank=Main; old"}, {"\"q\"", " Liabilities:Card "},
-        {"[x]", "Assets:[Brackets]"}};
+    options.JournalAccounts = {
+        {"12=34;5", "Assets:Bank=Main; old"}, {"\"q\"", " Liabilities:Card "}, {"[x]", "Assets:[Brackets]"}};
     options.Store(storage);
 
     TMainOptions restored;
