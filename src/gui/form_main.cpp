@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
@@ -965,8 +966,11 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10851: ui->grBoxJournalAccounts->setTitle(text); break;
     case 10852:
     case 10853: {
-        auto* header = new QTableWidgetItem(text);
-        ui->sgJournalAccounts->setHorizontalHeaderItem(iKey == 10852 ? 0 : 1, header);
+        QTableWidget* table = ui->sgJournalAccounts;
+        table->setHorizontalHeaderItem(iKey == 10852 ? 0 : 1, new QTableWidgetItem(text));
+        // The id column is as wide as its caption in every language.
+        if (iKey == 10852)
+            table->setColumnWidth(0, std::max(150, table->horizontalHeader()->sectionSizeHint(0)));
         break;
     }
     case 10854: ui->sgJournalAccounts->setToolTip(text); break;
