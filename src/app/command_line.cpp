@@ -29,9 +29,6 @@ constexpr Choice<ActiveSection> kSections[] = {
 constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
 constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
 constexpr Choice<SplitBy> kSplits[] = {{"account", SplitBy::Account}, {"file", SplitBy::File}};
-constexpr Choice<CsvPreset> kPresets[] = {
-    {"qbo3", CsvPreset::Qbo3}, {"qbo4", CsvPreset::Qbo4}, {"xero", CsvPreset::Xero}, {"wave", CsvPreset::Wave},
-};
 // clang-format on
 
 std::string formatName(OutputKind kind)
@@ -170,7 +167,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
         } else if (arg == "--split-by") {
             pick(kSplits, "split", r.splitBy);
         } else if (arg == "--preset") {
-            pick(kPresets, "preset", r.preset);
+            if (const auto v = needValue("preset")) {
+                if (const auto preset = CsvPresetNamed(*v))
+                    r.preset = *preset;
+                else
+                    failed = usageError("unknown preset '" + *v + "' for '" + arg + "'");
+            }
         } else if (arg == "--typed-cells") {
             failed = flag(r.typedCells);
         } else if (arg == "--bom") {

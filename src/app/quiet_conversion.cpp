@@ -352,12 +352,16 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
         options.Clean = true;
     if (request.fixReferences)
         options.FixReferences = true;
-    if (request.bom)
-        options.Bom = true;
-    if (!request.columns.empty())
-        options.Columns = request.columns;
+    // The layout choices of the window's Settings tab (preset, columns, the
+    // UTF-8 mark, typed cells, journal account names) are not taken from the
+    // settings: the command line has no way to switch one off again, so a
+    // choice made in the window would change what a script writes. They come
+    // from the options of this run alone.
+    options.Bom = request.bom;
+    options.Columns = request.columns;
     options.Preset = request.preset;
     options.TypedCells = request.typedCells;
+    options.JournalAccounts.clear();
     if (!request.accountsFile.empty()) {
         std::string bytes, error;
         if (!ReadFileBytes(request.accountsFile, bytes, &error)) {

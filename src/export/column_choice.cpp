@@ -1,9 +1,7 @@
 #include "export/column_choice.h"
 
-#include <algorithm>
+#include <string_view>
 
-#include "export/json_writer.h"
-#include "platform/text_trim.h"
 #include "workspace/captions.h"
 
 namespace ledgerlift {
@@ -14,41 +12,6 @@ namespace {
 constexpr std::string_view kCategoryCaption = "Category";
 
 } // namespace
-
-const std::vector<std::string>& ChoosableColumnNames()
-{
-    // The JSON keys, the category's last.
-    return TransactionJsonKeys();
-}
-
-std::optional<std::vector<int>> ParseColumnList(std::string_view list, std::string& error)
-{
-    const std::vector<std::string>& names = ChoosableColumnNames();
-    std::vector<int> columns;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string_view name = TrimBlanks(list.substr(start, comma - start));
-        const auto found = std::find(names.begin(), names.end(), name);
-        if (name.empty()) {
-            error = "an empty column name";
-            return std::nullopt;
-        }
-        if (found == names.end()) {
-            error = "unknown column '" + std::string(name) + "'";
-            return std::nullopt;
-        }
-        const int column = static_cast<int>(found - names.begin());
-        if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
-            error = "column '" + std::string(name) + "' named twice";
-            return std::nullopt;
-        }
-        columns.push_back(column);
-        if (comma == list.size())
-            return columns;
-        start = comma + 1;
-    }
-}
 
 std::vector<std::string> ChosenHeader(const std::vector<int>& columns)
 {

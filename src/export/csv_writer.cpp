@@ -24,7 +24,6 @@ namespace ledgerlift {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Lines are gathered in a buffer and handed to the file in large pieces.
 class LineSink {
@@ -584,12 +583,17 @@ std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOpti
         break;
     }
     case ActiveSection::Transactions: {
+        // The chosen columns, as the CSV file has them.
+        const bool chosen = !options.Columns.empty();
         if (options.FirstRowColumnNames)
-            addLine(TransactionHeader());
+            addLine(chosen ? ChosenHeader(options.Columns) : TransactionHeader());
         const RowList& rows = p.ListView();
         for (std::size_t i = 0; i < rows.Count(); ++i)
             if (rows[i].checked && rows[i].transaction) {
-                FillTransactionRow(cells, *rows[i].transaction, context);
+                if (chosen)
+                    FillChosenRow(cells, *rows[i].transaction, context, options.Columns);
+                else
+                    FillTransactionRow(cells, *rows[i].transaction, context);
                 addLine(cells);
             }
         break;

@@ -27,6 +27,9 @@
 
 namespace ledgerlift {
 
+// The UTF-8 byte-order mark that options.Bom puts in front of a file or text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // The threads that format the lines of the plain transaction CSV and of JSON
 // lines, handed to each save. The lines are formatted in blocks of rows and
 // joined in row order, so the bytes written never depend on it.
@@ -89,7 +92,8 @@ bool SaveCSVPresetFile(
 std::string NumberedPartName(const std::string& target, std::size_t part);
 
 // The clipboard text of a section: tab-separated, unprepared, CR LF after each
-// line, behind a byte-order mark when options.Bom asks for one.
+// line, behind a byte-order mark when options.Bom asks for one; transactions
+// in the chosen columns (options.Columns) when there is a choice.
 std::string ClipboardText(const TParsedFilePresenter& presenter, const TMainOptions& options, ActiveSection section);
 
 } // namespace ledgerlift

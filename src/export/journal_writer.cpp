@@ -549,6 +549,11 @@ private:
 
 } // namespace
 
+std::string JournalAccountName(std::string_view name, JournalDialect dialect)
+{
+    return accountName(name, dialect);
+}
+
 std::map<std::string, std::string> JournalAccountNames(std::string bytes)
 {
     std::map<std::string, std::string> names;

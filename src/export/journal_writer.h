@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "workspace/main_options.h"
 #include "workspace/parsed_file_presenter.h"
@@ -24,6 +25,12 @@ namespace ledgerlift {
 
 // The journal of the checked transaction rows.
 std::string JournalText(const TParsedFilePresenter& presenter, const TMainOptions& options, JournalDialect dialect);
+
+// The account name a journal of dialect writes for name (a mapped statement
+// account's, say): each part between colons made valid for the program, as
+// the journal does with every account it names. Equal to name when the
+// program takes it as it is.
+std::string JournalAccountName(std::string_view name, JournalDialect dialect);
 
 // The [Accounts] section of an INI file's bytes: account number = journal
 // account name, keyed by the number in lower case, as TMainOptions keeps them.

@@ -24,12 +24,7 @@ namespace ledgerlift {
 
 const std::vector<std::string>& TransactionJsonKeys()
 {
-    static const std::vector<std::string> keys = {"row", "date", "payee", "amount", "in", "out", "balance", "currency",
-        "memo", "check_number", "reference", "transaction_type", "investment_action", "security_id", "security_name",
-        "ticker", "price", "quantity", "commission", "trade_date", "sell_type", "buy_type", "initiated_date",
-        "settle_date", "account_id", "account_type", "bank_id", "branch_id", "financial_organization",
-        "financial_organization_id", "intu_bid", "file_name", "category"};
-    return keys;
+    return ChoosableColumnNames();
 }
 
 const std::vector<std::string>& CategoryJsonKeys()

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMimeData>
 #include <QScreen>
@@ -29,6 +30,7 @@
 #include "gui/form_self_update.h"
 #include "gui/load_undo_shortcut.h"
 #include "gui/main_window_features.h"
+#include "gui/output_choices.h"
 #include "gui/qt_views.h"
 #include "gui/report_tasks.h"
 #include "gui/row_table_model.h"
@@ -283,6 +285,17 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     }
     ui->laMirelda->installEventFilter(this);
 
+    // The output choices of the Settings tab.
+    ui->cbPreset->addItem(QStringLiteral("None (the chosen columns)"), QString());
+    for (const CsvPresetInfo& preset : CsvPresets())
+        ui->cbPreset->addItem(QString::fromUtf8(preset.caption.data(), static_cast<qsizetype>(preset.caption.size())),
+            QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())));
+    m_columnChoice = new ColumnChoiceList(*ui->lbColumns, *ui->btColumnUp, *ui->btColumnDown, *ui->btColumnsReset);
+    connect(m_columnChoice, &ColumnChoiceList::lastColumnKept, this, [this] { SetStatusBar(m_oneColumnStays); });
+    m_journalAccounts =
+        new JournalAccountTable(*ui->sgJournalAccounts, *ui->btAccountAdd, *ui->btAccountRemove, *ui->laAccountWord);
+    connect(ui->cbJournalDialect, &QComboBox::currentIndexChanged, this, [this](int) { showJournalDialect(); });
+
     // Settings files, first run, language, stored options; the workspace is
     // bound to the views and emptied.
     StartSession(m_options, SessionViews{ui->meFileSource, m_status.get(), m_messages.get()}, settingsFolder);
@@ -346,6 +359,19 @@ void TfmMain::showOptions()
     ui->ckOpenAfterSave->setChecked(m_options.OpenAfterSave);
     ui->cbJournalDialect->setCurrentIndex(static_cast<int>(m_options.Dialect));
     ui->rbCSVOUTCSV->setChecked(true);
+    ui->cbPreset->setCurrentIndex(
+        std::max(0, ui->cbPreset->findData(qs(std::string(CsvPresetName(m_options.Preset))))));
+    ui->ckBom->setChecked(m_options.Bom);
+    ui->ckTypedCells->setChecked(m_options.TypedCells);
+    m_columnChoice->Show(m_options.Columns);
+    m_journalAccounts->Show(m_options.JournalAccounts);
+    showJournalDialect();
+}
+
+void TfmMain::showJournalDialect()
+{
+    m_journalAccounts->SetDialect(static_cast<JournalDialect>(std::clamp(ui->cbJournalDialect->currentIndex(), 0, 2)),
+        ui->cbJournalDialect->currentText().toStdString());
 }
 
 void TfmMain::readOptions(TMainOptions& options) const
@@ -366,6 +392,11 @@ void TfmMain::readOptions(TMainOptions& options) const
     options.OpenAfterSave = ui->ckOpenAfterSave->isChecked();
     // The items are in the order of the dialects.
     options.Dialect = static_cast<JournalDialect>(std::clamp(ui->cbJournalDialect->currentIndex(), 0, 2));
+    options.Preset = CsvPresetNamed(ui->cbPreset->currentData().toString().toStdString()).value_or(CsvPreset::None);
+    options.Bom = ui->ckBom->isChecked();
+    options.TypedCells = ui->ckTypedCells->isChecked();
+    options.Columns = m_columnChoice->Chosen();
+    options.JournalAccounts = m_journalAccounts->Names();
 }
 
 OutputKind TfmMain::ChosenOutputKind() const
@@ -753,7 +784,12 @@ void TfmMain::CopyToClipboard()
         return;
     const std::string text = ui->rbCSVOUTJournal->isChecked() ? JournalText(m_presenter, options, options.Dialect)
                                                               : ClipboardText(m_presenter, options, section);
-    QApplication::clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // QString::fromUtf8 drops a byte-order mark at the start, so the mark the
+    // options ask for is put back as its character.
+    const bool marked = std::string_view(text).starts_with(kByteOrderMark);
+    const std::string_view rest = std::string_view(text).substr(marked ? kByteOrderMark.size() : 0);
+    QApplication::clipboard()->setText((marked ? QString(QChar(0xFEFF)) : QString()) +
+        QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size())));
     SetStatusBar(WorkspaceMessages().CopiedToClipboard);
 }
 
@@ -900,6 +936,55 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10802: ui->rbCSVOUTJournal->setToolTip(text); break;
     case 10803: ui->cbJournalDialect->setToolTip(text); break;
     case 10804: m_journalTransactionsOnly = value; break;
+    case 10830: ui->laPreset->setText(text); break;
+    case 10831: ui->cbPreset->setToolTip(text); break;
+    case 10832:
+    case 10833:
+    case 10834: {
+        // None, then the two QuickBooks Online layouts; Xero and Wave are names.
+        const int item = iKey == 10832 ? 0 : ui->cbPreset->findData(qs(iKey == 10833 ? "qbo3" : "qbo4"));
+        if (item >= 0)
+            ui->cbPreset->setItemText(item, text);
+        break;
+    }
+    case 10835: ui->ckBom->setText(text); break;
+    case 10836: ui->ckBom->setToolTip(text); break;
+    case 10837: ui->ckTypedCells->setText(text); break;
+    case 10838: ui->ckTypedCells->setToolTip(text); break;
+    case 10839: ui->grBoxColumns->setTitle(text); break;
+    case 10840: ui->lbColumns->setToolTip(text); break;
+    case 10841: ui->lbColumns->setAccessibleName(text); break;
+    case 10842: ui->btColumnUp->setText(text); break;
+    case 10843: ui->btColumnUp->setToolTip(text); break;
+    case 10844: ui->btColumnUp->setAccessibleName(text); break;
+    case 10845: ui->btColumnDown->setText(text); break;
+    case 10846: ui->btColumnDown->setToolTip(text); break;
+    case 10847: ui->btColumnDown->setAccessibleName(text); break;
+    case 10848: ui->btColumnsReset->setText(text); break;
+    case 10849: ui->btColumnsReset->setToolTip(text); break;
+    case 10850: m_oneColumnStays = value; break;
+    case 10851: ui->grBoxJournalAccounts->setTitle(text); break;
+    case 10852:
+    case 10853: {
+        QTableWidget* table = ui->sgJournalAccounts;
+        table->setHorizontalHeaderItem(iKey == 10852 ? 0 : 1, new QTableWidgetItem(text));
+        // The id column is as wide as its caption in every language.
+        if (iKey == 10852)
+            table->setColumnWidth(0, std::max(150, table->horizontalHeader()->sectionSizeHint(0)));
+        break;
+    }
+    case 10854: ui->sgJournalAccounts->setToolTip(text); break;
+    case 10855: ui->sgJournalAccounts->setAccessibleName(text); break;
+    case 10856: ui->btAccountAdd->setText(text); break;
+    case 10857: ui->btAccountAdd->setToolTip(text); break;
+    case 10858: ui->btAccountAdd->setAccessibleName(text); break;
+    case 10859: ui->btAccountRemove->setText(text); break;
+    case 10860: ui->btAccountRemove->setToolTip(text); break;
+    case 10861: ui->btAccountRemove->setAccessibleName(text); break;
+    case 10862: m_journalAccounts->Words().rewritten = value; break;
+    case 10863: m_journalAccounts->Words().incomplete = value; break;
+    case 10864: m_journalAccounts->Words().twice = value; break;
+    case 10865: ui->cbPreset->setAccessibleName(text); break;
     default: break;
     }
 }
@@ -918,6 +1003,9 @@ void TfmMain::PostTranslate()
     NameEditsAfterTheirLabels(this);
     if (m_sections)
         m_sections->Update();
+    // The columns' captions and the words on account names follow the language.
+    m_columnChoice->Retranslate();
+    m_journalAccounts->Check();
 }
 
 void TfmMain::StoreSettings()

@@ -24,7 +24,9 @@ class TfmMain;
 
 namespace ledgerlift {
 
+class ColumnChoiceList;
 class GuiLoadProgressHost;
+class JournalAccountTable;
 class LoadUndoShortcut;
 class NormalBounds;
 class MainWindowFeatures;
@@ -109,6 +111,7 @@ private:
     void FirstIdle();
     void showOptions();
     void readOptions(TMainOptions& options) const;
+    void showJournalDialect();
     OutputKind ChosenOutputKind() const;
     void refreshSample(QComboBox* box, QLabel* label, bool isDate);
     void rememberPattern(QComboBox* box, bool isDate);
@@ -143,6 +146,8 @@ private:
     std::unique_ptr<QtBusyCursor> m_busy;
     std::unique_ptr<GuiLoadProgressHost> m_progressHost;
     LoadUndoShortcut* m_undoKey = nullptr; // a child of the file-name box
+    ColumnChoiceList* m_columnChoice = nullptr; // a child of its list
+    JournalAccountTable* m_journalAccounts = nullptr; // a child of its table
     NormalBounds* m_normalBounds = nullptr; // a child of the window
     QTabWidget* pcContents = nullptr;
     QWidget* tsTransactions = nullptr;
@@ -162,6 +167,7 @@ private:
     std::string m_journalTransactionsOnly =
         "Journals hold transactions only: show the transactions to write a journal.";
     std::string m_refusal; // the status bar's last word on a refused pattern
+    std::string m_oneColumnStays = "At least one column stays checked.";
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;
     bool m_loadCancelled = false; // the person cancelled a load of the running batch

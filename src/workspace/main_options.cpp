@@ -7,10 +7,46 @@
 #include "model/format_patterns.h"
 #include "platform/date_value.h"
 #include "platform/error.h"
+#include "platform/unicode_case.h"
 #include "settings/settings_helper.h"
+#include "workspace/column_names.h"
 #include "workspace/parsed_file_presenter.h"
 
 namespace ledgerlift {
+
+namespace {
+
+// clang-format off
+constexpr CsvPresetInfo kCsvPresets[] = {
+    {"qbo3", CsvPreset::Qbo3, "QuickBooks Online (3 columns)"},
+    {"qbo4", CsvPreset::Qbo4, "QuickBooks Online (4 columns)"},
+    {"xero", CsvPreset::Xero, "Xero"},
+    {"wave", CsvPreset::Wave, "Wave"},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const CsvPresetInfo> CsvPresets()
+{
+    return kCsvPresets;
+}
+
+std::optional<CsvPreset> CsvPresetNamed(std::string_view name)
+{
+    for (const CsvPresetInfo& p : kCsvPresets)
+        if (p.name == name)
+            return p.value;
+    return std::nullopt;
+}
+
+std::string_view CsvPresetName(CsvPreset preset)
+{
+    for (const CsvPresetInfo& p : kCsvPresets)
+        if (p.value == preset)
+            return p.name;
+    return {};
+}
 
 const std::vector<std::string>& TMainOptions::BuiltInCurrencyFormats()
 {
@@ -75,6 +111,20 @@ void restoreBox(const TStorage& storage, const char* listKey, const char* textKe
         box.text = text;
 }
 
+// The journal account names live in two lists, ids and names, item by item:
+// an item is a whole value, so "=" and ";" in an id or a name stay as they
+// are. Each is written in quotes, which a read takes off again, so blanks and
+// quotes at its ends survive as well.
+constexpr std::string_view kAccountIdsKey = "journalaccountids";
+constexpr std::string_view kAccountNamesKey = "journalaccountnames";
+
+std::vector<std::string> quotedItems(std::vector<std::string> items)
+{
+    for (std::string& item : items)
+        item = '"' + item + '"';
+    return items;
+}
+
 int parseInt(const std::string& s, int fallback)
 {
     int value = 0;
@@ -118,6 +168,20 @@ void TMainOptions::Restore(const TStorage& storage)
     Dialect = dialect == "ledger" ? JournalDialect::Ledger
         : dialect == "beancount"  ? JournalDialect::Beancount
                                   : JournalDialect::Hledger;
+
+    Preset = CsvPresetNamed(storage.ReadString("preset", "")).value_or(CsvPreset::None);
+    std::string error;
+    const std::string columns = storage.ReadString("columns", "");
+    Columns = columns.empty() ? std::vector<int>() : ParseColumnList(columns, error).value_or(std::vector<int>());
+    Bom = storage.ReadBoolean("bom", Bom);
+    TypedCells = storage.ReadBoolean("typedcells", TypedCells);
+    std::vector<std::string> ids, names;
+    storage.ReadStringList(kAccountIdsKey, ids);
+    storage.ReadStringList(kAccountNamesKey, names);
+    JournalAccounts.clear();
+    for (std::size_t i = 0; i < std::min(ids.size(), names.size()); ++i)
+        if (!ids[i].empty() && !names[i].empty())
+            JournalAccounts.emplace(LowerCaseFull(ids[i]), names[i]);
 }
 
 void TMainOptions::Store(TStorage& storage) const
@@ -141,6 +205,17 @@ void TMainOptions::Store(TStorage& storage) const
         Dialect == JournalDialect::Ledger          ? "ledger"
             : Dialect == JournalDialect::Beancount ? "beancount"
                                                    : "hledger");
+    storage.WriteString("preset", CsvPresetName(Preset));
+    storage.WriteString("columns", ColumnListText(Columns));
+    storage.WriteBoolean("bom", Bom);
+    storage.WriteBoolean("typedcells", TypedCells);
+    std::vector<std::string> ids, names;
+    for (const auto& [id, name] : JournalAccounts) {
+        ids.push_back(id);
+        names.push_back(name);
+    }
+    storage.WriteStringList(kAccountIdsKey, quotedItems(std::move(ids)));
+    storage.WriteStringList(kAccountNamesKey, quotedItems(std::move(names)));
 }
 
 bool TMainOptions::TakeOverPatterns()

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ledgerlift {
@@ -28,6 +31,18 @@ struct PatternBox {
 // The layouts of accounting programs' import screens ("--preset NAME"), each
 // a CSV file of its own shape.
 enum class CsvPreset { None, Qbo3, Qbo4, Xero, Wave };
+
+// The presets in the order the window offers them (after None), each with the
+// name the command line and the settings give it and the window's caption.
+struct CsvPresetInfo {
+    std::string_view name; // "--preset qbo3"
+    CsvPreset value;
+    std::string_view caption; // "QuickBooks Online (3 columns)"
+};
+std::span<const CsvPresetInfo> CsvPresets();
+std::optional<CsvPreset> CsvPresetNamed(std::string_view name);
+// The preset's name; empty for None.
+std::string_view CsvPresetName(CsvPreset preset);
 
 // The plain-text accounting program a journal is written for.
 enum class JournalDialect { Ledger, Hledger, Beancount };
@@ -87,7 +102,9 @@ public:
     static bool IsValidDateFormat(const std::string& pattern);
 
     // Reads the keys as the window does at start: paths, QIF date order, the
-    // pattern lists and texts (then taken over), and the three check boxes.
+    // pattern lists and texts (then taken over), the check boxes and the
+    // choices of output. A stored preset or column list that is not valid
+    // gives the default.
     void Restore(const TStorage& storage);
     // Writes the keys the window stores on closing (all but its bounds). A
     // pattern box text that is not valid is never stored: its current pattern

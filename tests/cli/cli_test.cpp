@@ -740,6 +740,37 @@ TEST_F(CliTest, ChosenColumnsInEveryTableOutput)
     }
 }
 
+// The window's layout choices in the settings (a preset, columns, the UTF-8
+// mark, typed cells, account names) leave a conversion's output as the
+// command line alone makes it; the command line's own options still apply.
+TEST_F(CliTest, TheWindowsLayoutChoicesDoNotChangeAConversion)
+{
+    WriteAll(work / "a.ofx", statement("1", {"-5", "20"}));
+    const std::vector<std::vector<std::string>> runs = {{"a.ofx", "plain.csv"}, {"a.ofx", "plain.xlsx"},
+        {"a.ofx", "plain.ledger"}, {"--columns", "payee,date", "--bom", "a.ofx", "chosen.csv"}};
+    // A workbook by its cells (its properties hold the time it was written);
+    // the dump fails on any cell that is not text.
+    const auto written = [this](const std::string& name) {
+        return name.ends_with(".xlsx") ? dumpWorkbook(work / name) : ReadAll(work / name);
+    };
+    std::vector<std::string> before;
+    for (const auto& args : runs) {
+        ASSERT_EQ(run(args).status, 0) << args.back();
+        before.push_back(written(args.back()));
+    }
+    WriteAll(config / "Mirelda" / "Ledgerlift.ini",
+        settings("preset=xero\r\ncolumns=amount\r\nbom=1\r\ntypedcells=1\r\njournalaccountids=1\r\n"
+                 "journalaccountnames=1\r\n[main_journalaccountids]\r\n0=1\r\n[main_journalaccountnames]\r\n"
+                 "0=Assets:Mapped\r\n"));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(run(runs[i]).status, 0) << runs[i].back();
+        EXPECT_EQ(written(runs[i].back()), before[i]) << runs[i].back();
+    }
+    EXPECT_TRUE(before[3].starts_with("\xEF\xBB\xBFPayee,Date\r\n")) << before[3];
+    EXPECT_NE(before[1].find("Payee 2"), std::string::npos) << before[1];
+    EXPECT_EQ(before[2].find("Assets:Mapped"), std::string::npos);
+}
+
 // Each preset writes its program's header and rows exactly; Xero's files hold
 // at most 1,000 lines, so a longer output goes to numbered files.
 TEST_F(CliTest, PresetsForAccountingPrograms)

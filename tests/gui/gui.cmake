@@ -5,6 +5,7 @@ ll_test(gui_tests
     main_window_test.cpp
     settings_window_test.cpp
     journal_window_test.cpp
+    output_choices_test.cpp
     sections_test.cpp
     views_test.cpp
     about_test.cpp

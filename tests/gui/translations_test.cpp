@@ -121,6 +121,8 @@ const Allowed kAllowed[] = {
     {"cbDateFormat", "date patterns are written the same in every language"},
     {"cbQIFDateFormat", "the orders of day, month and year, written as patterns"},
     {"cbJournalDialect", "names of accounting programs (ledger, hledger, beancount)"},
+    {"Xero", "name of an accounting program, a CSV preset"},
+    {"Wave", "name of an accounting program, a CSV preset"},
     {"PDF", "name of a file format"},
     {"POSH", "name of a file format"},
     {"CSV", "name of a file format"},

@@ -5,6 +5,8 @@
 #include "platform/locale_facts.h"
 #include "settings/settings_helper.h"
 #include "test_support.h"
+#include "workspace/column_names.h"
+#include "workspace/column_sets.h"
 #include "workspace/parsed_file_presenter.h"
 
 using namespace ledgerlift;
@@ -99,4 +101,65 @@ TEST(MainOptions, PatternValidity)
         EXPECT_TRUE(TMainOptions::IsValidFloatFormat(p)) << p;
     for (const auto& p : TMainOptions::BuiltInDateFormats())
         EXPECT_TRUE(TMainOptions::IsValidDateFormat(p)) << p;
+}
+
+TEST(MainOptions, OutputChoicesRoundTripWithOddAccountIdsAndNames)
+{
+    test::TempDir dir;
+    TStorage storage;
+    storage.AssignFile((dir / "Ledgerlift.ini").string());
+    TMainOptions options;
+    options.Preset = CsvPreset::Xero;
+    options.Columns = {kColAmount, kColDate, kColCategory};
+    options.Bom = true;
+    options.TypedCells = true;
+    options.JournalAccounts = {
+        {"12=34;5", "Assets:Bank=Main; old"}, {"\"q\"", " Liabilities:Card "}, {"[x]", "Assets:[Brackets]"}};
+    options.Store(storage);
+
+    TMainOptions restored;
+    restored.Restore(storage);
+    EXPECT_EQ(restored.Preset, CsvPreset::Xero);
+    EXPECT_EQ(restored.Columns, options.Columns);
+    EXPECT_EQ(storage.ReadString("columns", ""), "amount,date,category");
+    EXPECT_TRUE(restored.Bom);
+    EXPECT_TRUE(restored.TypedCells);
+    EXPECT_EQ(restored.JournalAccounts, options.JournalAccounts);
+
+    // The defaults are stored as such and read back.
+    TMainOptions defaults;
+    defaults.Store(storage);
+    restored.Restore(storage);
+    EXPECT_EQ(restored.Preset, CsvPreset::None);
+    EXPECT_TRUE(restored.Columns.empty());
+    EXPECT_FALSE(restored.Bom);
+    EXPECT_FALSE(restored.TypedCells);
+    EXPECT_TRUE(restored.JournalAccounts.empty());
+}
+
+TEST(MainOptions, StoredOutputChoicesThatAreNotValidGiveTheDefaults)
+{
+    // clang-format off
+    struct Case { const char* lines; CsvPreset preset; std::vector<int> columns; std::size_t accounts; };
+    const Case cases[] = {
+        {"preset=sage\r\ncolumns=date,nonsense\r\n",                 CsvPreset::None, {},                    0},
+        {"preset=QBO4\r\ncolumns=date,date\r\n",                      CsvPreset::None, {},                    0},
+        {"preset=qbo4\r\ncolumns= payee , amount\r\n",                CsvPreset::Qbo4, {kColPayee, kColAmount}, 0},
+        {"columns=,\r\n",                                             CsvPreset::None, {},                    0},
+        // Lists of unequal length pair up as far as both go; an empty id or name is no entry.
+        {"journalaccountids=3\r\njournalaccountnames=2\r\n[main_journalaccountids]\r\n0=A1\r\n1=\r\n2=c\r\n"
+         "[main_journalaccountnames]\r\n0=Assets:One\r\n1=Assets:Two\r\n",  CsvPreset::None, {},              1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteAll(dir / "Ledgerlift.ini", std::string("[main]\r\n") + c.lines);
+        TStorage storage;
+        storage.AssignFile((dir / "Ledgerlift.ini").string());
+        TMainOptions options;
+        options.Restore(storage);
+        EXPECT_EQ(options.Preset, c.preset) << c.lines;
+        EXPECT_EQ(options.Columns, c.columns) << c.lines;
+        EXPECT_EQ(options.JournalAccounts.size(), c.accounts) << c.lines;
+    }
 }
