@@ -353,10 +353,11 @@ int RunQuietConversion(const QuietRequest& request, const ReportWriter& writeRep
     if (request.fixReferences)
         options.FixReferences = true;
     // The layout choices of the window's Settings tab (preset, columns, the
-    // UTF-8 mark, typed cells, journal account names) are not taken from the
-    // settings: the command line has no way to switch one off again, so a
-    // choice made in the window would change what a script writes. They come
-    // from the options of this run alone.
+    // UTF-8 mark, typed cells, one file per account or input, journal account
+    // names) are not taken from the settings: the command line has no way to
+    // switch one off again, so a choice made in the window would change what
+    // a script writes. They come from the options of this run alone.
+    options.Split = request.splitBy;
     options.Bom = request.bom;
     options.Columns = request.columns;
     options.Preset = request.preset;

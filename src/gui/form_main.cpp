@@ -290,6 +290,9 @@ void TfmMain::FormCreate(const std::string& settingsFolder)
     for (const CsvPresetInfo& preset : CsvPresets())
         ui->cbPreset->addItem(QString::fromUtf8(preset.caption.data(), static_cast<qsizetype>(preset.caption.size())),
             QString::fromUtf8(preset.name.data(), static_cast<qsizetype>(preset.name.size())));
+    // Items in the order of SplitBy.
+    for (const char* item : {"All rows in one file", "Account", "Input file"})
+        ui->cbSplitBy->addItem(QString::fromUtf8(item));
     m_columnChoice = new ColumnChoiceList(*ui->lbColumns, *ui->btColumnUp, *ui->btColumnDown, *ui->btColumnsReset);
     connect(m_columnChoice, &ColumnChoiceList::lastColumnKept, this, [this] { SetStatusBar(m_oneColumnStays); });
     m_journalAccounts =
@@ -363,6 +366,7 @@ void TfmMain::showOptions()
         std::max(0, ui->cbPreset->findData(qs(std::string(CsvPresetName(m_options.Preset))))));
     ui->ckBom->setChecked(m_options.Bom);
     ui->ckTypedCells->setChecked(m_options.TypedCells);
+    ui->cbSplitBy->setCurrentIndex(static_cast<int>(m_options.Split));
     m_columnChoice->Show(m_options.Columns);
     m_journalAccounts->Show(m_options.JournalAccounts);
     showJournalDialect();
@@ -395,6 +399,7 @@ void TfmMain::readOptions(TMainOptions& options) const
     options.Preset = CsvPresetNamed(ui->cbPreset->currentData().toString().toStdString()).value_or(CsvPreset::None);
     options.Bom = ui->ckBom->isChecked();
     options.TypedCells = ui->ckTypedCells->isChecked();
+    options.Split = static_cast<SplitBy>(std::clamp(ui->cbSplitBy->currentIndex(), 0, 2));
     options.Columns = m_columnChoice->Chosen();
     options.JournalAccounts = m_journalAccounts->Names();
 }
@@ -736,6 +741,10 @@ void TfmMain::Convert()
     const std::string sectionSuffix = section == ActiveSection::Categories ? "-" + texts.Categories
         : section == ActiveSection::Memorized                              ? "-" + texts.Memorized
                                                                            : std::string();
+    if (options.Split != SplitBy::None && section == ActiveSection::Transactions) {
+        convertSplit(options, kind);
+        return;
+    }
     const std::string extension(info.extension);
     const std::vector<FileFilter> filters{{std::string(info.caption), "*" + extension}};
     const bool haveSaveName = !m_options.SavePath.empty();
@@ -772,6 +781,44 @@ void TfmMain::Convert()
         m_features->Saved(path, section);
     if (written && options.OpenAfterSave)
         ShellOpen(path);
+}
+
+void TfmMain::convertSplit(const TMainOptions& options, OutputKind kind)
+{
+    const std::string start(
+        FolderPart(m_options.SavePath.empty() ? ui->edFileName->text().toStdString() : m_options.SavePath));
+    std::string folder = m_dialogs->GetFolderName(m_folderTitle, start);
+    if (folder.empty())
+        return;
+    if (folder.back() != '/')
+        folder += '/';
+
+    ReportWriter writeReport;
+    bool cancelled = false;
+#ifdef LEDGERLIFT_HAS_REPORT
+    writeReport = [this, &cancelled](const TParsedFilePresenter& presenter, const std::string& file) {
+        cancelled = cancelled || !WriteReportPdfWithProgress(this, presenter, file);
+    };
+#endif
+    std::vector<SplitOutput> outputs;
+    try {
+        outputs = WriteSplitOutputs(
+            m_presenter, options, kind, ActiveSection::Transactions, options.Split, folder, *m_messages, writeReport);
+    } catch (const std::bad_alloc&) {
+        ReportCannotSave(m_messages.get(), folder, std::strerror(ENOMEM));
+        return;
+    }
+    if (cancelled) {
+        SetStatusBar(MainTaskTexts::Current().PdfCancelled);
+        return;
+    }
+    const auto written = std::count_if(outputs.begin(), outputs.end(), [](const SplitOutput& o) { return o.written; });
+    if (written == 0)
+        return;
+    m_options.SavePath = outputs.front().path;
+    m_features->SavedInto(folder, static_cast<long long>(written));
+    if (options.OpenAfterSave && written == static_cast<long long>(outputs.size()))
+        ShellOpen(folder);
 }
 
 void TfmMain::CopyToClipboard()
@@ -985,6 +1032,13 @@ void TfmMain::Translate(std::uint16_t iKey, const std::string& value)
     case 10863: m_journalAccounts->Words().incomplete = value; break;
     case 10864: m_journalAccounts->Words().twice = value; break;
     case 10865: ui->cbPreset->setAccessibleName(text); break;
+    case 10870: ui->laSplitBy->setText(text); break;
+    case 10871: ui->cbSplitBy->setToolTip(text); break;
+    case 10872:
+    case 10873:
+    case 10874: ui->cbSplitBy->setItemText(iKey - 10872, text); break;
+    case 10875: m_folderTitle = value; break;
+    case 10876: ui->cbSplitBy->setAccessibleName(text); break;
     default: break;
     }
 }

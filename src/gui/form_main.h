@@ -125,6 +125,9 @@ private:
     void updatePrint();
     // Whether the chosen output fits section; explains in the status bar when not.
     bool journalFits(ActiveSection section);
+    // Convert with "One file per" chosen: a file per account or input in a
+    // folder the person picks.
+    void convertSplit(const TMainOptions& options, OutputKind kind);
     void updateUndo();
     void updateMakerLabel(bool hover);
     void setOpenFilter(const std::string& allFiles);
@@ -168,6 +171,7 @@ private:
         "Journals hold transactions only: show the transactions to write a journal.";
     std::string m_refusal; // the status bar's last word on a refused pattern
     std::string m_oneColumnStays = "At least one column stays checked.";
+    std::string m_folderTitle = "Choose the folder for the files"; // 10875
     bool m_firstTime = false;
     bool m_closeAfterLoad = false;
     bool m_loadCancelled = false; // the person cancelled a load of the running batch

@@ -36,6 +36,7 @@ struct MainWindowFeatures::Texts {
     std::string transactions = "%d transaction|%d transactions";
     std::string fromFiles = "from %d file|from %d files";
     std::string saved = "Saved %d row to %s|Saved %d rows to %s";
+    std::string savedInto = "Wrote %d file into %s|Wrote %d files into %s"; // 10877
     QString openSaved = QStringLiteral("Open");
     QString openFolder = QStringLiteral("Open Folder");
     QString emptyTable = QStringLiteral("Drop statement files here or press Ctrl+O");
@@ -359,6 +360,14 @@ void MainWindowFeatures::Saved(const std::string& path, ActiveSection section)
     showSaveLinks(true);
 }
 
+void MainWindowFeatures::SavedInto(const std::string& folder, long long count)
+{
+    // Open shows the folder, as Open Folder does.
+    m_savedPath = folder;
+    m_window.SetStatusBar(replaced(CountText(m_texts->savedInto, Translator().Language(), count), "%s", folder));
+    showSaveLinks(true);
+}
+
 void MainWindowFeatures::showSaveLinks(bool shown)
 {
     m_savedBox->setVisible(shown);
@@ -485,6 +494,7 @@ void MainWindowFeatures::Translate(std::uint16_t iKey, const std::string& value)
     case 10551: t.transactions = value; break;
     case 10552: t.fromFiles = value; break;
     case 10553: t.saved = value; break;
+    case 10877: t.savedInto = value; break;
     case 10554: t.openSaved = text; break;
     case 10555: t.openFolder = text; break;
     case 10556: t.emptyTable = text; break;

@@ -50,6 +50,8 @@ public:
     void LoadUndone();
     // The rows of section were written to path.
     void Saved(const std::string& path, ActiveSection section);
+    // count files were written into folder (which ends in "/").
+    void SavedInto(const std::string& folder, long long count);
 
     // ----- for the tests -----
     QString TitleText() const;

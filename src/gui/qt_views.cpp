@@ -141,6 +141,26 @@ std::string QtFileDialogs::GetSaveFileName(const std::string& title, const std::
     return dialog.selectedFiles().front().toStdString();
 }
 
+std::string QtFileDialogs::GetFolderName(const std::string& title, const std::string& folder)
+{
+    if (Dialogs().testMode) {
+        if (Dialogs().nextFolderNames.empty())
+            return {};
+        std::string name = std::move(Dialogs().nextFolderNames.front());
+        Dialogs().nextFolderNames.pop_front();
+        return name;
+    }
+    // Qt's own dialog, as for opening: the same look, and a button that makes
+    // a new folder.
+    QFileDialog dialog(m_parent, QString::fromStdString(title), QString::fromStdString(folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
 QtBusyCursor::~QtBusyCursor()
 {
     while (m_depth > 0)

@@ -26,6 +26,7 @@ struct DialogSeams {
     bool testMode = false;
     std::deque<std::vector<std::string>> nextOpenFileNames; // an empty entry cancels
     std::deque<std::string> nextSaveFileNames; // an empty entry cancels
+    std::deque<std::string> nextFolderNames; // an empty entry cancels
     std::deque<bool> nextAnswers; // no answer queued: "No"
     std::vector<RecordedMessage> messages;
     // What the last save dialog was offered.
@@ -77,6 +78,7 @@ public:
         const std::vector<FileFilter>& filters, int& filterIndex) override;
     std::string GetSaveFileName(const std::string& title, const std::string& folder, const std::string& proposedName,
         const std::vector<FileFilter>& filters, int& filterIndex) override;
+    std::string GetFolderName(const std::string& title, const std::string& folder) override;
 
 private:
     QWidget* m_parent;

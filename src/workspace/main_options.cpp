@@ -175,6 +175,8 @@ void TMainOptions::Restore(const TStorage& storage)
     Columns = columns.empty() ? std::vector<int>() : ParseColumnList(columns, error).value_or(std::vector<int>());
     Bom = storage.ReadBoolean("bom", Bom);
     TypedCells = storage.ReadBoolean("typedcells", TypedCells);
+    const std::string split = storage.ReadString("splitby", "");
+    Split = split == "account" ? SplitBy::Account : split == "file" ? SplitBy::File : SplitBy::None;
     std::vector<std::string> ids, names;
     storage.ReadStringList(kAccountIdsKey, ids);
     storage.ReadStringList(kAccountNamesKey, names);
@@ -209,6 +211,7 @@ void TMainOptions::Store(TStorage& storage) const
     storage.WriteString("columns", ColumnListText(Columns));
     storage.WriteBoolean("bom", Bom);
     storage.WriteBoolean("typedcells", TypedCells);
+    storage.WriteString("splitby", Split == SplitBy::Account ? "account" : Split == SplitBy::File ? "file" : "");
     std::vector<std::string> ids, names;
     for (const auto& [id, name] : JournalAccounts) {
         ids.push_back(id);

@@ -85,6 +85,9 @@ public:
     // order (export/column_choice.h); empty: every column of the full layout.
     std::vector<int> Columns;
     CsvPreset Preset = CsvPreset::None; // CSV files in a preset's layout instead
+    // The window's Convert writes one file per account or input into a folder
+    // ("One file per" in Settings).
+    SplitBy Split = SplitBy::None;
     // XLSX cells of numbers and dates hold numbers and dates, with formats
     // that show them as the patterns do; otherwise every cell is text.
     bool TypedCells = false;

@@ -56,6 +56,9 @@ public:
     // comes in as the proposed filter and goes out as the chosen one.
     virtual std::string GetSaveFileName(const std::string& title, const std::string& folder,
         const std::string& proposedName, const std::vector<FileFilter>& filters, int& filterIndex) = 0;
+    // The folder chosen to write into (an existing one, or one made in the
+    // dialog); empty when the person cancelled.
+    virtual std::string GetFolderName(const std::string& title, const std::string& folder) = 0;
 };
 
 class IBusyCursor {

@@ -18,6 +18,7 @@ namespace ledgerlift::test {
 namespace {
 
 using OutputChoices = GuiTest;
+namespace fs = std::filesystem;
 
 const std::vector<Txn> kTwo{{"20240105", -5.25, "Alpha"}, {"20240106", 10, "Bravo"}};
 
@@ -178,6 +179,39 @@ TEST_F(OutputChoices, ConvertAndCopyWriteTheChosenLayout)
     window->CopyToClipboard();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
         "\xEF\xBB\xBFPayee\tDate\r\nAlpha\t2024-01-05\r\nBravo\t2024-01-06\r\n");
+}
+
+// "One file per" account: Convert asks for a folder and writes a file for
+// each account there, named after it, with that account's rows; the choice
+// is kept for the next start. Categories stay one file.
+TEST_F(OutputChoices, OneFilePerAccountGoesIntoAChosenFolder)
+{
+    const std::string a = WriteFile("a.qfx", OfxStatement(kTwo, "111"));
+    const std::string b = WriteFile("b.qfx", OfxStatement({{"20240110", 3, "Gamma"}}, "222"));
+    const fs::path folder = m_dir->path() / "split";
+    {
+        auto window = OpenWindow({a, b});
+        Ui::TfmMain& ui = window->Form();
+        ui.ckOpenAfterSave->setChecked(false);
+        ui.cbSplitBy->setCurrentIndex(1);
+        EXPECT_EQ(ui.cbSplitBy->currentText(), "Account");
+        Dialogs().nextFolderNames.push_back({}); // the person cancels
+        window->Convert();
+        EXPECT_FALSE(fs::exists(folder));
+        Dialogs().nextFolderNames.push_back(folder.string());
+        window->Convert();
+        const fs::path first = folder / "111-CHECKING.csv", second = folder / "222-CHECKING.csv";
+        ASSERT_TRUE(fs::exists(first) && fs::exists(second)) << window->StatusText().toStdString();
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+        EXPECT_NE(ReadAll(first.string()).find("Bravo"), std::string::npos);
+        EXPECT_EQ(ReadAll(first.string()).find("Gamma"), std::string::npos);
+        EXPECT_NE(ReadAll(second.string()).find("Gamma"), std::string::npos);
+        EXPECT_EQ(window->StatusText().toStdString(), "Wrote 2 files into " + folder.string() + "/");
+        window->close();
+    }
+    auto window = OpenWindow();
+    EXPECT_EQ(window->Form().cbSplitBy->currentIndex(), 1);
+    EXPECT_EQ(window->CurrentOptions().Split, SplitBy::Account);
 }
 
 TEST_F(OutputChoices, TypedCellsGiveTheWorkbookNumbers)
