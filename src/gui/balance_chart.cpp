@@ -296,8 +296,9 @@ void BalanceChart::paintEvent(QPaintEvent*)
         for (double v = f.low; v <= f.high + f.step / 2; v += f.step)
             amountLabel(v, f.line.bottom() - (v - f.low) / (f.high - f.low) * f.line.height());
         QPainterPath path;
+        // A gap between statements breaks the line.
         for (std::size_t i = 0; i < a.balances.size(); ++i)
-            i == 0 ? path.moveTo(pointAt(f, i)) : path.lineTo(pointAt(f, i));
+            i == 0 || a.balances[i].afterGap ? path.moveTo(pointAt(f, i)) : path.lineTo(pointAt(f, i));
         painter.setPen(QPen(line, 2));
         painter.drawPath(path);
         // Few points show as dots, and one alone as a dot only.

@@ -303,6 +303,12 @@ std::vector<AccountSummary> SummarizeAccounts(const TParsedFilePresenter& presen
             s.gaps.push_back({missing, before.end, next.start, before.closing, opening});
         }
         s.continuity = !s.gaps.empty() ? Continuity::Gaps : allKnown ? Continuity::Continuous : Continuity::Unknown;
+        for (const SummaryGap& gap : s.gaps) {
+            const auto after = std::find_if(
+                s.balances.begin(), s.balances.end(), [&](const BalancePoint& p) { return p.date > gap.from; });
+            if (after != s.balances.begin() && after != s.balances.end())
+                after->afterGap = true;
+        }
     }
     return summaries;
 }

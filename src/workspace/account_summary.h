@@ -41,6 +41,9 @@ enum class Continuity { Unknown, Continuous, Gaps };
 struct BalancePoint {
     DateValue date = 0; // a day
     double balance = 0; // after that day's transactions
+    // The first point after a gap (money missing between statements): the
+    // line does not run on from the point before.
+    bool afterGap = false;
 };
 
 struct MonthTotals {

@@ -2,7 +2,9 @@
 // summary), with the pointer over the middle point of the balance chart or
 // else over its first month, on the desktop's display and photographs the
 // whole screen with ImageMagick's import as FOLDER/NAME-LANGUAGE.png; with
-// "dark" the application has a dark palette on the Fusion style first.
+// "dark" the application has a dark palette on the Fusion style first. A
+// NAME that starts with "window" photographs the main window without the
+// summary.
 // For a look under Xvfb:
 //   xvfb-run -a -s "-screen 0 1100x650x24" build/tests/gui/summary_screens de /tmp/shots dark two A.ofx B.ofx
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include "gui/desktop.h"
 #include "gui/form_main.h"
 #include "gui/qt_views.h"
+#include "gui/row_table_view.h"
 #include "screen_shots.h"
 
 using namespace ledgerlift;
@@ -81,6 +84,15 @@ int main(int argc, char** argv)
     window.show();
     if (!statements.empty())
         window.LoadFiles(statements);
+    // A name that starts with "window" shows the main window's rows alone.
+    if (name.startsWith(QStringLiteral("window"))) {
+        // The last rows, where a later download's copies of earlier ones are.
+        window.ListView(ActiveSection::Transactions)->scrollToBottom();
+        ledgerlift::test::Settle(300);
+        Shoot(name);
+        window.close();
+        return 0;
+    }
     auto* command = window.findChild<QAction*>(QStringLiteral("mnAccountSummary"));
     command->trigger();
     auto* view = window.findChild<AccountSummaryView*>();

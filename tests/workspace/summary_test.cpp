@@ -2,6 +2,7 @@
 // closing balances, and whether the statements of an account follow.
 #include "workspace/account_summary.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,10 @@ TEST(SummaryTest, ContinuityOfTheStatementsOfAnAccount)
         const AccountSummary& s = summaries[0];
         EXPECT_EQ(s.continuity, c.continuity);
         EXPECT_EQ(gapTexts(s), c.gaps);
+        // The balance line breaks after each gap.
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(
+                      s.balances.begin(), s.balances.end(), [](const BalancePoint& p) { return p.afterGap; })),
+            c.gaps.size());
         char opening[32] = "", closing[32] = "";
         if (s.hasOpening)
             std::snprintf(opening, sizeof opening, "%.2f", s.opening);
