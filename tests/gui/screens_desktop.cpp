@@ -34,10 +34,6 @@ using ledgerlift::test::Settle;
 using ledgerlift::test::Shoot;
 using ledgerlift::test::Shots;
 
-namespace {
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     LedgerliftApplication app(argc, argv);
