@@ -121,10 +121,9 @@ TypedCell typedCell(std::string& text)
 }
 
 // The text as a cell (or, with a limit of 255, a number format code) holds
-// it, said apart from the writers' own cut: the
-// whole text in UTF-16 (U+FFFD for bytes that are not UTF-8), then its first
-// limit code units, less the last one when that is the first half of a
-// surrogate pair.
+// it, said apart from the writers' own cut: the whole text in UTF-16 (U+FFFD
+// for bytes that are not UTF-8), then its first limit code units, less the
+// last one when that is the first half of a surrogate pair.
 std::u16string expectedUnits(std::string_view text, std::size_t limit = 32767)
 {
     std::u16string units;
