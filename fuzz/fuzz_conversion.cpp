@@ -3,6 +3,8 @@
 // CSV and clipboard text, with quoting or cleaning.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -17,11 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::uint8_t flags = data[0];
-    // On tmpfs, where the writers' flush to disk costs nothing.
-    static const std::string folder = [] {
-        std::string pattern = "/dev/shm/ledgerlift-fuzz-XXXXXX";
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
+    // On tmpfs, where the writers' flush to disk costs nothing; removed at exit.
+    static const struct Scratch {
+        std::string dir = "/dev/shm/ledgerlift-fuzz-XXXXXX";
+        Scratch()
+        {
+            if (!::mkdtemp(dir.data()))
+                std::abort();
+        }
+        ~Scratch() { std::filesystem::remove_all(dir); }
+    } scratch;
+    static const std::string folder = scratch.dir + "/";
     const std::string input = folder + ((flags & 1) ? "in.qif" : "in.qfx");
     const std::string output = folder + "out.csv";
     if (std::FILE* f = std::fopen(input.c_str(), "wb")) {

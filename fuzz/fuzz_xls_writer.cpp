@@ -4,20 +4,30 @@
 // texts go through the XLSX cell escaping, whose result must be XML-safe and
 // read back as the text.
 //
-// Input: the first byte gives the columns of a row (1 to 8); the rest is cell
-// texts separated by 0x1E. A text that starts with 0x1D and a count byte k is
-// the rest of it repeated 97 * (k + 1) times, so that short inputs reach long
-// strings and record boundaries.
+// Input: the first byte gives the columns of a row (1 to 8, its low bits) and
+// with bit 7 asks for a typed workbook; the rest is texts separated by 0x1E. A
+// text that starts with 0x1D and a count byte k is the rest of it repeated
+// 97 * (k + 1) times, so that short inputs reach long strings and record
+// boundaries. In a typed workbook the first three texts are the money, shares
+// and date format codes and the others are cells; a cell that starts with 0x1C
+// holds a number: the next byte picks its kind (plain number, money, shares or
+// date), the one after a value from a table of edge cases, or, past the table,
+// the 8 bytes that follow are its bits (any double, NaN and infinities too: the
+// writer keeps the bits as given). The rest of such a cell is its text, which
+// the workbook must not show.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "export/xls_writer.h"
@@ -41,9 +51,15 @@ void check(bool ok, const char* what)
         fail(what);
 }
 
+// The cells row by row; with formats, the kinds of a row's cells, which end
+// at its last number (a row of texts has none, as a header row).
 class RowsSource : public SheetSource {
 public:
-    RowsSource(const std::vector<std::string>& cells, std::size_t columns) : m_cells(cells), m_columns(columns) { }
+    RowsSource(const std::vector<std::string>& cells, const std::vector<TypedCell>& kinds, std::size_t columns,
+        const CellNumberFormats* formats)
+        : m_cells(cells), m_kinds(kinds), m_columns(columns), m_formats(formats)
+    {
+    }
     std::size_t RowCountHint() const override { return (m_cells.size() + m_columns - 1) / m_columns; }
     bool NextRow(std::vector<std::string_view>& cells) override
     {
@@ -52,21 +68,63 @@ public:
         const std::size_t end = std::min(m_cells.size(), m_next + m_columns);
         cells.assign(
             m_cells.begin() + static_cast<std::ptrdiff_t>(m_next), m_cells.begin() + static_cast<std::ptrdiff_t>(end));
+        std::size_t typedEnd = end;
+        while (typedEnd > m_next && m_kinds[typedEnd - 1].kind == CellKind::Text)
+            --typedEnd;
+        m_rowKinds.assign(m_kinds.begin() + static_cast<std::ptrdiff_t>(m_next),
+            m_kinds.begin() + static_cast<std::ptrdiff_t>(typedEnd));
         m_next = end;
         return true;
     }
+    const CellNumberFormats* NumberFormats() const override { return m_formats; }
+    const std::vector<TypedCell>* CellKinds() const override { return m_formats ? &m_rowKinds : nullptr; }
 
 private:
     const std::vector<std::string>& m_cells;
+    const std::vector<TypedCell>& m_kinds;
     std::size_t m_columns;
+    const CellNumberFormats* m_formats;
+    std::vector<TypedCell> m_rowKinds;
     std::size_t m_next = 0;
 };
 
-// The text as a cell holds it, said apart from the writers' own cut: the
-// whole text in UTF-16 (U+FFFD for bytes that are not UTF-8), then its first
-// 32,767 code units, less the last one when that is the first half of a
-// surrogate pair.
-std::u16string expectedUnits(std::string_view text)
+// Values a number cell may hold that sit at the edges of what a double is.
+constexpr double kEdgeValues[] = {0.0, -0.0, 1.0, -1.0, 0.1, -1957.9, 45292.0, 45292.75, 2958465.99999, 1e15 + 0.3,
+    -123456789012.34, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+    -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::signaling_NaN()};
+
+// A cell of a typed workbook: a number when it starts with 0x1C (see the top).
+TypedCell typedCell(std::string& text)
+{
+    if (text.size() < 2 || text[0] != '\x1C')
+        return {};
+    TypedCell cell;
+    cell.kind = static_cast<CellKind>(1 + static_cast<unsigned char>(text[1]) % 4);
+    std::size_t used = 2;
+    if (text.size() > 2) {
+        const std::size_t pick = static_cast<unsigned char>(text[2]);
+        ++used;
+        if (pick < std::size(kEdgeValues)) {
+            cell.value = kEdgeValues[pick];
+        } else {
+            std::uint64_t bits = 0;
+            for (std::size_t i = 0; i < 8 && used < text.size(); ++i)
+                bits |= std::uint64_t(static_cast<unsigned char>(text[used++])) << (8 * i);
+            cell.value = std::bit_cast<double>(bits);
+        }
+    }
+    text.erase(0, used);
+    return cell;
+}
+
+// The text as a cell (or, with a limit of 255, a number format code) holds
+// it, said apart from the writers' own cut: the whole text in UTF-16 (U+FFFD
+// for bytes that are not UTF-8), then its first limit code units, less the
+// last one when that is the first half of a surrogate pair.
+std::u16string expectedUnits(std::string_view text, std::size_t limit = 32767)
 {
     std::u16string units;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -78,7 +136,6 @@ std::u16string expectedUnits(std::string_view text)
             units.push_back(static_cast<char16_t>(c));
         }
     }
-    constexpr std::size_t limit = 32767;
     if (units.size() > limit) {
         units.resize(limit);
         if (units.back() >= 0xD800 && units.back() <= 0xDBFF)
@@ -167,7 +224,26 @@ Record recordAt(std::string_view stream, std::size_t at)
     return {type, at, stream.substr(at + 4, size)};
 }
 
-void checkWorkbook(const std::string& path, const std::vector<std::string>& given, std::size_t columns)
+// A string that a record holds whole: character count, flags (bit 0: two
+// bytes a character), characters.
+std::u16string recordString(std::string_view data, std::size_t at)
+{
+    const std::size_t count = le16(data, at);
+    check(at + 3 <= data.size(), "string header past the record");
+    const std::uint8_t flags = static_cast<std::uint8_t>(data[at + 2]);
+    check((flags & ~1) == 0, "string flags");
+    const std::size_t size = (flags & 1) ? 2 : 1;
+    check(at + 3 + count * size == data.size(), "string length differs from the record's");
+    std::u16string s;
+    for (std::size_t pos = at + 3; s.size() < count; pos += size)
+        s.push_back(static_cast<char16_t>(size == 2 ? le16(data, pos) : std::uint8_t(data[pos])));
+    return s;
+}
+
+// kinds holds each given cell's kind and value; formats is null for a workbook
+// of text cells.
+void checkWorkbook(const std::string& path, const std::vector<std::string>& given, const std::vector<TypedCell>& kinds,
+    std::size_t columns, const CellNumberFormats* formats)
 {
     std::string file;
     check(ReadFileBytes(path, file), "cannot read the workbook back");
@@ -181,6 +257,8 @@ void checkWorkbook(const std::string& path, const std::vector<std::string>& give
     std::vector<std::u16string> strings;
     std::vector<std::size_t> stringStarts, stringRecords;
     std::uint32_t totalRefs = 0;
+    std::vector<std::uint16_t> xfNumberFormats;
+    std::vector<std::pair<std::uint16_t, std::u16string>> numberFormats;
     for (;;) {
         at += 4 + r.data.size();
         r = recordAt(stream, at);
@@ -188,6 +266,14 @@ void checkWorkbook(const std::string& path, const std::vector<std::string>& give
             break;
         if (r.type == 0x0085)
             sheetAt = le32(r.data, 0);
+        if (r.type == 0x041E) {
+            check(xfNumberFormats.empty(), "number format after the cell formats");
+            numberFormats.emplace_back(static_cast<std::uint16_t>(le16(r.data, 0)), recordString(r.data, 2));
+        }
+        if (r.type == 0x00E0) {
+            check(r.data.size() == 20, "XF size");
+            xfNumberFormats.push_back(static_cast<std::uint16_t>(le16(r.data, 2)));
+        }
         if (r.type == 0x00FF) { // the index into the string table
             const std::size_t perBucket = le16(r.data, 0);
             check(perBucket >= 8, "EXTSST bucket size");
@@ -242,27 +328,62 @@ void checkWorkbook(const std::string& path, const std::vector<std::string>& give
         r = piece;
     }
 
-    // The sheet: every cell points at the expected text.
+    // The cell formats: 15 for text, and in a typed workbook 16 to 19 for a
+    // plain number ("0", built in) and the money, shares and date codes given.
+    check(xfNumberFormats.size() == (formats ? 20 : 16) && xfNumberFormats[15] == 0, "cell formats");
+    if (formats) {
+        check(numberFormats.size() == 3, "number format count");
+        const std::string* codes[] = {&formats->money, &formats->shares, &formats->date};
+        for (std::size_t i = 0; i < 3; ++i) {
+            check(std::size_t{numberFormats[i].first} == 164 + i, "number format id");
+            check(numberFormats[i].second == expectedUnits(*codes[i], 255), "number format code differs");
+        }
+        check(xfNumberFormats[16] == 1 && xfNumberFormats[17] == 164 && xfNumberFormats[18] == 165 &&
+                xfNumberFormats[19] == 166,
+            "number format of a cell format");
+    } else {
+        check(numberFormats.empty(), "number formats in a workbook of texts");
+    }
+
+    // The sheet: every text cell points at the expected text, every number
+    // cell holds its value's bits with its kind's cell format.
     r = recordAt(stream, sheetAt);
     check(r.type == 0x0809 && le16(r.data, 2) == 0x0010, "sheet BOF");
     std::vector<std::int64_t> cellString(given.size(), -1);
-    std::size_t cells = 0;
+    std::vector<bool> seen(given.size());
+    std::vector<bool> stringUsed(strings.size());
+    std::size_t cells = 0, textCells = 0;
     for (at = sheetAt;;) {
         at += 4 + r.data.size();
         r = recordAt(stream, at);
         if (r.type == 0x000A)
             break;
-        if (r.type != 0x00FD)
+        if (r.type != 0x00FD && r.type != 0x0203)
             continue;
         const std::size_t index = le16(r.data, 0) * columns + le16(r.data, 2);
-        check(le16(r.data, 2) < columns && index < given.size() && cellString[index] < 0, "cell out of place");
+        check(le16(r.data, 2) < columns && index < given.size() && !seen[index], "cell out of place");
+        seen[index] = true;
+        ++cells;
+        const TypedCell& cell = kinds[index];
+        if (r.type == 0x0203) {
+            check(r.data.size() == 14 && cell.kind != CellKind::Text, "number cell for a text");
+            check(le16(r.data, 4) == 15 + static_cast<std::uint32_t>(cell.kind), "number cell format");
+            const std::uint64_t bits = le32(r.data, 6) | std::uint64_t(le32(r.data, 10)) << 32;
+            check(bits == std::bit_cast<std::uint64_t>(cell.value), "number differs");
+            continue;
+        }
+        check(r.data.size() == 10 && cell.kind == CellKind::Text, "text cell for a number");
+        check(le16(r.data, 4) == 15, "text cell format");
         cellString[index] = le32(r.data, 6);
         check(cellString[index] < static_cast<std::int64_t>(strings.size()), "string number out of range");
-        ++cells;
+        stringUsed[static_cast<std::size_t>(cellString[index])] = true;
+        ++textCells;
     }
-    check(cells == given.size() && totalRefs == cells, "cell count");
+    check(cells == given.size() && totalRefs == textCells, "cell count");
+    check(std::all_of(stringUsed.begin(), stringUsed.end(), [](bool used) { return used; }), "string no cell uses");
     for (std::size_t i = 0; i < given.size(); ++i)
-        check(strings[static_cast<std::size_t>(cellString[i])] == expectedUnits(given[i]), "cell text differs");
+        if (cellString[i] >= 0)
+            check(strings[static_cast<std::size_t>(cellString[i])] == expectedUnits(given[i]), "cell text differs");
 }
 
 // Excel's reading of _xHHHH_ escapes, left to right.
@@ -313,6 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::size_t columns = 1 + data[0] % 8;
+    const bool typed = (data[0] & 0x80) != 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::vector<std::string> cells;
     std::size_t budget = 4 << 20; // bytes of repeated text in all
@@ -337,11 +459,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& cell : cells)
         checkXlsxText(cell);
 
+    CellNumberFormats formats;
+    std::vector<TypedCell> kinds(cells.size());
+    if (typed) {
+        std::string* codes[] = {&formats.money, &formats.shares, &formats.date};
+        const std::size_t given = std::min<std::size_t>(3, cells.size());
+        for (std::size_t i = 0; i < given; ++i)
+            *codes[i] = std::move(cells[i]);
+        cells.erase(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(given));
+        kinds.resize(cells.size());
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            kinds[i] = typedCell(cells[i]);
+    }
+
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("fuzz_xls_writer_" + std::to_string(::getpid()) + ".xls")).string();
-    RowsSource source(cells, columns);
+    RowsSource source(cells, kinds, columns, typed ? &formats : nullptr);
     WriteXlsWorkbook(path, source);
-    checkWorkbook(path, cells, columns);
+    checkWorkbook(path, cells, kinds, columns, typed ? &formats : nullptr);
     std::filesystem::remove(path);
     return 0;
 }

@@ -17,18 +17,18 @@ std::optional<OutputKind> WorkbookFormatOf(std::string_view fileName)
     return std::nullopt;
 }
 
-std::size_t CellTextCut(std::string_view text)
+std::size_t CellTextCut(std::string_view text, std::size_t limit)
 {
     // No character takes more UTF-16 code units than UTF-8 bytes (an invalid
     // byte is one U+FFFD), so a text this short fits whole.
-    if (text.size() <= kMaxCellLength)
+    if (text.size() <= limit)
         return text.size();
     std::size_t units = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t next = pos;
         const std::size_t cost = NextUtf8Char(text, next) >= 0x10000 ? 2 : 1;
-        if (units + cost > kMaxCellLength)
+        if (units + cost > limit)
             break;
         units += cost;
         pos = next;

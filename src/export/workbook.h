@@ -69,10 +69,13 @@ struct XlsxWriterSettings {
 };
 
 inline constexpr std::size_t kMaxCellLength = 32767;
+// A number format code holds at most this many UTF-16 code units (Excel's
+// limit); the XLS writer cuts longer ones, whose records would not hold them.
+inline constexpr std::size_t kMaxFormatCodeLength = 255;
 // How many bytes of text (UTF-8) a cell keeps: the longest beginning that is at
-// most kMaxCellLength UTF-16 code units and ends at a character's end, so that
-// a surrogate pair is never split. Both writers cut there.
-std::size_t CellTextCut(std::string_view text);
+// most limit UTF-16 code units and ends at a character's end, so that a
+// surrogate pair is never split. Both writers cut there.
+std::size_t CellTextCut(std::string_view text, std::size_t limit = kMaxCellLength);
 // The name a new workbook gives its only sheet.
 inline constexpr std::string_view kSheetName = "Sheet1";
 inline constexpr const char* kCannotSaveMessage = "Cannot save to this file";

@@ -76,12 +76,12 @@ std::string bofRecord(std::uint16_t substreamType)
 
 // The text as a BIFF8 string: character count, option flags (bit 0: two bytes
 // a character), characters. Text whose characters all fit in one byte (Latin-1)
-// takes one byte a character. Cut to kMaxCellLength UTF-16 code units without
+// takes one byte a character. Cut to limit UTF-16 code units without
 // splitting a surrogate pair.
-void encodeString(std::string_view text, std::u16string& units, std::string& out)
+void encodeString(std::string_view text, std::u16string& units, std::string& out, std::size_t limit = kMaxCellLength)
 {
     out.clear();
-    text = text.substr(0, CellTextCut(text));
+    text = text.substr(0, CellTextCut(text, limit));
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         AppendLE16(out, FieldValue<std::uint16_t>(text.size()));
         out.push_back('\0');
@@ -144,7 +144,7 @@ std::string globalsHead(const CellNumberFormats* formats)
             data.clear();
             AppendLE16(data, id++);
             std::string text;
-            encodeString(*code, units, text);
+            encodeString(*code, units, text, kMaxFormatCodeLength);
             data += text;
             appendRecord(out, kFormat, data);
         }
