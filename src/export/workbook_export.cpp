@@ -11,12 +11,18 @@
 #include "export/save_failure.h"
 #include "export/workbook.h"
 #include "platform/error.h"
+#include "platform/unicode_case.h"
 #include "workspace/captions.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
 
 namespace {
+
+// The first day whose serial number means it in a workbook: the 1900 date
+// system counts a 29 February 1900 that never was, so earlier days are one
+// off, and days before 1900 have no serial at all. They stay text.
+constexpr double kFirstTrueSerial = 61; // 1900-03-01
 
 // Header and checked rows in the order shown, one at a time.
 class CheckedRows : public SheetSource {
@@ -26,8 +32,9 @@ public:
     {
         if (typed) {
             const CellFormats& formats = *presenter.Formats();
-            m_formats = CellNumberFormats{numberFormatCode(formats.CurrencyFormat()),
-                numberFormatCode(formats.SharesFormat()), dateFormatCode(formats.DateFormat())};
+            m_formats = CellNumberFormats{holdable(numberFormatCode(formats.CurrencyFormat()), "0.00"),
+                holdable(numberFormatCode(formats.SharesFormat()), "0.0000"),
+                holdable(dateFormatCode(formats.DateFormat()), "yyyy-mm-dd")};
             m_figures.emplace(formats);
         }
         for (std::size_t i = 0; i < m_rows.Count(); ++i)
@@ -80,7 +87,7 @@ private:
                     : shares                            ? CellKind::Shares
                                                         : CellKind::Money;
                 m_kinds[i] = {kind, column == kColRow ? *number : rounded(*number, shares)};
-            } else if (const auto date = TransactionCellDate(T, column)) {
+            } else if (const auto date = TransactionCellDate(T, column); date && *date >= kFirstTrueSerial) {
                 m_kinds[i] = {CellKind::Date, *date};
             }
         }
@@ -98,6 +105,22 @@ private:
         double result = value;
         std::from_chars(m_scratch.data(), m_scratch.data() + m_scratch.size(), result);
         return result;
+    }
+
+    // A format code as a workbook can hold it: text of at most
+    // kMaxFormatCodeLength characters (Excel's limit), without control
+    // characters (which an XLSX file's XML cannot carry); any other code,
+    // and an empty one, gives way to plain.
+    static std::string holdable(std::string code, const char* plain)
+    {
+        std::size_t units = 0;
+        for (std::size_t pos = 0; pos < code.size();) {
+            const char32_t c = NextUtf8Char(code, pos);
+            units += c >= 0x10000 ? 2 : 1;
+            if (c < 0x20 || c == 0x7F || c == 0xFFFD || units > kMaxFormatCodeLength)
+                return plain;
+        }
+        return code.empty() ? plain : code;
     }
 
     // A number pattern as a workbook's format code: a "," in a section asks

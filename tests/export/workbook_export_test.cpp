@@ -186,3 +186,53 @@ TEST(SaveXLSFile, EveryCorpusStatementReadsBackWithTheTextsOfItsRows)
         "/usr/bin/python3 " LEDGERLIFT_SOURCE_DIR "/tests/export/check_workbook.py" + arguments + " 2>&1; true");
     EXPECT_EQ(problems, "");
 }
+
+// A typed workbook holds only format codes a spreadsheet takes: a pattern
+// whose code would be longer than 255 characters, or carry a control
+// character, gives way to a plain code, and the cells stay numbers. A day
+// before 1900-03-01 has no true serial number and stays text.
+TEST(SaveXLSFile, TypedCellsTakeOnlyCodesAndDaysASpreadsheetHolds)
+{
+    ScopedLocale pin(LocaleFacts::englishUS());
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string currency, date;
+        const char* money; // the amount cell's format code
+        const char* day; // the date cell's
+    };
+    const Case cases[] = {
+        {"as the patterns say", "0.00;-0.00", "dd.mm.yyyy", "0.00;-0.00", "dd.mm.yyyy"},
+        {"too long", "0.00\"" + std::string(300, 'x') + "\"", "yyyy-mm-dd\"" + std::string(260, 'y') + "\"", "0.00",
+            "yyyy-mm-dd"},
+        {"a control character", "0.00\"\x01\"", "dd\tmm", "0.00", "yyyy-mm-dd"},
+    };
+    const std::string script = "import openpyxl, sys\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                               "for row in list(ws.iter_rows())[1:]:\n"
+                               "    print(f'{type(row[3].value).__name__}:{row[3].number_format}|'\n"
+                               "          f'{type(row[1].value).__name__}:{row[1].number_format}')\n";
+    test::WriteAll(dir / "read.py", script);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TParsedFilePresenter presenter;
+        TMainOptions options;
+        options.TypedCells = true;
+        options.CurrentCurrencyFormat = c.currency;
+        options.CurrentDateFormat = c.date;
+        options.ApplyPatterns(presenter);
+        for (const DateValue date : {EncodeDate(2024, 1, 15), EncodeDate(1899, 6, 1)}) {
+            auto T = std::make_unique<TParsedTransaction>();
+            T->SetAmount(-1.5);
+            T->SetDate(date);
+            presenter.TryImportCallback(std::move(T));
+        }
+        ASSERT_TRUE(SaveXLSFile(presenter, options, (dir / "typed.xlsx").string(), nullptr));
+        const std::string cells = test::CommandOutput(
+            "/usr/bin/python3 '" + (dir / "read.py").string() + "' '" + (dir / "typed.xlsx").string() + "'");
+        EXPECT_EQ(
+            cells, "float:" + std::string(c.money) + "|datetime:" + c.day + "\nfloat:" + c.money + "|str:General\n");
+        // The XLS workbook takes the same codes; its writer refuses none.
+        EXPECT_TRUE(SaveXLSFile(presenter, options, (dir / "typed.xls").string(), nullptr));
+    }
+}
