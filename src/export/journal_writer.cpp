@@ -149,8 +149,9 @@ std::string accountPart(std::string_view text, JournalDialect dialect)
     return out;
 }
 
-// A whole account name: its parts made valid one by one.
-std::string accountName(std::string_view name, JournalDialect dialect)
+// Account names' parts made valid one by one, for a name below a kind of
+// account.
+std::string accountPath(std::string_view name, JournalDialect dialect)
 {
     std::string out;
     std::size_t start = 0;
@@ -167,6 +168,24 @@ std::string accountName(std::string_view name, JournalDialect dialect)
         start = colon + 1;
     }
     return out.empty() ? "Unknown" : out;
+}
+
+// A whole account name. beancount also wants one of its five kinds of
+// account first and a name under it: a name without one gets "Assets:" in
+// front, a kind alone ":Unknown" after it.
+std::string accountName(std::string_view name, JournalDialect dialect)
+{
+    std::string out = accountPath(name, dialect);
+    if (dialect == JournalDialect::Beancount) {
+        const std::string_view root = std::string_view(out).substr(0, out.find(':'));
+        const bool rooted =
+            root == "Assets" || root == "Liabilities" || root == "Equity" || root == "Income" || root == "Expenses";
+        if (!rooted)
+            out.insert(0, "Assets:");
+        else if (root.size() == out.size())
+            out += ":Unknown";
+    }
+    return out;
 }
 
 // A commodity: the currency or a security. ledger and hledger quote a symbol
@@ -252,13 +271,13 @@ std::string categoryAccount(std::string_view category, long long posted, Journal
     if (name.starts_with('[')) {
         name.remove_prefix(1);
         name = name.substr(0, name.find(']'));
-        return "Assets:Transfer:" + accountName(name, dialect);
+        return "Assets:Transfer:" + accountPath(name, dialect);
     }
     name = name.substr(0, name.find('/')); // a QIF class follows the slash
     const std::string_view root = posted >= 0 ? "Expenses" : "Income";
     if (name.find_first_not_of(" \t:") == std::string_view::npos)
         return std::string(root) + ":Unknown";
-    return std::string(root) + ':' + accountName(name, dialect);
+    return std::string(root) + ':' + accountPath(name, dialect);
 }
 
 struct Posting {

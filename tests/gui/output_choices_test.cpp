@@ -261,6 +261,9 @@ TEST_F(OutputChoices, AJournalNamesTheMappedAccountAndARewrittenNameGetsAWord)
         {"Assets:[Main]",        1, "Assets:Main",          "\"Assets:[Main]\" is written as \"Assets:Main\" in hledger journals."},
         {"Assets:my bank",       2, "Assets:My-bank",       "\"Assets:my bank\" is written as \"Assets:My-bank\" in beancount journals."},
         {"Assets:my bank",       0, "Assets:my bank",       ""},
+        {"Checking",             2, "Assets:Checking",      "\"Checking\" is written as \"Assets:Checking\" in beancount journals."},
+        {"Liabilities",          2, "Liabilities:Unknown",  "\"Liabilities\" is written as \"Liabilities:Unknown\" in beancount journals."},
+        {"Checking",             1, "Checking",             ""},
     };
     // clang-format on
     for (const Case& c : cases) {
