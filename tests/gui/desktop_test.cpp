@@ -378,7 +378,8 @@ TEST_F(Desktop, ViewSortByOrdersTheSectionOnScreenAndEveryControlHasATooltip)
     for (QWidget* w : std::initializer_list<QWidget*>{ui.edFileName, ui.btReadFile, ui.lvImport, ui.rbCSVOUTPDF,
              ui.rbCSVOUTPOSH, ui.rbCSVOUTCSV, ui.rbCSVOUTXLS, ui.rbCSVOUTXLSX, ui.rbCSVOUTCSVMint, ui.ckSelectAll,
              ui.btPrint, ui.btCopyToClipboard, ui.btSave, ui.meFileSource, ui.cbQIFDateFormat, ui.ckFirstRowColumnNames,
-             ui.ckClean, ui.ckFixReferences, ui.cbCurrencyFormat, ui.cbSharesFormat, ui.cbDateFormat,
+             ui.ckClean, ui.ckFixReferences, ui.cbCurrencyFormat, ui.cbSharesFormat, ui.cbDateFormat, ui.ckBom,
+             ui.ckTypedCells, ui.cbPreset, ui.cbJournalDialect, ui.cbSplitBy, ui.lbColumns, ui.sgJournalAccounts,
              ui.ckOpenAfterSave, ui.laMirelda, ui.pcMain})
         EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
     // Translated with the window.
