@@ -1,5 +1,6 @@
 #include "gui/balance_chart.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,10 +52,20 @@ QString money(double value)
     return qs(SummaryMoney(value));
 }
 
+// What a screen reader asks the chart: its role is a chart's (a plain
+// widget's would say "filler").
+QAccessibleInterface* chartInterface(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("ledgerlift::BalanceChart") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
 } // namespace
 
 BalanceChart::BalanceChart(QWidget* parent) : QWidget(parent)
 {
+    [[maybe_unused]] static const bool installed = (QAccessible::installFactory(chartInterface), true);
     setObjectName(QStringLiteral("chBalance"));
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);

@@ -17,7 +17,9 @@
 
 namespace ledgerlift {
 
+// Screen readers meet it as a chart, with its name and description.
 class BalanceChart : public QWidget {
+    Q_OBJECT
 public:
     struct Texts {
         std::string name = "Balance of %s";

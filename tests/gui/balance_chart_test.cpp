@@ -2,6 +2,7 @@
 // current row, names what it shows for a screen reader beside a table of the
 // months, tells the day and balance under the pointer, and reads on a light
 // and a dark palette.
+#include <QAccessible>
 #include <QAction>
 #include <QImage>
 #include <QMouseEvent>
@@ -57,6 +58,10 @@ TEST_F(BalanceChartTest, FollowsTheSummaryTableAndNamesWhatItShows)
     ASSERT_TRUE(chart.Account());
     EXPECT_EQ(chart.Account()->account, "123456");
     EXPECT_EQ(chart.accessibleName(), QStringLiteral("Balance of 123456"));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&chart);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Chart);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Balance of 123456"));
     EXPECT_EQ(chart.accessibleDescription(),
         QStringLiteral("Balance of 123456 from 2024-01-05 to 2024-01-07: first -10.00, last 100.00; money in and out "
                        "per month below"));
