@@ -356,7 +356,10 @@ public:
         writeEntry(T, date, postings, account);
     }
 
-    std::string finish()
+    // Gives the journal to write in its pieces, in order: the accounts'
+    // openings, the entries, the balance assertions. The entries, nearly all
+    // of it, are not copied again.
+    template <typename Write> void finish(Write&& write)
     {
         std::string out;
         // An account whose statement gives its closing balance opens at what
@@ -397,9 +400,9 @@ public:
             out += '\n';
         }
         out += openings;
-        out += m_entries;
-        out += assertions;
-        return out;
+        write(std::string_view(out));
+        write(std::string_view(m_entries));
+        write(std::string_view(assertions));
     }
 
 private:
@@ -582,7 +585,13 @@ std::map<std::string, std::string> JournalAccountNames(std::string bytes)
     return names;
 }
 
-std::string JournalText(const TParsedFilePresenter& presenter, const TMainOptions& options, JournalDialect dialect)
+namespace {
+
+// The journal of the checked transactions, in the rows' order; their split
+// parts come with them.
+template <typename Write>
+void writeJournal(
+    const TParsedFilePresenter& presenter, const TMainOptions& options, JournalDialect dialect, Write&& write)
 {
     JournalBuilder journal(options, dialect, *presenter.Formats());
     const RowList& rows = presenter.ListView();
@@ -591,7 +600,16 @@ std::string JournalText(const TParsedFilePresenter& presenter, const TMainOption
         if (row.IsChecked() && row.transaction && !row.transaction->SplitPart())
             journal.add(*row.transaction);
     }
-    return journal.finish();
+    journal.finish(write);
+}
+
+} // namespace
+
+std::string JournalText(const TParsedFilePresenter& presenter, const TMainOptions& options, JournalDialect dialect)
+{
+    std::string text;
+    writeJournal(presenter, options, dialect, [&](std::string_view piece) { text += piece; });
+    return text;
 }
 
 bool SaveJournalFile(TParsedFilePresenter& presenter, const TMainOptions& options, JournalDialect dialect,
@@ -599,9 +617,8 @@ bool SaveJournalFile(TParsedFilePresenter& presenter, const TMainOptions& option
 {
     try {
         ApplyReferenceOption(presenter, options);
-        const std::string text = JournalText(presenter, options, dialect);
         AtomicFileWriter file(aFileName, WorkspaceMessages().CannotSave);
-        file.Write(text);
+        writeJournal(presenter, options, dialect, [&](std::string_view piece) { file.Write(piece); });
         file.Commit();
         return true;
     } catch (const LedgerliftError& e) {
