@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "offscreen_environment.h"
 #include "report/report_renderer.h"
 #include "report/report_template.h"
 #include "report/transaction_printer.h"
@@ -19,23 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "report_progress_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> m_app;
-};
-
-[[maybe_unused]] const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new test::OffscreenEnvironment("report_progress_tests"));
 
 void fill(TReportDataset& table, int count)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "offscreen_environment.h"
 #include "platform/error.h"
 #include "platform/locale_facts.h"
 #include "report/report_renderer.h"
@@ -16,25 +17,8 @@ using namespace ledgerlift;
 
 namespace {
 
-// One QGuiApplication for the whole run, on the offscreen platform so that the
-// tests need no display.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "report_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> m_app;
-};
-
-[[maybe_unused]] const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new test::OffscreenEnvironment("report_tests"));
 
 bool havePoppler()
 {
