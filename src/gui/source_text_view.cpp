@@ -91,6 +91,17 @@ std::size_t SourceTextView::lineOf(std::size_t offset) const
     return next == m_lineStarts.begin() ? 0 : static_cast<std::size_t>(next - m_lineStarts.begin() - 1);
 }
 
+bool SourceTextView::showFound(std::size_t offset, std::size_t length)
+{
+    if (offset != kNoMatch) {
+        showMatch(offset, length);
+        return true;
+    }
+    m_matchLine = kNoMatch;
+    viewport()->update();
+    return false;
+}
+
 void SourceTextView::showMatch(std::size_t offset, std::size_t length)
 {
     m_matchOffset = offset;
@@ -142,13 +153,7 @@ bool SourceTextView::FindNext(const std::string& text, bool fromStart, bool whol
     std::size_t found = search(std::min(from, m_text.size()), m_text.size());
     if (found == kNoMatch && from > 0)
         found = search(0, std::min(m_text.size(), from - 1 + text.size()));
-    if (found == kNoMatch) {
-        m_matchLine = kNoMatch;
-        viewport()->update();
-        return false;
-    }
-    showMatch(found, text.size());
-    return true;
+    return showFound(found, text.size());
 }
 
 bool SourceTextView::FindPrevious(const std::string& text)
@@ -167,13 +172,7 @@ bool SourceTextView::FindPrevious(const std::string& text)
     std::size_t found = last(before);
     if (found == kNoMatch)
         found = last(m_text.size());
-    if (found == kNoMatch) {
-        m_matchLine = kNoMatch;
-        viewport()->update();
-        return false;
-    }
-    showMatch(found, text.size());
-    return true;
+    return showFound(found, text.size());
 }
 
 int SourceTextView::lineHeight() const

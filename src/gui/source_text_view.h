@@ -56,6 +56,8 @@ private:
     int lineHeight() const;
     std::size_t lineOf(std::size_t offset) const;
     void showMatch(std::size_t offset, std::size_t length);
+    // Shows the match at offset, or none when offset is kNoMatch; true when found.
+    bool showFound(std::size_t offset, std::size_t length);
     std::string m_text;
     std::vector<std::uint32_t> m_lineStarts; // texts past 4 GB are cut there
     std::size_t m_longestLine = 0; // in bytes

@@ -39,6 +39,15 @@ std::string ofx(const Stmt& s)
     return text + "</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
 }
 
+// A known balance with two decimals, else empty.
+std::string balanceText(bool known, double value)
+{
+    char text[32] = "";
+    if (known)
+        std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 std::vector<std::string> gapTexts(const AccountSummary& s)
 {
     std::vector<std::string> texts;
@@ -105,13 +114,8 @@ TEST(SummaryTest, ContinuityOfTheStatementsOfAnAccount)
         EXPECT_EQ(static_cast<std::size_t>(std::count_if(
                       s.balances.begin(), s.balances.end(), [](const BalancePoint& p) { return p.afterGap; })),
             c.gaps.size());
-        char opening[32] = "", closing[32] = "";
-        if (s.hasOpening)
-            std::snprintf(opening, sizeof opening, "%.2f", s.opening);
-        if (s.hasClosing)
-            std::snprintf(closing, sizeof closing, "%.2f", s.closing);
-        EXPECT_STREQ(opening, c.opening);
-        EXPECT_STREQ(closing, c.closing);
+        EXPECT_EQ(balanceText(s.hasOpening, s.opening), c.opening);
+        EXPECT_EQ(balanceText(s.hasClosing, s.closing), c.closing);
         EXPECT_EQ(s.duplicates, c.duplicates);
         presenter.ClearListView(nullptr);
     }
@@ -216,13 +220,8 @@ TEST(SummaryTest, QifStatementsFollowFromTheirOpeningBalanceRecords)
         const AccountSummary& s = summaries[0];
         EXPECT_EQ(s.continuity, c.continuity);
         EXPECT_EQ(gapTexts(s), c.gaps);
-        char opening[32] = "", closing[32] = "";
-        if (s.hasOpening)
-            std::snprintf(opening, sizeof opening, "%.2f", s.opening);
-        if (s.hasClosing)
-            std::snprintf(closing, sizeof closing, "%.2f", s.closing);
-        EXPECT_STREQ(opening, c.opening);
-        EXPECT_STREQ(closing, c.closing);
+        EXPECT_EQ(balanceText(s.hasOpening, s.opening), c.opening);
+        EXPECT_EQ(balanceText(s.hasClosing, s.closing), c.closing);
         // The opening balance is no money in.
         EXPECT_EQ(s.countIn, c.countIn);
         EXPECT_EQ(s.duplicates, c.duplicates);
