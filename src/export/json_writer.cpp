@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/date_value.h"
 #include "platform/error.h"
+#include "platform/json_text.h"
 #include "workspace/column_sets.h"
 
 namespace ledgerlift {
@@ -125,77 +125,6 @@ const KeyOrder& memorizedOrder()
     return order;
 }
 
-// The length of the well-formed UTF-8 sequence at text[i], or 0 when it is
-// not one (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t utf8Length(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    const std::size_t left = text.size() - i;
-    const auto follows = [&](std::size_t k, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return k < left && byte(i + k) >= low && byte(i + k) <= high;
-    };
-    if (b >= 0xC2 && b <= 0xDF)
-        return follows(1) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        const unsigned char low = b == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = b == 0xED ? 0x9F : 0xBF;
-        return follows(1, low, high) && follows(2) ? 3 : 0;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        const unsigned char low = b == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = b == 0xF4 ? 0x8F : 0xBF;
-        return follows(1, low, high) && follows(2) && follows(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// A JSON string as nlohmann-json dumps it (UTF-8 kept, invalid bytes replaced
-// by U+FFFD): the short escapes, \u00XX for the other controls. A text that
-// is not well-formed UTF-8, which the readers' decoding never leaves, goes to
-// the library itself, whose way of replacing is then the one written.
-void appendString(std::string& out, std::string_view text)
-{
-    const std::size_t start = out.size();
-    out += '"';
-    std::size_t plain = 0; // the start of the bytes not yet copied
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t n = utf8Length(text, i);
-            if (n == 0) {
-                out.resize(start);
-                out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                return;
-            }
-            i += n;
-            continue;
-        }
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            ++i;
-            continue;
-        }
-        out.append(text, plain, i - plain);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default: {
-            static constexpr char kHex[] = "0123456789abcdef";
-            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-            out.append(escape, sizeof escape);
-        }
-        }
-        plain = ++i;
-    }
-    out.append(text, plain, text.size() - plain);
-    out += '"';
-}
-
 void appendInteger(std::string& out, long long value)
 {
     char buffer[24];
@@ -287,7 +216,7 @@ private:
                 appendRate(out, T.CurrencyRate());
             if (!chosen && converted && position == conversion.currencyBefore) {
                 openKey(out, "original_currency");
-                appendString(out, T.OriginalCurrency());
+                AppendJsonString(out, T.OriginalCurrency());
             }
             if (position == columns.size())
                 break;
@@ -297,7 +226,7 @@ private:
                 if (column == kColCurrency && T.Currency() != accountCurrency(T)) {
                     // A currency of the transaction's own.
                     open(out, order, column);
-                    appendString(out, T.Currency());
+                    AppendJsonString(out, T.Currency());
                 } else if (!value.empty()) {
                     open(out, order, column);
                     out += value;
@@ -307,7 +236,7 @@ private:
             if (column == kCategoryKey) {
                 if (!T.RawCategory().empty()) {
                     open(out, order, column);
-                    appendString(out, T.RawCategory());
+                    AppendJsonString(out, T.RawCategory());
                 }
                 continue;
             }
@@ -343,7 +272,7 @@ private:
             else if (const auto date = TransactionCellDate(T, column))
                 appendIsoDate(out, *date);
             else
-                appendString(out, m_cell);
+                AppendJsonString(out, m_cell);
         }
     }
 
@@ -371,7 +300,7 @@ private:
             if (column == kColCurrency) {
                 // The account's own: a transaction's currency is written apart.
                 if (!accountCurrency(T).empty())
-                    appendString(value, accountCurrency(T));
+                    AppendJsonString(value, accountCurrency(T));
                 continue;
             }
             m_cell.clear();
@@ -426,7 +355,7 @@ private:
             else if (column == kCatTax)
                 out += C.Tax ? "true" : "false";
             else
-                appendString(out, m_cell);
+                AppendJsonString(out, m_cell);
         }
         out += "}\n";
     }
@@ -447,7 +376,7 @@ private:
             else if (column == kMemAmount)
                 m_figures.appendMoney(out, M.Amount());
             else
-                appendString(out, m_cell);
+                AppendJsonString(out, m_cell);
         }
         out += "}\n";
     }

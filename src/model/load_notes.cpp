@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/json_text.h"
 #include "platform/unicode_case.h"
 
 namespace ledgerlift {
@@ -75,31 +76,6 @@ std::string lastTransaction(const LoadNote& note)
         text += arg(note, 2);
     }
     return text;
-}
-
-void appendJsonString(std::string& out, std::string_view text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out.push_back(kHex[c >> 4]);
-                out.push_back(kHex[c & 15]);
-            } else {
-                out.push_back(ch);
-            }
-        }
-    }
-    out.push_back('"');
 }
 
 } // namespace
@@ -224,12 +200,12 @@ std::string_view NoteKindName(NoteKind kind)
 std::string NoteJson(const LoadNote& note)
 {
     std::string out = "{\"file\":";
-    appendJsonString(out, note.file);
+    AppendJsonString(out, note.file);
     out += ",\"line\":" + std::to_string(note.line);
     out += ",\"kind\":";
-    appendJsonString(out, NoteKindName(note.kind));
+    AppendJsonString(out, NoteKindName(note.kind));
     out += ",\"text\":";
-    appendJsonString(out, NoteText(note));
+    AppendJsonString(out, NoteText(note));
     out += ",\"count\":" + std::to_string(note.count) + "}";
     return out;
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/json_text.h"
 #include "platform/unicode_case.h"
 #include "workspace/merged_balances.h"
 #include "workspace/parsed_file_presenter.h"
@@ -120,25 +121,6 @@ void fillOverTime(AccountSummary& s, const std::vector<CountedRow>& rows,
         month.month = key % 12 + 1;
         s.months.push_back(month);
     }
-}
-
-void appendJson(std::string& out, std::string_view text)
-{
-    out.push_back('"');
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(ch);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out.push_back(ch);
-        }
-    }
-    out.push_back('"');
 }
 
 std::string_view continuityName(Continuity c)
@@ -372,15 +354,15 @@ std::string SummaryJson(const std::vector<AccountSummary>& summaries)
     std::string out;
     for (const AccountSummary& s : summaries) {
         out += "{\"account\":";
-        appendJson(out, s.account);
+        AppendJsonString(out, s.account);
         out += ",\"type\":";
-        appendJson(out, s.type);
+        AppendJsonString(out, s.type);
         out += ",\"currency\":";
-        appendJson(out, s.currency);
+        AppendJsonString(out, s.currency);
         out += ",\"first_date\":";
-        appendJson(out, SummaryDate(s.firstDate));
+        AppendJsonString(out, SummaryDate(s.firstDate));
         out += ",\"last_date\":";
-        appendJson(out, SummaryDate(s.lastDate));
+        AppendJsonString(out, SummaryDate(s.lastDate));
         out += ",\"count_in\":" + std::to_string(s.countIn) + ",\"total_in\":" + SummaryMoney(s.totalIn) +
             ",\"count_out\":" + std::to_string(s.countOut) + ",\"total_out\":" + SummaryMoney(s.totalOut) +
             ",\"opening\":" + (s.hasOpening ? SummaryMoney(s.opening) : "null") +
@@ -389,7 +371,7 @@ std::string SummaryJson(const std::vector<AccountSummary>& summaries)
         for (std::size_t i = 0; i < s.gaps.size(); ++i) {
             if (i)
                 out += ',';
-            appendJson(out, GapText(s, s.gaps[i]));
+            AppendJsonString(out, GapText(s, s.gaps[i]));
         }
         out += "],\"statements\":" + std::to_string(s.statements) + ",\"duplicates\":" + std::to_string(s.duplicates) +
             ",\"months\":[";

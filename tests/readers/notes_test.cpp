@@ -366,6 +366,11 @@ TEST(LoadNotes, JsonLinesCarryTheFieldsEscaped)
     EXPECT_EQ(NoteJson(notes.All()[0]),
         "{\"file\":\"a \\\"b\\\".qif\",\"line\":3,\"kind\":\"warning\",\"text\":\"3 dates could not be read and "
         "are left blank (the first: \\\"x\\\\y\\\")\",\"count\":3}");
+    // A file name need not be UTF-8 on Linux: its stray byte becomes U+FFFD,
+    // so the line stays JSON.
+    LoadNotes odd;
+    odd.Add(NoteCode::UnreadableDate, "b\xFF.qif", 0, {"z"});
+    EXPECT_EQ(NoteJson(odd.All()[0]).substr(0, 18), "{\"file\":\"b\xEF\xBF\xBD.qif\"");
 }
 
 // Going back to a mark (an undone load) leaves the notes as they were then:
