@@ -255,14 +255,6 @@ std::string quoted(std::string_view text)
     return out + '"';
 }
 
-std::string isoDate(DateValue value)
-{
-    const CivilDate d = DecodeDate(value);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", std::clamp(d.year, 0, 9999), d.month, d.day);
-    return text;
-}
-
 // The account a transfer or a category stands for, by the sign of what is
 // posted to it: "Auto:Fuel" is Expenses:Auto:Fuel, "[Savings]" a transfer.
 std::string categoryAccount(std::string_view category, long long posted, JournalDialect dialect)
@@ -374,7 +366,7 @@ public:
             if (first == 0)
                 continue;
             if (opening != 0) {
-                openings += isoDate(first) + " * ";
+                openings += IsoDateText(first) + " * ";
                 openings += m_dialect == JournalDialect::Beancount ? quoted(kOpeningPayee) + " \"\"" : kOpeningPayee;
                 openings += '\n';
                 openings += posting({name, money(opening, closing.currency), {}});
@@ -386,17 +378,17 @@ public:
             // counts every row).
             const DateValue last = RangeOf(*closing.account).end;
             if (m_dialect == JournalDialect::Beancount) {
-                assertions += isoDate(last + 1) + " balance " + name + "  " +
+                assertions += IsoDateText(last + 1) + " balance " + name + "  " +
                     money(m_money.of(closing.account->Balance), closing.currency) + '\n';
             } else {
-                assertions += isoDate(last) + " * " + std::string(kClosingPayee) + '\n';
+                assertions += IsoDateText(last) + " * " + std::string(kClosingPayee) + '\n';
                 assertions += "    " + name + "  " + money(0, closing.currency) + " = " +
                     money(m_money.of(closing.account->Balance), closing.currency) + "\n\n";
             }
         }
         if (m_dialect == JournalDialect::Beancount && !m_used.empty()) {
             for (const std::string& name : m_used)
-                out += isoDate(m_first) + " open " + name + '\n';
+                out += IsoDateText(m_first) + " open " + name + '\n';
             out += '\n';
         }
         out += openings;
@@ -522,7 +514,7 @@ private:
         for (const Posting& p : postings)
             m_used.insert(p.account);
         std::string& out = m_entries;
-        out += isoDate(date);
+        out += IsoDateText(date);
         const std::string_view cleared = mark(T);
         const std::string check = oneLine(T.CheckNum(), "()");
         if (m_dialect == JournalDialect::Beancount) {

@@ -1,6 +1,7 @@
 #include "platform/date_value.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/error.h"
@@ -105,6 +106,14 @@ CivilDate DecodeDate(DateValue value)
     if (whole < -1.0e9 || whole > 1.0e9)
         return {};
     return civilFromDays(static_cast<std::int64_t>(whole) + kEpochOffset);
+}
+
+std::string IsoDateText(DateValue value)
+{
+    const CivilDate d = DecodeDate(value);
+    char text[40]; // room for any int, as the compiler counts
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year < 0 ? 0 : d.year > 9999 ? 9999 : d.year, d.month, d.day);
+    return text;
 }
 
 CivilDateTime DecodeDateTime(DateValue value)

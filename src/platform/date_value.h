@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace ledgerlift {
 
@@ -40,6 +41,9 @@ DateValue EncodeDateTime(int year, int month, int day, int hour, int minute, int
 CivilDate DecodeDate(DateValue value);
 // Date and time, the time rounded to the nearest millisecond.
 CivilDateTime DecodeDateTime(DateValue value);
+// The day of a value as yyyy-mm-dd, the form of journals, summaries and ISO
+// 8601 (years past 0 to 9999 held at those ends).
+std::string IsoDateText(DateValue value);
 
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(DateValue value);

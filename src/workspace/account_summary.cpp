@@ -137,12 +137,7 @@ std::string_view continuityName(Continuity c)
 
 std::string SummaryDate(DateValue date)
 {
-    if (date == 0)
-        return {};
-    const CivilDate d = DecodeDate(date);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
+    return date == 0 ? std::string() : IsoDateText(date);
 }
 
 std::string SummaryMonth(const MonthTotals& month)
