@@ -28,7 +28,6 @@ constexpr Choice<ActiveSection> kSections[] = {
 };
 constexpr Choice<int> kQifDateOrders[] = {{"mdy", 0}, {"dmy", 1}, {"ymd", 2}};
 constexpr Choice<InputKind> kInputKinds[] = {{"ofx", InputKind::Ofx}, {"qif", InputKind::Qif}};
-constexpr Choice<SplitBy> kSplits[] = {{"account", SplitBy::Account}, {"file", SplitBy::File}};
 // clang-format on
 
 std::string formatName(OutputKind kind)
@@ -165,7 +164,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                     failed = usageError(error + " in '" + arg + "' (--columns help lists the names)");
             }
         } else if (arg == "--split-by") {
-            pick(kSplits, "split", r.splitBy);
+            if (const auto v = needValue("split")) {
+                if (const auto split = SplitByNamed(*v))
+                    r.splitBy = *split;
+                else
+                    failed = usageError("unknown split '" + *v + "' for '" + arg + "'");
+            }
         } else if (arg == "--preset") {
             if (const auto v = needValue("preset")) {
                 if (const auto preset = CsvPresetNamed(*v))

@@ -23,9 +23,52 @@ constexpr CsvPresetInfo kCsvPresets[] = {
     {"xero", CsvPreset::Xero, "Xero"},
     {"wave", CsvPreset::Wave, "Wave"},
 };
+template <typename T> struct Named {
+    std::string_view name;
+    T value;
+};
+constexpr Named<JournalDialect> kDialects[] = {
+    {"ledger", JournalDialect::Ledger}, {"hledger", JournalDialect::Hledger}, {"beancount", JournalDialect::Beancount}};
+constexpr Named<SplitBy> kSplits[] = {{"account", SplitBy::Account}, {"file", SplitBy::File}};
 // clang-format on
 
+template <typename T, std::size_t N> std::string_view nameOf(const Named<T> (&table)[N], T value)
+{
+    for (const Named<T>& n : table)
+        if (n.value == value)
+            return n.name;
+    return {};
+}
+
+template <typename T, std::size_t N> std::optional<T> named(const Named<T> (&table)[N], std::string_view name)
+{
+    for (const Named<T>& n : table)
+        if (n.name == name)
+            return n.value;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string_view JournalDialectName(JournalDialect dialect)
+{
+    return nameOf(kDialects, dialect);
+}
+
+std::optional<JournalDialect> JournalDialectNamed(std::string_view name)
+{
+    return named(kDialects, name);
+}
+
+std::string_view SplitByName(SplitBy split)
+{
+    return nameOf(kSplits, split);
+}
+
+std::optional<SplitBy> SplitByNamed(std::string_view name)
+{
+    return named(kSplits, name);
+}
 
 std::span<const CsvPresetInfo> CsvPresets()
 {
@@ -164,10 +207,7 @@ void TMainOptions::Restore(const TStorage& storage)
     OpenAfterSave = storage.ReadBoolean("OpenAfterSave", true);
     Clean = storage.ReadBoolean("cleanforquotes", Clean);
     FixReferences = storage.ReadBoolean("fixreferences", FixReferences);
-    const std::string dialect = storage.ReadString("journaldialect", "hledger");
-    Dialect = dialect == "ledger" ? JournalDialect::Ledger
-        : dialect == "beancount"  ? JournalDialect::Beancount
-                                  : JournalDialect::Hledger;
+    Dialect = JournalDialectNamed(storage.ReadString("journaldialect", "")).value_or(JournalDialect::Hledger);
 
     Preset = CsvPresetNamed(storage.ReadString("preset", "")).value_or(CsvPreset::None);
     std::string error;
@@ -175,8 +215,7 @@ void TMainOptions::Restore(const TStorage& storage)
     Columns = columns.empty() ? std::vector<int>() : ParseColumnList(columns, error).value_or(std::vector<int>());
     Bom = storage.ReadBoolean("bom", Bom);
     TypedCells = storage.ReadBoolean("typedcells", TypedCells);
-    const std::string split = storage.ReadString("splitby", "");
-    Split = split == "account" ? SplitBy::Account : split == "file" ? SplitBy::File : SplitBy::None;
+    Split = SplitByNamed(storage.ReadString("splitby", "")).value_or(SplitBy::None);
     std::vector<std::string> ids, names;
     storage.ReadStringList(kAccountIdsKey, ids);
     storage.ReadStringList(kAccountNamesKey, names);
@@ -203,15 +242,12 @@ void TMainOptions::Store(TStorage& storage) const
     storage.WriteBoolean("OpenAfterSave", OpenAfterSave);
     storage.WriteBoolean("cleanforquotes", Clean);
     storage.WriteBoolean("fixreferences", FixReferences);
-    storage.WriteString("journaldialect",
-        Dialect == JournalDialect::Ledger          ? "ledger"
-            : Dialect == JournalDialect::Beancount ? "beancount"
-                                                   : "hledger");
+    storage.WriteString("journaldialect", JournalDialectName(Dialect));
     storage.WriteString("preset", CsvPresetName(Preset));
     storage.WriteString("columns", ColumnListText(Columns));
     storage.WriteBoolean("bom", Bom);
     storage.WriteBoolean("typedcells", TypedCells);
-    storage.WriteString("splitby", Split == SplitBy::Account ? "account" : Split == SplitBy::File ? "file" : "");
+    storage.WriteString("splitby", SplitByName(Split));
     std::vector<std::string> ids, names;
     for (const auto& [id, name] : JournalAccounts) {
         ids.push_back(id);

@@ -51,6 +51,13 @@ enum class JournalDialect { Ledger, Hledger, Beancount };
 // folder ("--split-by").
 enum class SplitBy { None, Account, File };
 
+// The names the command line and the settings give a dialect ("hledger") and
+// a split ("account", "file"; None has none).
+std::string_view JournalDialectName(JournalDialect dialect);
+std::optional<JournalDialect> JournalDialectNamed(std::string_view name);
+std::string_view SplitByName(SplitBy split);
+std::optional<SplitBy> SplitByNamed(std::string_view name);
+
 class TMainOptions {
 public:
     TMainOptions(); // the built-in state of a first start
